@@ -1,0 +1,266 @@
+#include "d88/d88image.h"
+
+#include <cstring>
+
+namespace {
+
+// Fields of the 688-byte disk header.
+constexpr int kHeaderMediaType = 27;
+constexpr int kHeaderDiskSize = 28;
+constexpr int kHeaderTrackTable = 32;
+constexpr int kNameBytes = 16;
+
+// Fields of the 16-byte sector header.
+constexpr int kSectorCountField = 4;
+constexpr int kDataSizeField = 14;
+
+// 128 << 23 is the largest sector size that is still a positive 32-bit count.
+constexpr std::int32_t kMaxSizeCode = 23;
+
+}  // namespace
+
+std::uint32_t DecodeLE32(const std::uint8_t* bytes)
+{
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::int32_t DecodeLE16(const std::uint8_t* bytes)
+{
+    return static_cast<std::int32_t>(bytes[0]) | static_cast<std::int32_t>(bytes[1]) << 8;
+}
+
+D88Image::D88Image()
+    : imageFile(nullptr),
+      currentDisk(-1),
+      diskCount(0),
+      firstSector(1),
+      lastSector(16),
+      directory(),
+      diskSize(0),
+      diskOffset(0),
+      trackOffsets(),
+      mediaType(-1),
+      diskName()
+{
+}
+
+D88Image::~D88Image()
+{
+    if (imageFile != nullptr) {
+        std::fclose(imageFile);
+    }
+}
+
+bool D88Image::Open(const char* path)
+{
+    // A reader handed a second image lets go of the first, so that its file is not lost.
+    Close();
+    if (path == nullptr) {
+        return true;
+    }
+    imageFile = std::fopen(path, "rb");
+    if (imageFile == nullptr) {
+        return false;
+    }
+
+    // Every disk starts where the previous one's disk size says; the walk trusts the
+    // sizes and stops only at a header that the file does not hold in full, or at 64.
+    std::uint32_t offset = 0;
+    diskCount = 0;
+    while (diskCount < kMaxDisks) {
+        std::uint8_t header[kDiskHeaderSize];
+        if (!Seek(offset) || ReadBytes(header, kDiskHeaderSize) < kDiskHeaderSize) {
+            break;
+        }
+        directory[diskCount] = offset;
+        offset += DecodeLE32(header + kHeaderDiskSize);
+        ++diskCount;
+    }
+    return true;
+}
+
+bool D88Image::Close()
+{
+    if (imageFile != nullptr) {
+        std::fclose(imageFile);
+        imageFile = nullptr;
+    }
+    diskCount = 0;
+    currentDisk = -1;
+    mediaType = -1;
+    return true;
+}
+
+void D88Image::ClearCurrentDisk()
+{
+    diskOffset = 0xFFFFFFFFu;
+    currentDisk = -1;
+    mediaType = -1;
+    diskSize = 0;
+    diskName[0] = '\0';
+}
+
+bool D88Image::SelectDisk(std::int32_t index)
+{
+    if (imageFile == nullptr) {
+        return false;
+    }
+    ClearCurrentDisk();
+    if (index < 0 || index >= diskCount) {
+        return false;
+    }
+
+    // The header was whole when Open read it; if the file has shrunk since, none of
+    // what came short is taken as a field and the disk stays cleared.
+    std::uint8_t header[kDiskHeaderSize];
+    if (!Seek(directory[index]) || ReadBytes(header, kDiskHeaderSize) < kDiskHeaderSize) {
+        return false;
+    }
+    diskOffset = directory[index];
+    for (std::int32_t t = 0; t < kTrackCount; ++t) {
+        trackOffsets[t] = DecodeLE32(header + kHeaderTrackTable + 4 * t);
+    }
+    mediaType = header[kHeaderMediaType];
+    diskSize = DecodeLE32(header + kHeaderDiskSize);
+    std::memset(diskName, 0, sizeof diskName);
+    for (int i = 0; i < kNameBytes && header[i] != 0; ++i) {
+        diskName[i] = static_cast<char>(header[i]);
+    }
+    currentDisk = index;
+    return true;
+}
+
+void D88Image::SetSectorRange(std::int32_t first, std::int32_t last)
+{
+    firstSector = first;
+    lastSector = last;
+}
+
+bool D88Image::SeekToTrack(std::int32_t track)
+{
+    if (imageFile == nullptr || track < 0 || track >= kTrackCount) {
+        return false;
+    }
+    const std::uint32_t entry = trackOffsets[track];
+    if (entry == 0 || entry > diskSize) {
+        return false;
+    }
+    return Seek(static_cast<std::uint64_t>(diskOffset) + entry);
+}
+
+bool D88Image::ReadSectorHeader(SectorHeader& header)
+{
+    std::uint8_t bytes[kSectorHeaderSize];
+    if (ReadBytes(bytes, kSectorHeaderSize) < kSectorHeaderSize) {
+        return false;  // the image ends inside the track: the walk ends here
+    }
+    std::memcpy(header.id, bytes, 4);
+    header.sectorCount = DecodeLE16(bytes + kSectorCountField);
+    header.dataSize = DecodeLE16(bytes + kDataSizeField);
+    return true;
+}
+
+static bool SameId(const std::uint8_t id[4], std::int32_t c, std::int32_t h, std::int32_t r,
+                   std::int32_t n)
+{
+    return id[0] == c && id[1] == h && id[2] == r && id[3] == n;
+}
+
+std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
+                                  std::int32_t r, std::int32_t n, std::uint8_t* destination,
+                                  std::int32_t maxLength)
+{
+    if (maxLength < 0 || !SeekToTrack(track)) {
+        return 0;
+    }
+    // No index of record positions: every read walks the track from its first record,
+    // skipping the data of the records before the wanted one. The records' own sector
+    // counts end the walk, not the disk's size.
+    for (std::int32_t k = 1;; ++k) {
+        SectorHeader header;
+        if (!ReadSectorHeader(header) || header.sectorCount == 0) {
+            return 0;
+        }
+        if (SameId(header.id, c, h, r, n)) {
+            const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
+            return length > 0 ? ReadBytes(destination, length) : 0;
+        }
+        if (k == header.sectorCount || !Skip(header.dataSize)) {
+            return 0;
+        }
+    }
+}
+
+std::int32_t D88Image::ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h,
+                                   std::int32_t r, std::int32_t n, std::uint8_t* destination,
+                                   std::int32_t length)
+{
+    if (n < 0 || n > kMaxSizeCode) {
+        return 0;
+    }
+    const std::int32_t sectorSize = 128 << n;
+    std::int32_t total = 0;
+    while (total < length) {
+        const std::int32_t piece = sectorSize < length - total ? sectorSize : length - total;
+        if (ReadSector(track, c, h, r, n, destination + total, piece) < piece) {
+            break;  // a missing or short sector ends the run and is not counted
+        }
+        total += piece;
+        if (r == lastSector) {
+            // Past the last sector of a track the run goes on with the other side,
+            // and with the next cylinder once the side comes back to 0.
+            ++track;
+            r = firstSector;
+            if (h == 0) {
+                h = 1;
+            } else {
+                h = 0;
+                ++c;
+            }
+        } else {
+            ++r;
+        }
+    }
+    return total;
+}
+
+std::int32_t D88Image::ReadSectorIds(std::int32_t track, std::uint8_t* destination,
+                                     std::int32_t maxLength)
+{
+    if (!SeekToTrack(track)) {
+        return 0;
+    }
+    std::int32_t written = 0;
+    for (std::int32_t k = 1; 4 * static_cast<std::int64_t>(k) <= maxLength; ++k) {
+        SectorHeader header;
+        if (!ReadSectorHeader(header) || header.sectorCount == 0) {
+            break;
+        }
+        std::memcpy(destination + written, header.id, 4);
+        written += 4;
+        if (k == header.sectorCount || !Skip(header.dataSize)) {
+            break;
+        }
+    }
+    return written;
+}
+
+bool D88Image::Seek(std::uint64_t offset)
+{
+#if defined(_WIN32)
+    return _fseeki64(imageFile, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    return std::fseek(imageFile, static_cast<long>(offset), SEEK_SET) == 0;
+#endif
+}
+
+bool D88Image::Skip(std::int32_t count)
+{
+    return std::fseek(imageFile, count, SEEK_CUR) == 0;
+}
+
+std::int32_t D88Image::ReadBytes(std::uint8_t* destination, std::int32_t count)
+{
+    return static_cast<std::int32_t>(std::fread(destination, 1, static_cast<std::size_t>(count), imageFile));
+}

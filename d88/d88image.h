@@ -1,0 +1,86 @@
+// Reader for D88 floppy-disk images: one file holding one or more disks, each a
+// 688-byte disk header with a track table, followed by the sector records of its
+// tracks. The reader never prints and never allocates; it reports through booleans
+// and byte counts, where 0 stands for every kind of failure.
+#ifndef D88_D88IMAGE_H
+#define D88_D88IMAGE_H
+
+#include <cstdint>
+#include <cstdio>
+
+// Little-endian numbers of the image, decoded one byte at a time so that neither the
+// host's byte order nor the address's alignment matters.
+std::uint32_t DecodeLE32(const std::uint8_t* bytes);
+std::int32_t DecodeLE16(const std::uint8_t* bytes);
+
+class D88Image {
+public:
+    static constexpr std::int32_t kMaxDisks = 64;
+    static constexpr std::int32_t kTrackCount = 164;
+    static constexpr std::int32_t kDiskHeaderSize = 688;
+    static constexpr std::int32_t kSectorHeaderSize = 16;
+    static constexpr std::int32_t kDiskNameSize = 17;  // 16 bytes of name and a NUL
+
+    D88Image();
+    ~D88Image();
+    D88Image(const D88Image&) = delete;
+    D88Image& operator=(const D88Image&) = delete;
+
+    // Opens the image and builds the directory of its disks; an image already open is
+    // closed first. A null path only closes. False when the file cannot be read.
+    bool Open(const char* path);
+    bool Close();
+    std::int32_t GetDiskCount() const { return diskCount; }
+
+    // Makes disk `index` of the directory current by loading its header.
+    bool SelectDisk(std::int32_t index);
+    std::int32_t GetCurrentDisk() const { return currentDisk; }
+    const char* GetDiskName() const { return diskName; }
+    std::int32_t GetMediaType() const { return mediaType; }
+
+    // The first and last sector number of a track, which ReadSectors steps through
+    // before it wraps to the other side or the next cylinder.
+    void SetSectorRange(std::int32_t first, std::int32_t last);
+
+    // Copies at most maxLength bytes of the sector with ID (c, h, r, n) on `track` of
+    // the current disk; the result is the number of bytes the image delivered.
+    std::int32_t ReadSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                            std::int32_t n, std::uint8_t* destination, std::int32_t maxLength);
+
+    // Reads `length` bytes of consecutive sectors from (track, c, h, r, n) on; the
+    // result counts the bytes of the sectors that were read in full.
+    std::int32_t ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                             std::int32_t n, std::uint8_t* destination, std::int32_t length);
+
+    // Lists the IDs (C, H, R, N; 4 bytes each) of a track's sectors in stored order.
+    std::int32_t ReadSectorIds(std::int32_t track, std::uint8_t* destination,
+                               std::int32_t maxLength);
+
+private:
+    struct SectorHeader {
+        std::uint8_t id[4];          // C, H, R, N
+        std::int32_t sectorCount;
+        std::int32_t dataSize;
+    };
+
+    void ClearCurrentDisk();
+    bool SeekToTrack(std::int32_t track);
+    bool ReadSectorHeader(SectorHeader& header);
+    bool Seek(std::uint64_t offset);
+    bool Skip(std::int32_t count);
+    std::int32_t ReadBytes(std::uint8_t* destination, std::int32_t count);
+
+    std::FILE* imageFile;
+    std::int32_t currentDisk;
+    std::int32_t diskCount;
+    std::int32_t firstSector;
+    std::int32_t lastSector;
+    std::uint32_t directory[kMaxDisks];
+    std::uint32_t diskSize;
+    std::uint32_t diskOffset;
+    std::uint32_t trackOffsets[kTrackCount];
+    std::int32_t mediaType;
+    char diskName[kDiskNameSize];
+};
+
+#endif

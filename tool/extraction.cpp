@@ -1,0 +1,118 @@
+#include "tool/extraction.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "tool/messages.h"
+#include "tool/tool_state.h"
+
+namespace {
+
+constexpr Cut kOpeningCuts[] = {
+    {"INTDRV", 0, 0, 0, 13, 1, 0, 0x400},   // track 0, R 13-16
+    {"MUSDRV", 66, 33, 0, 1, 1, 0, 0x700},  // track 66, R 1-7
+    {"OP1", 1, 0, 1, 1, 1, 0, 0x1000},      // track 1, R 1-16
+    {"OP2", 1, 0, 1, 10, 1, 0, 0x800},      // track 1, R 10-16 and track 2, R 1: overlaps OP1
+    {nullptr, 0, 0, 0, 0, 0, 0, 0},
+};
+
+constexpr Cut kCharacterRealCuts[] = {
+    {"CHR1A", 2, 1, 0, 4, 1, 0x40, 0xCC0},  // track 2, R 4-16, less the run's first 64 bytes
+    {"CHR1B", 16, 8, 0, 1, 1, 0, 0xD00},    // track 16, R 1-13
+    {nullptr, 0, 0, 0, 0, 0, 0, 0},
+};
+
+constexpr Cut kCharacterFantasyCuts[] = {
+    {"CHR2A", 2, 1, 0, 5, 1, 0, 0xC00},   // track 2, R 5-16
+    {"CHR2B", 16, 8, 0, 1, 1, 0, 0x1000},  // track 16, R 1-16
+    {nullptr, 0, 0, 0, 0, 0, 0, 0},
+};
+
+// Rows 0 to 6 are the same on all three map disks: consecutive 6-sector runs from
+// track 4, R 1, across the ends of tracks 4 and 5.
+#define D88CUT_COMMON_MAP_ROWS \
+    {4, 1, 0x600}, {4, 7, 0x600}, {4, 13, 0x600}, {5, 3, 0x600}, {5, 9, 0x600}, \
+        {5, 15, 0x600}, {6, 5, 0x600}
+
+constexpr MapExtent kMap1Extents[] = {D88CUT_COMMON_MAP_ROWS, {0, 0, 0}};
+constexpr MapExtent kMap2Extents[] = {D88CUT_COMMON_MAP_ROWS, {6, 11, 0x600}, {0, 0, 0}};
+// Row 7 of the third map disk skips the 14 sectors from track 6, R 11 to track 7, R 8.
+constexpr MapExtent kMap3Extents[] = {D88CUT_COMMON_MAP_ROWS, {7, 9, 0x600}, {0, 0, 0}};
+
+#undef D88CUT_COMMON_MAP_ROWS
+
+// A kind's plan: either a list of named cuts, or a map table with its name format.
+struct Plan {
+    const Cut* cuts;
+    const MapExtent* extents;
+    const char* nameFormat;
+};
+
+constexpr Plan kPlans[] = {
+    {nullptr, nullptr, nullptr},
+    {kOpeningCuts, nullptr, nullptr},
+    {kCharacterRealCuts, nullptr, nullptr},
+    {kCharacterFantasyCuts, nullptr, nullptr},
+    {nullptr, kMap1Extents, "MUS1%02d"},
+    {nullptr, kMap2Extents, "MUS2%02d"},
+    {nullptr, kMap3Extents, "MUS3%02d"},
+};
+
+// Writes `size` bytes to a new file `name`; on any failure the file is not left behind.
+bool WriteOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
+{
+    std::FILE* file = std::fopen(name, "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const std::size_t wanted = static_cast<std::size_t>(size);
+    const bool written = std::fwrite(bytes, 1, wanted, file) == wanted;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        std::remove(name);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
+             std::int32_t r, std::int32_t n, std::int32_t offset, std::int32_t size)
+{
+    const std::int32_t runLength = offset + size;
+    // Every byte of the file that this disk's run did not deliver is zero, never a
+    // leftover of an earlier read.
+    std::memset(transferBuffer, 0, static_cast<std::size_t>(runLength));
+    const std::int32_t got = toolImage.ReadSectors(track, c, h, r, n, transferBuffer, runLength);
+    if (got == 0) {
+        return false;
+    }
+    std::printf(kProgressLine, name);
+    if (!WriteOutputFile(name, transferBuffer + offset, size)) {
+        std::fprintf(stderr, kWriteFailedMessage, name);
+        ++failedWrites;
+        return false;
+    }
+    if (got < runLength) {
+        std::fprintf(stderr, kUnreadableSectorsMessage, name);
+    }
+    return true;
+}
+
+void RunExtractionPlan(DiskKind kind)
+{
+    const Plan& plan = kPlans[kind];
+    if (plan.cuts != nullptr) {
+        for (const Cut* cut = plan.cuts; cut->name != nullptr; ++cut) {
+            CutFile(cut->name, cut->track, cut->c, cut->h, cut->r, cut->n, cut->offset, cut->size);
+        }
+        return;
+    }
+    for (int j = 0; plan.extents[j].sector != 0; ++j) {
+        const MapExtent& row = plan.extents[j];
+        char name[16];
+        std::snprintf(name, sizeof name, plan.nameFormat, j);
+        CutFile(name, row.track, row.track / 2, row.track % 2, row.sector, 1, 0, row.size);
+    }
+}

@@ -1,0 +1,101 @@
+#include "tool/recognition.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "tool/disk_kind.h"
+#include "tool/extraction.h"
+#include "tool/messages.h"
+#include "tool/tool_state.h"
+
+namespace {
+
+// A probe sector, the signature that marks its kind of disk, and the byte that tells
+// the disks of that kind apart. Probes are read in this order, which is also their
+// priority: the first that matches settles the disk.
+struct Probe {
+    std::int32_t track, c, h, r, n;
+    std::int32_t signatureOffset;
+    const char* signature;
+    std::int32_t signatureLength;
+    std::int32_t kindByteOffset;  // -1: one kind only
+    std::int32_t kindByteBase;    // the kind byte's value for firstKind
+    int firstKind;
+    int kindCount;
+};
+
+constexpr Probe kProbes[kProbeCount] = {
+    {0, 0, 0, 1, 1, 140, "S E T [ V 2 ] M O D E", 21, -1, 0, Opening, 1},
+    {19, 9, 1, 1, 1, 1, "\xD1\x3C\xD1", 3, 0, 0, CharacterReal, 2},
+    {1, 0, 1, 3, 1, 17, "MIRTANOVEXAL", 12, 16, 1, Map1, 3},
+};
+
+}  // namespace
+
+Recognition IdentifyDisk(D88Image& image, std::uint8_t* buffer, int forcedKind)
+{
+    Recognition recognition = {};
+    for (ProbeOutcome& outcome : recognition.probes) {
+        outcome = {ProbeResult::NotRead, 0, -1};
+    }
+
+    for (int i = 0; i < kProbeCount; ++i) {
+        const Probe& probe = kProbes[i];
+        ProbeOutcome& outcome = recognition.probes[i];
+
+        // A missing or short sector must not leave an earlier read's bytes where the
+        // signature is compared.
+        std::memset(buffer, 0, kProbeLength);
+        outcome.bytesRead =
+            image.ReadSector(probe.track, probe.c, probe.h, probe.r, probe.n, buffer, kProbeLength);
+        const std::int32_t reach = probe.signatureOffset + probe.signatureLength;
+        if (outcome.bytesRead == 0) {
+            outcome.result = ProbeResult::Missing;
+        } else if (outcome.bytesRead < reach) {
+            outcome.result = ProbeResult::Short;
+        } else if (std::memcmp(buffer + probe.signatureOffset, probe.signature,
+                               static_cast<std::size_t>(probe.signatureLength)) != 0) {
+            outcome.result = ProbeResult::NoSignature;
+        } else {
+            outcome.result = ProbeResult::Match;
+        }
+
+        int kind = 0;
+        if (outcome.result == ProbeResult::Match) {
+            kind = probe.firstKind;
+            if (probe.kindByteOffset >= 0) {
+                outcome.kindByte = buffer[probe.kindByteOffset];
+                const std::int32_t index = outcome.kindByte - probe.kindByteBase;
+                if (index < 0 || index >= probe.kindCount) {
+                    outcome.result = ProbeResult::BadKindByte;
+                    kind = 0;
+                } else {
+                    kind = probe.firstKind + index;
+                }
+            }
+        }
+
+        if (forcedKind != 0) {
+            if (forcedKind >= probe.firstKind && forcedKind < probe.firstKind + probe.kindCount) {
+                recognition.kind = forcedKind;
+                return recognition;
+            }
+        } else if (outcome.result == ProbeResult::Match) {
+            recognition.kind = kind;
+            return recognition;
+        } else if (outcome.result == ProbeResult::BadKindByte) {
+            return recognition;  // the signature settles the disk's family: no later probe
+        }
+    }
+    return recognition;
+}
+
+void RecognizeDisk(int forcedKind)
+{
+    const Recognition recognition = IdentifyDisk(toolImage, transferBuffer, forcedKind);
+    if (recognition.kind == 0) {
+        return;
+    }
+    std::fputs(kRecognitionMessages[recognition.kind], stderr);
+    RunExtractionPlan(static_cast<DiskKind>(recognition.kind));
+}
