@@ -60,7 +60,7 @@ std::map<std::string, Bytes> ListFiles(const std::string& dir)
     return files;
 }
 
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir)
 {
     RunResult result;

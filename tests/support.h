@@ -41,7 +41,7 @@ struct RunResult {
 
 // Runs `program` with `args` as its argument vector (args[0] is what the program sees
 // as its name) in the working directory `dir`, with no standard input.
-RunResult Run(const std::string& program, const std::vector<std::string>& args,
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir);
 
 }  // namespace testing_support

@@ -21,7 +21,7 @@ std::string ToolBinary()
 TEST(ToolEndToEnd, NoArgumentGivesUsage)
 {
     ScratchDir dir;
-    const RunResult run = Run(ToolBinary(), {"d88cut"}, dir.path());
+    const RunResult run = RunProgram(ToolBinary(), {"d88cut"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, ToBytes("Usage: d88cut [d88file] (DiskNo.)\n"));
 }
