@@ -77,6 +77,11 @@ bool D88Image::Open(const char* path)
         offset += DecodeLE32(header + kHeaderDiskSize);
         ++diskCount;
     }
+    // A path that opens but cannot be read at all, such as a directory, is no image.
+    if (diskCount == 0 && std::ferror(imageFile)) {
+        Close();
+        return false;
+    }
     return true;
 }
 
