@@ -36,14 +36,23 @@ Disk MakeBlankDisk(const std::string& name, const std::string& label)
     return disk;
 }
 
-SectorRecord* FindSector(Disk& disk, int track, int r)
+const SectorRecord* FindSector(const Disk& disk, int track, int r)
 {
-    for (SectorRecord& record : disk.tracks[track]) {
+    const auto found = disk.tracks.find(track);
+    if (found == disk.tracks.end()) {
+        return nullptr;
+    }
+    for (const SectorRecord& record : found->second) {
         if (record.r == r) {
             return &record;
         }
     }
     return nullptr;
+}
+
+SectorRecord* FindSector(Disk& disk, int track, int r)
+{
+    return const_cast<SectorRecord*>(FindSector(static_cast<const Disk&>(disk), track, r));
 }
 
 void PutOpeningSignature(Disk& disk)

@@ -20,6 +20,7 @@ Disk MakeGameDisk(int kind);
 
 // The record with ID R = r on `track`, or null.
 SectorRecord* FindSector(Disk& disk, int track, int r);
+const SectorRecord* FindSector(const Disk& disk, int track, int r);
 
 // Signatures, each written into its probe sector of a formatted disk.
 void PutOpeningSignature(Disk& disk);

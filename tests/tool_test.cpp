@@ -3,7 +3,9 @@
 // file it leaves compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <sstream>
 
 #include "imagegen/game_disks.h"
+#include "tool/d88cut.h"
 #include "tool/disk_kind.h"
 #include "tests/support.h"
 
@@ -113,7 +116,7 @@ const std::vector<FileRun> kFilesOf[] = {
 
 // What the file of `run` holds when cut from `disk`: the sectors' data up to the first
 // sector that the disk lacks or holds short; of a short one, what it holds; then zeros.
-Bytes ExpectedFile(Disk disk, const FileRun& run)
+Bytes ExpectedFile(const Disk& disk, const FileRun& run)
 {
     Bytes bytes;
     int track = run.track;
@@ -148,13 +151,15 @@ struct Expected {
 };
 
 // Stdout, stderr and files when the disks are cut in order, later files replacing
-// earlier ones of the same name.
+// earlier ones of the same name. A run whose first sector is missing yields nothing.
 void AddDisk(Expected& expected, const Disk& disk, int kind)
 {
     expected.err += kRecognised[kind];
     for (const FileRun& run : kFilesOf[kind]) {
-        expected.out += "cutting ... " + run.name + "\n";
-        expected.files[run.name] = ExpectedFile(disk, run);
+        if (d88gen::FindSector(disk, run.track, run.r) != nullptr) {
+            expected.out += "cutting ... " + run.name + "\n";
+            expected.files[run.name] = ExpectedFile(disk, run);
+        }
     }
 }
 
@@ -460,4 +465,95 @@ TEST(Extraction, FileThatCannotBeWrittenIsReportedAndTheRestGoOn)
     EXPECT_EQ(run.out, Text("cutting ... CHR2A\ncutting ... CHR2B\n"));
     EXPECT_EQ(run.err, Text(kRecognised[CharacterFantasy] + "CHR2A" + kWriteFailed));
     EXPECT_EQ(ReadBytes(dir / "CHR2B"), ExpectedFile(disk, kFilesOf[CharacterFantasy][1]));
+}
+
+namespace {
+
+void PutBytes(Disk& disk, int track, int r, std::size_t at, const std::string& bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), d88gen::FindSector(disk, track, r)->data.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+Disk Blank()
+{
+    return d88gen::MakeBlankDisk("BLANK", "blank");
+}
+
+}  // namespace
+
+// Which kind each disk is taken for: the signatures, their exact places, the kind
+// bytes, the probes' priority, and a forced kind over all of them.
+TEST(Recognition, KindOfEachDisk)
+{
+    const std::string opening = "S E T [ V 2 ] M O D E";
+    const std::string map = "MIRTANOVEXAL";
+    struct Case {
+        const char* what;
+        std::function<Disk()> make;
+        std::string diskNo;  // empty: no kind forced
+        int kind;            // 0: skipped without a word
+    };
+    const Case cases[] = {
+        {"opening signature one byte early", [&] { Disk d = Blank(); PutBytes(d, 0, 1, 139, opening); return d; }, "", 0},
+        {"opening signature one byte late", [&] { Disk d = Blank(); PutBytes(d, 0, 1, 141, opening); return d; }, "", 0},
+        {"opening signature in place, byte 161 not zero",
+         [&] { Disk d = Blank(); PutBytes(d, 0, 1, 140, opening + "X"); return d; }, "", Opening},
+        {"opening signature in lower case",
+         [&] { Disk d = Blank(); PutBytes(d, 0, 1, 140, "s e t [ v 2 ] m o d e"); return d; }, "", 0},
+        {"probe-1 sector ends inside the signature",
+         [&] { Disk d = GameDisk(Opening); ShortenSector(d, 0, 1, 160); return d; }, "", 0},
+        {"probe-1 sector ends right behind the signature",
+         [&] { Disk d = GameDisk(Opening); ShortenSector(d, 0, 1, 161); return d; }, "", Opening},
+        {"opening and character signatures", [&] { Disk d = GameDisk(Opening); d88gen::PutCharacterSignature(d, 1); return d; }, "", Opening},
+        {"character disk, any byte 4", [&] { Disk d = GameDisk(CharacterReal); PutBytes(d, 19, 1, 4, "\xFF"); return d; }, "", CharacterReal},
+        {"character kind byte 1", [&] { return GameDisk(CharacterFantasy); }, "", CharacterFantasy},
+        {"character kind byte 2, map signature too",
+         [&] { Disk d = Blank(); d88gen::PutCharacterSignature(d, 2); d88gen::PutMapSignature(d, 1); return d; }, "", 0},
+        {"probe-2 sector of 3 bytes", [&] { Disk d = GameDisk(CharacterReal); ShortenSector(d, 19, 1, 3); return d; }, "", 0},
+        {"map disk, any byte 29", [&] { Disk d = GameDisk(Map3); PutBytes(d, 1, 3, 29, "\x00"); return d; }, "", Map3},
+        {"map number 0", [&] { Disk d = Blank(); d88gen::PutMapSignature(d, 0); return d; }, "", 0},
+        {"map number 4", [&] { Disk d = Blank(); d88gen::PutMapSignature(d, 4); return d; }, "", 0},
+        {"probe-3 sector missing", [&] { Disk d = GameDisk(Map2); RemoveSector(d, 1, 3); return d; }, "", 0},
+        {"forced Fantasy on kind byte 0", [&] { return GameDisk(CharacterReal); }, "3", CharacterFantasy},
+        {"forced map 1 on a disk without signatures", [&] { return Blank(); }, "4", Map1},
+        {"forced opening on a character disk", [&] { return GameDisk(CharacterReal); }, "1", Opening},
+        {"forced map 2 on a disk without any sector", [&] { Disk d; d.name = "EMPTY"; return d; }, "5", Map2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const Disk disk = c.make();
+        WriteImage(dir, {disk});
+        Expected expected;
+        if (c.kind != 0) {
+            AddDisk(expected, disk, c.kind);
+        }
+        expected.files["image.d88"] = ReadBytes(dir / "image.d88");
+        std::vector<std::string> args = {"image.d88"};
+        if (!c.diskNo.empty()) {
+            args.push_back(c.diskNo);
+        }
+        ExpectRun(RunCut(args, dir.path()), 0, expected, dir.path());
+    }
+}
+
+// An argument vector without any program name cannot come from a shell, so the tool's
+// entry point is called directly, with standard error caught in a file.
+TEST(CommandLine, UsageWithoutAProgramNameNamesTheTool)
+{
+    ScratchDir dir;
+    const std::string errPath = dir / "stderr";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(err, 0);
+    dup2(err, 2);
+    char* argv[] = {nullptr};
+    const int status = RunD88Cut(0, argv);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(err);
+    close(saved);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ReadBytes(errPath), ToBytes(kUsage));
 }
