@@ -1,10 +1,419 @@
+// Unit tests of the D88 reader on small images written by each test.
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "d88/d88image.h"
 #include "tests/support.h"
 
-TEST(DecodeLE, ReadsLowByteFirst)
+using namespace testing_support;
+using d88gen::Disk;
+using d88gen::MakeSector;
+using d88gen::SectorRecord;
+
+namespace {
+
+// A disk whose track `track` holds `records`, and nothing else.
+Disk OneTrack(int track, std::vector<SectorRecord> records)
 {
-    const std::uint8_t size[] = {176, 2, 0, 0};
-    EXPECT_EQ(DecodeLE32(size), 688u);
+    Disk disk;
+    disk.tracks[track] = std::move(records);
+    return disk;
+}
+
+// A track of 16 sectors of 256 bytes, R 1 to 16 in order, each filled with its R.
+std::vector<SectorRecord> FullTrack(int track)
+{
+    std::vector<SectorRecord> records;
+    for (int r = 1; r <= 16; ++r) {
+        records.push_back(MakeSector(track / 2, track % 2, r, 1, static_cast<std::uint8_t>(track * 16 + r)));
+    }
+    return records;
+}
+
+// An image file in its own scratch directory, and a reader with it open.
+struct OpenImage {
+    ScratchDir dir;
+    D88Image image;
+    std::string path;
+
+    explicit OpenImage(const Bytes& bytes) : path(dir / "image.d88")
+    {
+        EXPECT_TRUE(d88gen::WriteBytes(path, bytes));
+        EXPECT_TRUE(image.Open(path.c_str()));
+    }
+    explicit OpenImage(const std::vector<Disk>& disks) : OpenImage(d88gen::BuildImage(disks)) {}
+};
+
+// A disk of `size` bytes without tracks, named `name`.
+Bytes DiskOfSize(std::uint32_t size, const std::string& name = "")
+{
+    Disk disk;
+    disk.name = name;
+    disk.diskSize = size;
+    Bytes bytes = d88gen::BuildDisk(disk);
+    bytes.resize(size >= 688 ? size : 688, 0);
+    return bytes;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (readdir(fds) != nullptr) {
+            ++count;
+        }
+        closedir(fds);
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST(Decode, LittleEndianAtAnyAddress)
+{
+    const std::uint8_t bytes[] = {0, 176, 2, 0, 0, 255, 255, 255, 255, 1, 2};
+    EXPECT_EQ(DecodeLE32(bytes + 1), 688u);
+    EXPECT_EQ(DecodeLE32(bytes + 5), 0xFFFFFFFFu);
+    EXPECT_EQ(DecodeLE16(bytes + 9), 513);
+    EXPECT_EQ(DecodeLE16(bytes + 5), 65535);
+}
+
+TEST(Directory, DisksFollowTheirSizes)
+{
+    const Bytes a = DiskOfSize(1000, "A"), b = DiskOfSize(2000, "B"), c = DiskOfSize(700, "C");
+    // A disk size of 100 puts the next header inside this one's track table.
+    Bytes small = Concat({DiskOfSize(100, "SMALL"), Bytes(100, 0)});
+    small[100] = 'N';
+    small[100 + 28] = 0xFF;
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::vector<std::string> names;  // of the disks in directory order
+    };
+    const Case cases[] = {
+        {"three disks", Concat({a, b, c}), {"A", "B", "C"}},
+        {"100 bytes behind the last disk", Concat({a, b, c, Bytes(100, 0xEE)}), {"A", "B", "C"}},
+        {"688 more bytes, a fourth header", Concat({a, b, c, DiskOfSize(688, "D")}), {"A", "B", "C", "D"}},
+        {"empty file", {}, {}},
+        {"687 bytes", Bytes(687, 0), {}},
+        {"first disk size 0", DiskOfSize(0, "ZERO"), std::vector<std::string>(64, "ZERO")},
+        {"disk size below a header", small, {"SMALL", "N"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenImage open(c.image);
+        ASSERT_EQ(open.image.GetDiskCount(), static_cast<int>(c.names.size()));
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            ASSERT_TRUE(open.image.SelectDisk(static_cast<int>(i)));
+            EXPECT_EQ(open.image.GetDiskName(), c.names[i]);
+        }
+    }
+}
+
+TEST(Directory, AtMost64Disks)
+{
+    std::vector<Disk> disks(70);
+    for (std::size_t i = 0; i < disks.size(); ++i) {
+        disks[i].name = "DISK" + std::to_string(i);
+    }
+    OpenImage open(disks);
+    EXPECT_EQ(open.image.GetDiskCount(), 64);
+    ASSERT_TRUE(open.image.SelectDisk(63));
+    EXPECT_STREQ(open.image.GetDiskName(), "DISK63");
+}
+
+TEST(Directory, OpenFailsOnWhatCannotBeRead)
+{
+    ScratchDir dir;
+    D88Image image;
+    EXPECT_FALSE(image.Open((dir / "missing.d88").c_str()));
+    EXPECT_EQ(image.GetDiskCount(), 0);
+    EXPECT_FALSE(image.Open(dir.path().c_str()));
+    EXPECT_FALSE(image.SelectDisk(0));
+}
+
+TEST(Directory, OpenClosesTheImageOpenBefore)
+{
+    OpenImage first(std::vector<Disk>(3));
+    OpenImage second(std::vector<Disk>(1));
+    const int before = OpenDescriptors();
+    EXPECT_TRUE(first.image.Open(second.path.c_str()));
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(first.image.GetDiskCount(), 1);
+    EXPECT_TRUE(first.image.Open(nullptr));
+    EXPECT_EQ(OpenDescriptors(), before - 1);
+    EXPECT_EQ(first.image.GetDiskCount(), 0);
+}
+
+TEST(SelectDisk, LoadsTheDisksHeader)
+{
+    Disk named;
+    named.name = std::string("ABC\0xyz", 7);
+    named.mediaType = 255;
+    named.tracks[5] = FullTrack(5);
+    Disk sixteen;
+    sixteen.name = "0123456789ABCDEFG";  // 17 bytes: the 17th is not part of the name
+    sixteen.mediaType = 0x20;
+    OpenImage open({Disk(), sixteen, named});
+
+    ASSERT_TRUE(open.image.SelectDisk(2));
+    EXPECT_EQ(open.image.GetCurrentDisk(), 2);
+    EXPECT_EQ(open.image.GetMediaType(), 255);
+    EXPECT_STREQ(open.image.GetDiskName(), "ABC");
+    std::uint8_t data[256];
+    EXPECT_EQ(open.image.ReadSector(5, 2, 1, 16, 1, data, 256), 256);
+    EXPECT_EQ(data[0], 5 * 16 + 16);
+
+    ASSERT_TRUE(open.image.SelectDisk(1));
+    EXPECT_STREQ(open.image.GetDiskName(), "0123456789ABCDEF");
+    EXPECT_EQ(open.image.GetMediaType(), 0x20);
+    EXPECT_EQ(open.image.ReadSector(5, 2, 1, 16, 1, data, 256), 0);
+}
+
+TEST(SelectDisk, OutsideTheDirectoryLeavesNoDiskCurrent)
+{
+    Disk disk;
+    disk.name = "NAME";
+    disk.tracks[0] = FullTrack(0);
+    OpenImage open({disk, disk, disk});
+    for (int index : {-1, 3}) {
+        ASSERT_TRUE(open.image.SelectDisk(0));
+        EXPECT_FALSE(open.image.SelectDisk(index));
+        EXPECT_EQ(open.image.GetCurrentDisk(), -1);
+        EXPECT_EQ(open.image.GetMediaType(), -1);
+        EXPECT_STREQ(open.image.GetDiskName(), "");
+        std::uint8_t data[256];
+        EXPECT_EQ(open.image.ReadSector(0, 0, 0, 1, 1, data, 256), 0);
+    }
+}
+
+TEST(SelectDisk, NeedsAnOpenImage)
+{
+    D88Image image;
+    EXPECT_FALSE(image.SelectDisk(0));
+    EXPECT_EQ(image.GetCurrentDisk(), -1);
+    EXPECT_EQ(image.GetMediaType(), -1);
+    EXPECT_STREQ(image.GetDiskName(), "");
+
+    Disk disk;
+    disk.name = "SECOND";
+    OpenImage open({Disk(), disk});
+    ASSERT_TRUE(open.image.SelectDisk(1));
+    EXPECT_TRUE(open.image.Close());
+    EXPECT_EQ(open.image.GetDiskCount(), 0);
+    EXPECT_EQ(open.image.GetCurrentDisk(), -1);
+    EXPECT_EQ(open.image.GetMediaType(), -1);
+    EXPECT_FALSE(open.image.SelectDisk(0));
+    EXPECT_STREQ(open.image.GetDiskName(), "SECOND");
+    EXPECT_TRUE(open.image.Close());
+}
+
+TEST(SelectDisk, HeaderCutShortAfterOpenIsNotTaken)
+{
+    Disk disk;
+    disk.name = "SECOND";
+    disk.mediaType = 0x10;
+    OpenImage open({Disk(), disk});
+    ASSERT_EQ(truncate(open.path.c_str(), 688 + 100), 0);
+    EXPECT_FALSE(open.image.SelectDisk(1));
+    EXPECT_EQ(open.image.GetCurrentDisk(), -1);
+    EXPECT_EQ(open.image.GetMediaType(), -1);
+    EXPECT_STREQ(open.image.GetDiskName(), "");
+}
+
+// Where each read finds its sector, and how many bytes it copies.
+TEST(ReadSector, FindsTheSectorByTrackAndId)
+{
+    std::vector<SectorRecord> track3 = FullTrack(3);
+    track3[4].data.assign(128, 0x77);                 // R 5: 128 bytes
+    track3[5].data.assign(512, 0x66);                 // R 6: 512 bytes
+    track3[6].data.clear();                           // R 7: no data
+    track3.push_back(MakeSector(1, 1, 1, 1, 0x99));   // a second R 1, after the first
+    for (SectorRecord& record : track3) {
+        record.sectorCount = 17;
+    }
+    Disk disk = OneTrack(3, track3);
+    disk.tracks[4] = {MakeSector(2, 0, 1, 1, 0x44)};
+    disk.tracks[4][0].sectorCount = 0;                // a track whose first record counts 0
+    disk.tracks[6] = FullTrack(6);
+    disk.trackOffsets[6] = 0xFFFFFF;                  // beyond the disk
+    OpenImage open({disk});
+    ASSERT_TRUE(open.image.SelectDisk(0));
+
+    struct Case {
+        const char* what;
+        int track, c, h, r, n, maxLength;
+        int result;
+        std::uint8_t first;  // the first byte copied
+    };
+    const Case cases[] = {
+        {"first record", 3, 1, 1, 1, 1, 256, 256, 3 * 16 + 1},
+        {"16th record", 3, 1, 1, 16, 1, 256, 256, 3 * 16 + 16},
+        {"R 17 is not there", 3, 1, 1, 17, 1, 256, 0, 0},
+        {"R 256 never matches", 3, 1, 1, 256, 1, 256, 0, 0},
+        {"C -1 never matches", 3, -1, 1, 1, 1, 256, 0, 0},
+        {"N must match", 3, 1, 1, 1, 2, 256, 0, 0},
+        {"data size 128 under 256", 3, 1, 1, 5, 1, 256, 128, 0x77},
+        {"data size 512 over 256", 3, 1, 1, 6, 1, 256, 256, 0x66},
+        {"data size 0", 3, 1, 1, 7, 1, 256, 0, 0},
+        {"maximum length 0", 3, 1, 1, 1, 1, 0, 0, 0},
+        {"negative maximum length", 3, 1, 1, 1, 1, -1, 0, 0},
+        {"maximum length 10", 3, 1, 1, 2, 1, 10, 10, 3 * 16 + 2},
+        {"track 164", 164, 82, 0, 1, 1, 256, 0, 0},
+        {"track -1", -1, 0, 0, 1, 1, 256, 0, 0},
+        {"track not stored", 5, 2, 1, 1, 1, 256, 0, 0},
+        {"first record counts 0", 4, 2, 0, 1, 1, 256, 0, 0},
+        {"track entry beyond the disk", 6, 3, 0, 1, 1, 256, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint8_t data[600];
+        std::memset(data, 0, sizeof data);
+        EXPECT_EQ(open.image.ReadSector(c.track, c.c, c.h, c.r, c.n, data, c.maxLength), c.result);
+        EXPECT_EQ(data[0], c.first);
+        EXPECT_EQ(data[c.result], 0);  // nothing written behind what was copied
+    }
+}
+
+TEST(ReadSector, TrackEntryEqualToTheDiskSizeStartsBehindTheDisk)
+{
+    Disk disk;
+    disk.tracks[0] = {};
+    Bytes image = d88gen::BuildDisk(disk);
+    const std::uint32_t size = static_cast<std::uint32_t>(image.size());
+    disk.trackOffsets[0] = size;
+    image = d88gen::BuildDisk(disk);
+    // One sector record right behind the disk, too short to be read as a disk.
+    const Bytes record = d88gen::BuildDisk(OneTrack(0, {MakeSector(0, 0, 1, 0, 0x5A)}));
+    image.insert(image.end(), record.begin() + 688, record.end());
+    OpenImage open(image);
+    ASSERT_EQ(open.image.GetDiskCount(), 1);
+    ASSERT_TRUE(open.image.SelectDisk(0));
+    std::uint8_t data[128];
+    EXPECT_EQ(open.image.ReadSector(0, 0, 0, 1, 0, data, 128), 128);
+    EXPECT_EQ(data[127], 0x5A);
+}
+
+TEST(ReadSector, ImageThatEndsInsideATrack)
+{
+    Bytes image = d88gen::BuildDisk(OneTrack(0, FullTrack(0)));
+    const std::size_t record = 16 + 256;
+    image.resize(688 + 2 * record + 16 + 100);  // R 3's data ends after 100 bytes
+    OpenImage open(image);
+    ASSERT_TRUE(open.image.SelectDisk(0));
+    std::uint8_t data[256];
+    EXPECT_EQ(open.image.ReadSector(0, 0, 0, 3, 1, data, 256), 100);
+    EXPECT_EQ(open.image.ReadSector(0, 0, 0, 4, 1, data, 256), 0);
+    std::uint8_t ids[64];
+    EXPECT_EQ(open.image.ReadSectorIds(0, ids, 64), 12);
+}
+
+TEST(ReadSectorIds, ListsWholeEntriesInStoredOrder)
+{
+    std::vector<SectorRecord> records = FullTrack(0);
+    std::swap(records[0], records[15]);
+    OpenImage open({OneTrack(0, records), OneTrack(0, {MakeSector(0, 0, 1, 1)})});
+    ASSERT_TRUE(open.image.SelectDisk(0));
+    std::uint8_t ids[256];
+    EXPECT_EQ(open.image.ReadSectorIds(0, ids, 256), 64);
+    EXPECT_EQ(ids[2], 16);
+    EXPECT_EQ(ids[6], 2);
+    EXPECT_EQ(ids[62], 1);
+
+    std::memset(ids, 0xCC, sizeof ids);
+    EXPECT_EQ(open.image.ReadSectorIds(0, ids, 10), 8);
+    EXPECT_EQ(ids[8], 0xCC);
+    EXPECT_EQ(ids[9], 0xCC);
+    EXPECT_EQ(open.image.ReadSectorIds(0, ids, 3), 0);
+    EXPECT_EQ(open.image.ReadSectorIds(1, ids, 256), 0);
+    EXPECT_EQ(open.image.ReadSectorIds(164, ids, 256), 0);
+
+    ASSERT_TRUE(open.image.SelectDisk(1));
+    d88gen::Disk zero = OneTrack(0, {MakeSector(0, 0, 1, 1)});
+    zero.tracks[0][0].sectorCount = 0;
+    OpenImage counted0({zero});
+    ASSERT_TRUE(counted0.image.SelectDisk(0));
+    EXPECT_EQ(counted0.image.ReadSectorIds(0, ids, 256), 0);
+}
+
+// Runs of consecutive sectors: where they step, where they stop, and what they count.
+TEST(ReadSectors, StepsThroughTheSectorRange)
+{
+    Disk disk;
+    for (int track = 0; track < 8; ++track) {
+        disk.tracks[track] = FullTrack(track);
+    }
+    disk.tracks[0][2].data.resize(64);                // track 0, R 3: 64 bytes
+    disk.tracks[8] = {MakeSector(4, 0, 1, 0, 0x81), MakeSector(4, 0, 2, 0, 0x82)};
+    disk.tracks[9] = {MakeSector(4, 1, 1, 2, 0x91), MakeSector(4, 1, 2, 2, 0x92)};
+    disk.tracks[163] = {MakeSector(81, 1, 16, 1, 0xA3)};
+    OpenImage open({disk});
+    ASSERT_TRUE(open.image.SelectDisk(0));
+
+    struct Case {
+        const char* what;
+        int track, c, h, r, n, length;
+        int first, last;  // sector range
+        int result;
+        std::vector<std::pair<int, std::uint8_t>> bytes;  // destination position, value
+    };
+    const Case cases[] = {
+        {"across the end of track 5 onto cylinder 3", 5, 2, 1, 15, 1, 1536, 1, 16, 1536,
+         {{0, 5 * 16 + 15}, {256, 5 * 16 + 16}, {512, 6 * 16 + 1}, {1535, 6 * 16 + 4}}},
+        {"across the end of track 4 onto side 1", 4, 2, 0, 16, 1, 512, 1, 16, 512,
+         {{0, 4 * 16 + 16}, {256, 5 * 16 + 1}}},
+        {"a piece shorter than a sector", 1, 0, 1, 1, 1, 600, 1, 16, 600,
+         {{512, 16 + 3}, {599, 16 + 3}, {600, 0}}},
+        {"a short sector stops the run", 0, 0, 0, 1, 1, 600, 1, 16, 512,
+         {{512, 3}, {575, 3}, {576, 0}}},
+        {"a missing sector stops it", 7, 3, 1, 15, 1, 1024, 1, 16, 512, {{512, 0}}},
+        {"pieces of 128 bytes for N 0", 8, 4, 0, 1, 0, 256, 1, 16, 256, {{0, 0x81}, {128, 0x82}}},
+        {"pieces of 512 bytes for N 2", 9, 4, 1, 1, 2, 1024, 1, 16, 1024, {{0, 0x91}, {512, 0x92}}},
+        {"N 1 does not find N 0 records", 8, 4, 0, 1, 1, 256, 1, 16, 0, {}},
+        {"length 0", 1, 0, 1, 1, 1, 0, 1, 16, 0, {}},
+        {"negative length", 1, 0, 1, 1, 1, -5, 1, 16, 0, {}},
+        {"size code 24", 1, 0, 1, 1, 24, 256, 1, 16, 0, {}},
+        {"size code -1", 1, 0, 1, 1, -1, 256, 1, 16, 0, {}},
+        {"range 1 to 8 wraps after R 8", 2, 1, 0, 7, 1, 768, 1, 8, 768,
+         {{0, 2 * 16 + 7}, {256, 2 * 16 + 8}, {512, 3 * 16 + 1}}},
+        {"a run that starts above the range does not wrap", 2, 1, 0, 15, 1, 768, 1, 8, 512, {}},
+        {"past track 163 the run ends", 163, 81, 1, 16, 1, 512, 1, 16, 256, {{0, 0xA3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint8_t data[2048];
+        std::memset(data, 0, sizeof data);
+        open.image.SetSectorRange(c.first, c.last);
+        EXPECT_EQ(open.image.ReadSectors(c.track, c.c, c.h, c.r, c.n, data, c.length), c.result);
+        for (const auto& [at, value] : c.bytes) {
+            EXPECT_EQ(data[at], value) << "at " << at;
+        }
+    }
+}
+
+TEST(ReadSectors, SectorRangeOutlivesOpenAndSelect)
+{
+    Disk disk;
+    disk.tracks[0] = FullTrack(0);
+    disk.tracks[1] = FullTrack(1);
+    OpenImage open({disk});
+    open.image.SetSectorRange(1, 2);
+    ASSERT_TRUE(open.image.Open(open.path.c_str()));
+    ASSERT_TRUE(open.image.SelectDisk(0));
+    std::uint8_t data[768];
+    EXPECT_EQ(open.image.ReadSectors(0, 0, 0, 1, 1, data, 768), 768);
+    EXPECT_EQ(data[512], 16 + 1);  // R 1 of track 1 follows R 2 of track 0
 }
