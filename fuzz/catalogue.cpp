@@ -1,0 +1,313 @@
+#include "fuzz/catalogue.h"
+
+#include <set>
+
+#include "imagegen/game_disks.h"
+
+namespace catalogue {
+
+using d88gen::BuildDisk;
+using d88gen::BuildImage;
+using d88gen::Bytes;
+using d88gen::Disk;
+using d88gen::MakeGameDisk;
+using d88gen::SectorRecord;
+
+namespace {
+
+void PutLE32(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+void PutLE16(Bytes& bytes, std::size_t at, std::uint32_t value)
+{
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+Bytes Concat(std::vector<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+Bytes Game(int kind)
+{
+    return BuildDisk(TrimmedGameDisk(kind));
+}
+
+// Offset of the first record of `track` in a built disk.
+std::uint32_t TrackEntry(const Bytes& disk, int track)
+{
+    const std::size_t at = 32 + 4 * static_cast<std::size_t>(track);
+    return disk[at] | disk[at + 1] << 8 | disk[at + 2] << 16 | static_cast<std::uint32_t>(disk[at + 3]) << 24;
+}
+
+// Where the record of sector R = r (counted 1 to 16 in stored order) starts in a built
+// game disk.
+std::size_t RecordAt(const Bytes& disk, int track, int r)
+{
+    return TrackEntry(disk, track) + static_cast<std::size_t>(r - 1) * (16 + 256);
+}
+
+void KeepTracks(Disk& disk, const std::set<int>& keep)
+{
+    for (auto it = disk.tracks.begin(); it != disk.tracks.end();) {
+        it = keep.count(it->first) != 0 ? std::next(it) : disk.tracks.erase(it);
+    }
+}
+
+// A formatted disk without signatures, with the probe tracks and the character plan's.
+Disk Blank(const std::string& name)
+{
+    Disk disk = d88gen::MakeBlankDisk(name, name);
+    KeepTracks(disk, {0, 1, 2, 16, 19});
+    return disk;
+}
+
+}  // namespace
+
+Disk TrimmedGameDisk(int kind)
+{
+    // Recognition reads track 0 (probe 1), track 19 (probe 2) and track 1 (probe 3), each
+    // only while the probes before it have not settled the disk.
+    std::set<int> keep;
+    switch (kind) {
+    case 1: keep = {0, 1, 2, 66}; break;
+    case 2:
+    case 3: keep = {0, 19, 2, 16}; break;
+    default: keep = {0, 19, 1, 4, 5, 6, 7}; break;
+    }
+    Disk disk = MakeGameDisk(kind);
+    KeepTracks(disk, keep);
+    return disk;
+}
+
+std::vector<Entry> Entries()
+{
+    std::vector<Entry> entries;
+    auto add = [&entries](const std::string& name, Bytes image, int kind = 0) {
+        entries.push_back({name, std::move(image), kind});
+    };
+
+    // Well formed: each kind alone, recognised and forced; all six in one image; two
+    // opening disks; a forced kind on a disk of another kind.
+    std::vector<Disk> all;
+    for (int kind = 1; kind <= 6; ++kind) {
+        add("kind" + std::to_string(kind), Game(kind));
+        add("kind" + std::to_string(kind) + "-forced", Game(kind), kind);
+        all.push_back(TrimmedGameDisk(kind));
+    }
+    const Bytes six = BuildImage(all);
+    add("six-disks", six);
+    add("two-opening-disks", Concat({Game(1), Game(1)}));
+    add("forced-map3-on-opening", Game(1), 6);
+    add("forced-opening-on-map1", Game(4), 1);
+    add("forced-real-on-blank", BuildDisk(Blank("BLANK")), 2);
+    add("blank-disk", BuildDisk(Blank("BLANK")));
+
+    // The image and its directory.
+    add("empty-file", Bytes());
+    add("truncated-header-1", Bytes(1, 0));
+    const Bytes opening = Game(1);
+    add("truncated-header-687", Bytes(opening.begin(), opening.begin() + 687));
+    add("header-only", Bytes(opening.begin(), opening.begin() + 688));
+    {
+        Bytes image = Game(1);
+        PutLE32(image, 28, 0);  // disk size 0: the same header 64 times
+        add("disk-size-0", image);
+        add("disk-size-0-forced", image, 1);
+    }
+    for (std::uint32_t size : {1u, 16u, 687u}) {
+        Bytes image = six;
+        PutLE32(image, 28, size);  // the next header is read inside the first disk
+        add("disk-size-" + std::to_string(size), image);
+    }
+    {
+        Bytes image = Game(2);
+        PutLE32(image, 28, 0xFFFFFFF0u);  // past the end of the file, and wraps the offset
+        add("disk-size-past-file", Concat({image, Game(3)}));
+    }
+    {
+        Bytes image = Game(4);
+        PutLE32(image, 28, 688);  // the disk ends at its header: no track is in it
+        add("disk-size-688", image);
+    }
+    {
+        Bytes one(688, 0);
+        PutLE32(one, 28, 688);
+        std::vector<Bytes> many(70, one);
+        add("seventy-disks", Concat(many));
+        add("seventy-disks-then-opening", Concat({Concat(std::vector<Bytes>(66, one)), Game(1)}));
+    }
+    add("trailing-100-bytes", Concat({six, Bytes(100, 0x55)}));
+    {
+        Bytes tail(688, 0);
+        PutLE32(tail, 28, 688);
+        add("trailing-header", Concat({Game(1), tail}));
+    }
+    {
+        Bytes image = Game(1);
+        for (int i = 0; i < 17; ++i) {
+            image[i] = 'N';  // a name of 17 bytes without a NUL
+        }
+        image[27] = 0xFF;  // media type 255
+        add("long-name-media-255", image);
+    }
+
+    // Track tables.
+    {
+        Bytes image = Game(1);
+        PutLE32(image, 32 + 4 * 0, 0);  // the probe track is not stored
+        add("track-offset-0", image);
+        add("track-offset-0-forced", image, 1);
+    }
+    {
+        Bytes image = Game(4);
+        PutLE32(image, 32 + 4 * 4, static_cast<std::uint32_t>(image.size()) + 1);
+        add("track-offset-past-disk", image);
+    }
+    {
+        Bytes image = Game(4);
+        const std::uint32_t size = static_cast<std::uint32_t>(image.size());
+        PutLE32(image, 32 + 4 * 5, size);  // passes: the walk starts behind the disk
+        add("track-offset-at-disk-size", Concat({image, Game(5)}));
+        add("track-offset-at-disk-size-end", image);
+    }
+    {
+        Bytes image = Game(2);
+        PutLE32(image, 32 + 4 * 16, 100);  // records read out of the disk header
+        add("track-offset-in-header", image);
+    }
+    {
+        Bytes image = Game(1);
+        PutLE32(image, 32 + 4 * 1, TrackEntry(image, 1) + 5);  // not on a record boundary
+        add("track-offset-misaligned", image);
+    }
+    {
+        Bytes image = Game(1);
+        for (int t = 0; t < 164; ++t) {
+            PutLE32(image, 32 + 4 * t, TrackEntry(image, 1));  // every track the same
+        }
+        add("all-tracks-one", image);
+    }
+
+    // Sector records.
+    {
+        Bytes image = Game(1);
+        PutLE16(image, RecordAt(image, 0, 1) + 4, 0);  // sector count 0 on the first record
+        add("sector-count-0", image);
+        add("sector-count-0-forced", image, 1);
+    }
+    {
+        Bytes image = Game(5);
+        for (int r = 1; r <= 16; ++r) {
+            PutLE16(image, RecordAt(image, 4, r) + 4, 3);  // the walk ends after 3 records
+        }
+        add("sector-count-3", image);
+    }
+    {
+        Bytes image = Game(6);
+        for (int r = 1; r <= 16; ++r) {
+            PutLE16(image, RecordAt(image, 5, r) + 4, 65535);  // the walk runs on past the track
+        }
+        add("sector-count-65535", image);
+    }
+    {
+        // A hostile track: records with no data, each carrying the count 65535, up to
+        // the end of the file.
+        Disk disk = TrimmedGameDisk(4);
+        std::vector<SectorRecord>& track = disk.tracks[4];
+        track.clear();
+        for (int i = 0; i < 2000; ++i) {
+            SectorRecord record = d88gen::MakeSector(2, 0, 200, 1, Bytes());
+            record.sectorCount = 65535;
+            track.push_back(record);
+        }
+        add("empty-records-65535", BuildDisk(disk));
+    }
+    {
+        Disk disk = TrimmedGameDisk(1);
+        disk.tracks[0][14].data.resize(100);  // R 15 holds 100 bytes
+        disk.tracks[1][0].data.resize(0);     // R 1 of track 1 holds nothing
+        disk.tracks[0][0].data.resize(150);   // the probe sector ends before the signature does
+        add("short-sectors", BuildDisk(disk));
+        add("short-sectors-forced", BuildDisk(disk), 1);
+    }
+    {
+        Disk disk = TrimmedGameDisk(2);
+        disk.tracks[2][3].data.resize(32);  // the first sector of CHR1A, inside its offset
+        add("short-first-sector", BuildDisk(disk));
+    }
+    {
+        Disk disk = TrimmedGameDisk(1);
+        disk.tracks[0].erase(disk.tracks[0].begin() + 14);  // R 15 missing
+        disk.tracks.erase(66);                             // MUSDRV's track missing
+        add("missing-sectors", BuildDisk(disk));
+    }
+    {
+        Disk disk = TrimmedGameDisk(3);
+        for (SectorRecord& record : disk.tracks[16]) {
+            record.n = 2;  // the run asks for N 1
+        }
+        disk.tracks[2][6].data.resize(512);  // a larger sector than its code says
+        add("other-size-codes", BuildDisk(disk));
+    }
+    {
+        Disk disk = TrimmedGameDisk(1);
+        disk.tracks[1].insert(disk.tracks[1].begin(), d88gen::MakeSector(0, 1, 5, 1, 0xEE));
+        disk.tracks[0].push_back(disk.tracks[0][0]);
+        add("duplicate-ids", BuildDisk(disk));
+    }
+    {
+        Bytes image = Game(1);
+        PutLE16(image, RecordAt(image, 66, 7) + 14, 65535);  // data size past the file's end
+        image.resize(RecordAt(image, 66, 7) + 16 + 100);
+        PutLE32(image, 28, static_cast<std::uint32_t>(image.size()));
+        add("data-size-past-file", image);
+    }
+    {
+        Bytes image = Game(1);
+        PutLE16(image, RecordAt(image, 1, 2) + 14, 65535);  // skips every later record
+        add("data-size-65535", image);
+    }
+    {
+        Bytes image = Game(4);
+        image.resize(RecordAt(image, 5, 9) + 8);  // the file ends inside a sector header
+        add("records-past-file-header", image);
+        Bytes data = Game(4);
+        data.resize(RecordAt(data, 5, 9) + 16 + 100);  // and inside a sector's data
+        add("records-past-file-data", data);
+    }
+    {
+        Bytes image = six;
+        image.resize(six.size() / 2);
+        add("six-disks-cut-in-half", image);
+    }
+
+    // Recognition.
+    {
+        Disk disk = Blank("BAD KIND");
+        d88gen::PutCharacterSignature(disk, 2);
+        add("character-kind-byte-2", BuildDisk(disk));
+        Disk map0 = Blank("BAD MAP");
+        d88gen::PutMapSignature(map0, 0);
+        Disk map4 = Blank("BAD MAP");
+        d88gen::PutMapSignature(map4, 4);
+        add("map-number-0-and-4", BuildImage({map0, map4}));
+    }
+    {
+        Disk disk = TrimmedGameDisk(2);
+        d88gen::PutOpeningSignature(disk);  // both signatures: the first probe wins
+        add("opening-and-character", BuildDisk(disk));
+    }
+    return entries;
+}
+
+}  // namespace catalogue
