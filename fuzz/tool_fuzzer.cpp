@@ -38,10 +38,11 @@ std::string imagePath;
 std::string scratchDir;
 int scratchFd = -1;  // the scratch directory, entered for each run
 int homeFd = -1;     // the fuzzer's own working directory, where it keeps corpus and crashes
+std::FILE* report = stderr;  // the fuzzer's standard error, kept when the tool's is silenced
 
 [[noreturn]] void Fail(const char* what, const char* name)
 {
-    std::fprintf(stderr, "tool_fuzzer: %s: %s\n", what, name);
+    std::fprintf(report, "tool_fuzzer: %s: %s\n", what, name);
     std::abort();
 }
 

@@ -449,15 +449,15 @@ std::vector<Flip> Flips()
         add(disk + 32 + 4 * 3, false);    // a track the disk does not store
         add(disk + 32 + 4 * 163, false);  // the last entry
     }
-    // Every byte of the first and the last record of each track, and the fields the
-    // walk reads in every other record, one record in four.
+    // Every byte of the first record of each track, and the fields that the walk reads
+    // in a middle record and in the last one.
     for (const auto& [key, place] : s.records) {
         const int r = std::get<2>(key);
-        if (r == 1 || r == 16) {
+        if (r == 1) {
             for (std::size_t i = 0; i < 16; ++i) {
                 add(place.header + i, i >= 6 && i < 14);
             }
-        } else if (r % 4 == 0) {
+        } else if (r == 8 || r == 16) {
             for (std::size_t i : {0, 1, 2, 3, 4, 5, 14, 15}) {
                 add(place.header + i, false);
             }

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang, replays the whole seed corpus through each, then
+# fuzzes each for a bounded time (D88CUT_FUZZ_SECONDS, 60 by default). Any crash,
+# sanitizer report, leak or timeout fails the script; the input that caused it is kept
+# under build-fuzz/smoke/ (D88CUT_FUZZ_BUILD names another build directory).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${D88CUT_FUZZ_SECONDS:-60}
+build=${D88CUT_FUZZ_BUILD:-build-fuzz}
+
+CC=clang CXX=clang++ cmake -B "$build" -DD88CUT_FUZZ=ON -DBUILD_TESTING=OFF -DD88CUT_WERROR=ON
+cmake --build "$build" -j4
+
+for target in reader tool; do
+  fuzzer="$build/fuzz/${target}_fuzzer"
+  seeds="$build/fuzz/seeds/$target"
+  work="$build/smoke/$target"
+  rm -rf "$work"
+  mkdir -p "$work/corpus" "$work/artifacts"
+
+  echo "== $target: replaying $(ls "$seeds" | wc -l) seeds"
+  "$fuzzer" -timeout=30 -artifact_prefix="$work/artifacts/" "$seeds"/* 2>"$work/replay.log" ||
+    { tail -n 60 "$work/replay.log"; exit 1; }
+
+  echo "== $target: fuzzing for ${seconds}s"
+  cp "$seeds"/* "$work/corpus/"
+  "$fuzzer" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+    -dict=fuzz/d88.dict -artifact_prefix="$work/artifacts/" "$work/corpus" 2>"$work/fuzz.log" ||
+    { tail -n 60 "$work/fuzz.log"; exit 1; }
+  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$work/fuzz.log"
+done
