@@ -3,6 +3,9 @@
 // real entry point in-process, with its own reader and transfer buffer, in a scratch
 // directory; afterwards every file there must be one of the plans' files, exactly as
 // long as its plan says, and the exit status must be 0, since every write can succeed.
+// Beyond that, the files must be byte for byte what a model of the whole run gives
+// (the reader's model, the probes and the plans written out once more): a byte that
+// the run did not read from the disk that wrote the file is zero.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,27 +15,121 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "fuzz/reader_model.h"
 #include "tool/d88cut.h"
 
 namespace {
 
-struct PlannedFile {
+struct PlannedCut {
+    int kind;
     const char* name;
-    long size;
+    std::int32_t track, c, h, r;
+    std::int32_t offset, size;
 };
 
-constexpr PlannedFile kPlannedFiles[] = {
-    {"INTDRV", 1024}, {"MUSDRV", 1792}, {"OP1", 4096},   {"OP2", 2048},
-    {"CHR1A", 3264},  {"CHR1B", 3328},  {"CHR2A", 3072}, {"CHR2B", 4096},
-    {"MUS100", 1536}, {"MUS101", 1536}, {"MUS102", 1536}, {"MUS103", 1536},
-    {"MUS104", 1536}, {"MUS105", 1536}, {"MUS106", 1536},
-    {"MUS200", 1536}, {"MUS201", 1536}, {"MUS202", 1536}, {"MUS203", 1536},
-    {"MUS204", 1536}, {"MUS205", 1536}, {"MUS206", 1536}, {"MUS207", 1536},
-    {"MUS300", 1536}, {"MUS301", 1536}, {"MUS302", 1536}, {"MUS303", 1536},
-    {"MUS304", 1536}, {"MUS305", 1536}, {"MUS306", 1536}, {"MUS307", 1536},
+constexpr PlannedCut kPlannedCuts[] = {
+    {1, "INTDRV", 0, 0, 0, 13, 0, 1024}, {1, "MUSDRV", 66, 33, 0, 1, 0, 1792},
+    {1, "OP1", 1, 0, 1, 1, 0, 4096},     {1, "OP2", 1, 0, 1, 10, 0, 2048},
+    {2, "CHR1A", 2, 1, 0, 4, 64, 3264},  {2, "CHR1B", 16, 8, 0, 1, 0, 3328},
+    {3, "CHR2A", 2, 1, 0, 5, 0, 3072},   {3, "CHR2B", 16, 8, 0, 1, 0, 4096},
+    {4, "MUS100", 4, 2, 0, 1, 0, 1536},  {4, "MUS101", 4, 2, 0, 7, 0, 1536},
+    {4, "MUS102", 4, 2, 0, 13, 0, 1536}, {4, "MUS103", 5, 2, 1, 3, 0, 1536},
+    {4, "MUS104", 5, 2, 1, 9, 0, 1536},  {4, "MUS105", 5, 2, 1, 15, 0, 1536},
+    {4, "MUS106", 6, 3, 0, 5, 0, 1536},
+    {5, "MUS200", 4, 2, 0, 1, 0, 1536},  {5, "MUS201", 4, 2, 0, 7, 0, 1536},
+    {5, "MUS202", 4, 2, 0, 13, 0, 1536}, {5, "MUS203", 5, 2, 1, 3, 0, 1536},
+    {5, "MUS204", 5, 2, 1, 9, 0, 1536},  {5, "MUS205", 5, 2, 1, 15, 0, 1536},
+    {5, "MUS206", 6, 3, 0, 5, 0, 1536},  {5, "MUS207", 6, 3, 0, 11, 0, 1536},
+    {6, "MUS300", 4, 2, 0, 1, 0, 1536},  {6, "MUS301", 4, 2, 0, 7, 0, 1536},
+    {6, "MUS302", 4, 2, 0, 13, 0, 1536}, {6, "MUS303", 5, 2, 1, 3, 0, 1536},
+    {6, "MUS304", 5, 2, 1, 9, 0, 1536},  {6, "MUS305", 5, 2, 1, 15, 0, 1536},
+    {6, "MUS306", 6, 3, 0, 5, 0, 1536},  {6, "MUS307", 7, 3, 1, 9, 0, 1536},
 };
+
+long PlannedSize(const char* name)
+{
+    for (const PlannedCut& cut : kPlannedCuts) {
+        if (std::strcmp(cut.name, name) == 0) {
+            return cut.size;
+        }
+    }
+    return -1;
+}
+
+// The files that the run must leave, by name, worked out with the reader's model.
+std::map<std::string, std::vector<std::uint8_t>> ExpectedFiles(const std::uint8_t* image,
+                                                               std::size_t size, int forcedKind)
+{
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    model::Model reader(image, size);
+    reader.Open();
+    for (std::int32_t i = 0; i < reader.DiskCount(); ++i) {
+        reader.SelectDisk(i);
+        reader.SetSectorRange(1, 16);
+
+        // The probes, in their order of priority; a probe that delivers fewer bytes than
+        // its signature reaches does not match.
+        int kind = 0;
+        std::uint8_t sector[256];
+        auto probe = [&](std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                         int at, const char* signature, int length) {
+            std::memset(sector, 0, sizeof sector);
+            const std::int32_t got = reader.ReadSector(track, c, h, r, 1, sector, 256);
+            return got >= at + length && std::memcmp(sector + at, signature, length) == 0;
+        };
+        const bool opening = probe(0, 0, 0, 1, 140, "S E T [ V 2 ] M O D E", 21);
+        if (forcedKind == 1 || (forcedKind == 0 && opening)) {
+            kind = 1;
+        } else {
+            const bool character = probe(19, 9, 1, 1, 1, "\xD1\x3C\xD1", 3);
+            if (forcedKind == 2 || forcedKind == 3) {
+                kind = forcedKind;
+            } else if (forcedKind == 0 && character) {
+                kind = sector[0] == 0 ? 2 : sector[0] == 1 ? 3 : -1;
+            }
+            if (kind == 0) {
+                const bool map = probe(1, 0, 1, 3, 17, "MIRTANOVEXAL", 12);
+                if (forcedKind >= 4) {
+                    kind = forcedKind;
+                } else if (forcedKind == 0 && map && sector[16] >= 1 && sector[16] <= 3) {
+                    kind = 3 + sector[16];
+                }
+            }
+        }
+
+        for (const PlannedCut& cut : kPlannedCuts) {
+            if (cut.kind != kind) {
+                continue;
+            }
+            std::vector<std::uint8_t> run(static_cast<std::size_t>(cut.offset + cut.size), 0);
+            if (reader.ReadSectors(cut.track, cut.c, cut.h, cut.r, 1, run.data(),
+                                   cut.offset + cut.size) > 0) {
+                files[cut.name].assign(run.begin() + cut.offset, run.end());
+            }
+        }
+        if (forcedKind != 0) {
+            break;
+        }
+    }
+    return files;
+}
+
+std::vector<std::uint8_t> ReadFile(const char* name, long size)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::FILE* file = std::fopen(name, "rb");
+    if (file == nullptr || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        bytes.clear();
+    }
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    return bytes;
+}
 
 std::string imagePath;
 std::string scratchDir;
@@ -46,19 +143,10 @@ std::FILE* report = stderr;  // the fuzzer's standard error, kept when the tool'
     std::abort();
 }
 
-long PlannedSize(const char* name)
-{
-    for (const PlannedFile& file : kPlannedFiles) {
-        if (std::strcmp(file.name, name) == 0) {
-            return file.size;
-        }
-    }
-    return -1;
-}
 
-// Checks each file that the run left and removes it, so that the next run starts in an
-// empty directory.
-void CheckAndClearOutputs()
+// Checks each file that the run left against what it must hold, and removes it, so
+// that the next run starts in an empty directory.
+void CheckAndClearOutputs(std::map<std::string, std::vector<std::uint8_t>> expected)
 {
     DIR* dir = opendir(".");
     if (dir == nullptr) {
@@ -80,11 +168,22 @@ void CheckAndClearOutputs()
         if (info.st_size != planned) {
             Fail("a file of the wrong size", name);
         }
+        const auto wanted = expected.find(name);
+        if (wanted == expected.end()) {
+            Fail("a file that the run must not write", name);
+        }
+        if (ReadFile(name, planned) != wanted->second) {
+            Fail("a file whose bytes are not what the run read", name);
+        }
+        expected.erase(wanted);
         if (unlink(name) != 0) {
             Fail("cannot remove", name);
         }
     }
     closedir(dir);
+    if (!expected.empty()) {
+        Fail("a file that the run did not write", expected.begin()->first.c_str());
+    }
 }
 
 }  // namespace
@@ -162,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != 0) {
         Fail("exit status not 0", imagePath.c_str());
     }
-    CheckAndClearOutputs();
+    CheckAndClearOutputs(ExpectedFiles(data + 1, size - 1, kind));
     if (fchdir(homeFd) != 0) {
         Fail("cannot go back to", "the working directory");
     }
