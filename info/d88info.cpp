@@ -17,6 +17,7 @@ constexpr char kUsage[] = "usage: d88info IMAGE [DISK TRACK]\n";
 // records would then take minutes.
 constexpr std::int32_t kMaxListedSectors = 256;
 constexpr std::int32_t kMaxDataSize = 65535;  // a sector header's 16-bit data size
+constexpr std::int32_t kMaxSizeCode = 23;     // 128 << 23 bytes still fits a 32-bit count
 
 std::uint8_t sectorIds[4 * (kMaxListedSectors + 1)];  // one more, to see that there are more
 std::uint8_t sectorData[kMaxDataSize];
@@ -94,16 +95,18 @@ const char* MediaTypeName(std::int32_t value)
     return "unknown";
 }
 
-// The sectors of one track as the reader finds them: their number and their data size,
-// -1 when they differ; `more` when the track lists more records than are examined.
+// The sectors of one track as their IDs give them: their number and their size code
+// N, -1 when the codes differ; `more` when the track lists more records than are
+// examined. Only the IDs are read, in one walk over the track; the data sizes would
+// cost a walk per record.
 struct TrackLayout {
     std::int32_t sectors = 0;
-    std::int32_t size = 0;
+    std::int32_t sizeCode = 0;
     bool more = false;
 
     bool operator==(const TrackLayout& other) const
     {
-        return sectors == other.sectors && size == other.size && more == other.more;
+        return sectors == other.sectors && sizeCode == other.sizeCode && more == other.more;
     }
 };
 
@@ -116,24 +119,16 @@ std::int32_t ListSectors(D88Image& image, std::int32_t track, bool& more)
     return more ? kMaxListedSectors : count;
 }
 
-// The data size that the reader delivers for the ID of record `index`: that of the
-// first record on the track with this ID.
-std::int32_t SectorSize(D88Image& image, std::int32_t track, std::int32_t index)
-{
-    const std::uint8_t* id = sectorIds + 4 * index;
-    return image.ReadSector(track, id[0], id[1], id[2], id[3], sectorData, kMaxDataSize);
-}
-
 TrackLayout LayoutOf(D88Image& image, std::int32_t track)
 {
     TrackLayout layout;
     layout.sectors = ListSectors(image, track, layout.more);
     for (std::int32_t i = 0; i < layout.sectors; ++i) {
-        const std::int32_t size = SectorSize(image, track, i);
+        const std::int32_t n = sectorIds[4 * i + 3];
         if (i == 0) {
-            layout.size = size;
-        } else if (size != layout.size) {
-            layout.size = -1;
+            layout.sizeCode = n;
+        } else if (n != layout.sizeCode) {
+            layout.sizeCode = -1;
         }
     }
     return layout;
@@ -141,14 +136,15 @@ TrackLayout LayoutOf(D88Image& image, std::int32_t track)
 
 void PrintLayout(const TrackLayout& layout)
 {
+    const char* sectors = Plural(layout.sectors, "sector", "sectors");
     if (layout.more) {
         std::printf("more than %d sectors", kMaxListedSectors);
-    } else if (layout.size < 0) {
-        std::printf("%d %s of mixed sizes", layout.sectors,
-                    Plural(layout.sectors, "sector", "sectors"));
+    } else if (layout.sizeCode < 0) {
+        std::printf("%d %s of mixed sizes", layout.sectors, sectors);
+    } else if (layout.sizeCode <= kMaxSizeCode) {
+        std::printf("%d %s of %ld bytes", layout.sectors, sectors, 128L << layout.sizeCode);
     } else {
-        std::printf("%d %s of %d %s", layout.sectors, Plural(layout.sectors, "sector", "sectors"),
-                    layout.size, Plural(layout.size, "byte", "bytes"));
+        std::printf("%d %s of size code %d", layout.sectors, sectors, layout.sizeCode);
     }
 }
 
@@ -162,7 +158,7 @@ void PrintRange(std::int32_t first, std::int32_t last)
     }
 }
 
-// Which tracks hold sectors, and how many sectors of what size: the layout most
+// Which tracks hold sectors, and how many sectors of what size code: the layout most
 // tracks share, then every run of tracks that differs from it.
 void PrintTracks(D88Image& image)
 {
@@ -316,6 +312,14 @@ int PrintImage(D88Image& image, const char* path)
         PrintDisk(image, i);
     }
     return 0;
+}
+
+// The data size that the reader delivers for the ID of record `index`: that of the
+// first record on the track with this ID.
+std::int32_t SectorSize(D88Image& image, std::int32_t track, std::int32_t index)
+{
+    const std::uint8_t* id = sectorIds + 4 * index;
+    return image.ReadSector(track, id[0], id[1], id[2], id[3], sectorData, kMaxDataSize);
 }
 
 // One line per record in stored order: its ID and the data size that the reader

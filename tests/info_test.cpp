@@ -282,7 +282,8 @@ TEST(InfoEndToEnd, SummarisesTracksWithTheirExceptions)
     Disk disk = d88gen::MakeGameDisk(4);
     disk.tracks.erase(5);
     disk.tracks.erase(79);
-    d88gen::FindSector(disk, 0, 7)->data.resize(100);  // one short sector: mixed sizes
+    d88gen::FindSector(disk, 0, 7)->n = 2;              // one size code apart: mixed sizes
+    d88gen::FindSector(disk, 2, 7)->data.resize(100);   // the summary goes by the IDs alone
     for (int track : {10, 11, 13}) {                     // 8 sectors of 512 bytes
         disk.tracks[track].clear();
         for (int r = 1; r <= 8; ++r) {
@@ -291,16 +292,18 @@ TEST(InfoEndToEnd, SummarisesTracksWithTheirExceptions)
     }
     disk.tracks[12].resize(15);
     disk.tracks[100] = {d88gen::MakeSector(50, 0, 1, 0)};
+    disk.tracks[101] = {d88gen::MakeSector(50, 1, 1, 24, d88gen::Bytes(16, 0))};
     InfoRun info({disk});
     EXPECT_EQ(info.run.status, 0);
     EXPECT_EQ(LinesStartingWith(Text(info.run.out), {"  tracks", "  sectors", "    "}),
-              "  tracks: 79 stored (0-4, 6-78, 100)\n"
+              "  tracks: 80 stored (0-4, 6-78, 100-101)\n"
               "  sectors: 73 tracks x 16 sectors of 256 bytes, except:\n"
               "    track 0: 16 sectors of mixed sizes\n"
               "    tracks 10-11: 8 sectors of 512 bytes\n"
               "    track 12: 15 sectors of 256 bytes\n"
               "    track 13: 8 sectors of 512 bytes\n"
-              "    track 100: 1 sector of 128 bytes\n");
+              "    track 100: 1 sector of 128 bytes\n"
+              "    track 101: 1 sector of size code 24\n");
 }
 
 TEST(InfoEndToEnd, ListsATracksRecords)
