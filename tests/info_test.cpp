@@ -68,9 +68,24 @@ void RemoveSector(Disk& disk, int track, int r)
     }
 }
 
-Disk WithOpening(Disk disk) { d88gen::PutOpeningSignature(disk); return disk; }
-Disk WithCharacter(Disk disk, std::uint8_t kindByte) { d88gen::PutCharacterSignature(disk, kindByte); return disk; }
-Disk WithMap(Disk disk, std::uint8_t mapNumber) { d88gen::PutMapSignature(disk, mapNumber); return disk; }
+Disk WithOpening(Disk disk)
+{
+    d88gen::PutOpeningSignature(disk);
+    return disk;
+}
+
+Disk WithCharacter(Disk disk, std::uint8_t kindByte)
+{
+    d88gen::PutCharacterSignature(disk, kindByte);
+    return disk;
+}
+
+Disk WithMap(Disk disk, std::uint8_t mapNumber)
+{
+    d88gen::PutMapSignature(disk, mapNumber);
+    return disk;
+}
+
 Disk Blank() { return d88gen::MakeBlankDisk("BLANK", "blank"); }
 
 const char kProbe1[] = "  probe 1, opening disk, track 0 (C 0 H 0 R 1 N 1): ";
@@ -143,7 +158,8 @@ const std::vector<RecognitionCase>& RecognitionCases()
          },
          Probes("signature absent", "signature absent", "signature absent",
                 "skips it, no probe matched")},
-        {"character kind byte 2, map signature behind it", [] { return WithMap(WithCharacter(Blank(), 2), 1); },
+        {"character kind byte 2, map signature behind it",
+         [] { return WithMap(WithCharacter(Blank(), 2), 1); },
          Probes("signature absent", "signature found, but kind byte 2 is outside 0 to 1",
                 "not read", "skips it, the kind byte of probe 2 names no disk")},
         {"character probe track missing, map signature",
@@ -313,7 +329,7 @@ TEST(InfoEndToEnd, ListsATracksRecords)
     std::vector<d88gen::SectorRecord>& records = disk.tracks[3];
     records.push_back(d88gen::MakeSector(1, 1, 9, 1));
     records.push_back(d88gen::MakeSector(1, 1, 2, 3, d88gen::Bytes(300, 7)));  // N says 1024
-    records.push_back(d88gen::MakeSector(1, 1, 9, 1, d88gen::Bytes(10, 1)));   // same ID as the first
+    records.push_back(d88gen::MakeSector(1, 1, 9, 1, d88gen::Bytes(10, 1)));   // the first's ID
     records.push_back(d88gen::MakeSector(0xFF, 0, 0xF5, 1, d88gen::Bytes()));  // no data at all
     InfoRun info({disk}, {"0", "3"});
     EXPECT_EQ(info.run.status, 0);
@@ -363,9 +379,11 @@ TEST(InfoEndToEnd, ErrorsGoToStandardErrorWithStatus1)
         {{"d88info", "image.d88", "", "0"}, "d88info: image.d88 has no disk \n"},
         {{"d88info", "image.d88", "1", "80"}, "d88info: disk 1 has no track 80\n"},
         {{"d88info", "image.d88", "1", "164"}, "d88info: disk 1 has no track 164\n"},
-        {{"d88info", "image.d88", "1", "4294967296"}, "d88info: disk 1 has no track 4294967296\n"},
+        {{"d88info", "image.d88", "1", "4294967296"},
+         "d88info: disk 1 has no track 4294967296\n"},
         {{"d88info", "image.d88", "1", " 1"}, "d88info: disk 1 has no track  1\n"},
-        {{"d88info", "image.d88", "0", "2"}, "d88info: disk 0 has no track 2\n"},  // a sector count of 0
+        // Track 2 of disk 0 is there, but its records carry a sector count of 0.
+        {{"d88info", "image.d88", "0", "2"}, "d88info: disk 0 has no track 2\n"},
     };
     Disk unformatted = d88gen::MakeGameDisk(1);
     for (d88gen::SectorRecord& record : unformatted.tracks[2]) {
