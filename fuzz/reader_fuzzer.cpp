@@ -41,6 +41,8 @@ void CheckState(const D88Image& image, const Model& model)
     Check(image.GetCurrentDisk() == model.currentDisk, "current disk");
     Check(image.GetMediaType() == model.mediaType, "media type");
     Check(std::strcmp(image.GetDiskName(), model.name) == 0, "disk name");
+    Check(image.GetDiskSize() == model.DiskSize(), "disk size");
+    Check(image.GetDiskOffset() == model.DiskOffset(), "disk offset");
 }
 
 // A destination of exactly `length` bytes, so that any byte written past it is caught,

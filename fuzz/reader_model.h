@@ -177,6 +177,8 @@ public:
     }
 
     std::int32_t DiskCount() const { return count_; }
+    std::uint32_t DiskSize() const { return diskSize_; }
+    std::uint32_t DiskOffset() const { return diskOffset_; }
 
     std::int32_t currentDisk = -1;
     std::int32_t mediaType = -1;
