@@ -23,10 +23,17 @@ set(CPACK_PACKAGE_NAME d88cut)
 set(CPACK_PACKAGE_VENDOR "d88cut developers")
 set(CPACK_PACKAGE_CONTACT ${D88CUT_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-  "d88cut looks at every disk of a D88 floppy image, tells by signature bytes which of the six disks of one particular game it is, and writes the game's data files of that disk into the current directory. The package also holds the D88 image reader as a static C++ library, with its header and a CMake package.")
+# The long description, in lines that fit a terminal of 80 columns.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "d88cut looks at every disk of a D88 floppy image, tells by signature bytes\n"
+  "which of the six disks of one particular game it is, and writes the game's\n"
+  "data files on that disk into the current directory.\n"
+  "\n"
+  "The package also holds the D88 image reader as a static C++ library, with\n"
+  "its header and a CMake package: find_package(d88image).")
 set(CPACK_GENERATOR TGZ DEB)
-set(CPACK_STRIP_FILES ON)
+set(CPACK_D88CUT_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StripPackageFiles.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${D88CUT_PACKAGE_MAINTAINER})
