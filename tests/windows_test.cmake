@@ -39,9 +39,13 @@ set(ENV{D88CUT_TEXT_CRLF} 1)
 # The one test that calls the tool's entry point in-process is not about the binary.
 execute_process(COMMAND ${TOOL_TEST} --gtest_filter=-CommandLine.UsageWithoutAProgramNameNamesTheTool
   WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
+# Ends this prefix's Wine server, which would otherwise linger for a while, and drops
+# the prefix: it holds some 700 MB of Windows libraries.
 if(WINESERVER)
   execute_process(COMMAND ${WINESERVER} -k)
+  execute_process(COMMAND ${WINESERVER} -w)
 endif()
+file(REMOVE_RECURSE $ENV{WINEPREFIX})
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the end-to-end tests failed on d88cut.exe under Wine")
 endif()
