@@ -1,5 +1,5 @@
 # What `cpack` makes from an installed tree: a .tar.gz of it, and a Debian package
-# (`cpack -G DEB`) that installs under /usr.
+# (`cpack -G DEB`) that installs under /usr; for Windows, a .zip.
 set(D88CUT_PACKAGE_MAINTAINER "d88cut developers <d88cut@example.org>"
   CACHE STRING "Maintainer named in the Debian package")
 
@@ -32,7 +32,11 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "\n"
   "The package also holds the D88 image reader as a static C++ library, with\n"
   "its header and a CMake package: find_package(d88image).")
-set(CPACK_GENERATOR TGZ DEB)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR TGZ DEB)
+endif()
 set(CPACK_D88CUT_STRIP ${CMAKE_STRIP})
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/StripPackageFiles.cmake)
 
