@@ -65,6 +65,9 @@ bool WriteOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t s
     if (file == nullptr) {
         return false;
     }
+    // One block goes out in one write: a stream buffer would only cost an allocation,
+    // a status query of the file and a copy.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     const std::size_t wanted = static_cast<std::size_t>(size);
     const bool written = std::fwrite(bytes, 1, wanted, file) == wanted;
     const bool closed = std::fclose(file) == 0;
