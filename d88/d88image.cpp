@@ -171,7 +171,7 @@ bool D88Image::ReadSectorHeader(SectorHeader& header)
     if (bytes == nullptr) {
         return false;  // the image ends inside the track: the walk ends here
     }
-    std::memcpy(header.id, bytes, 4);
+    header.id = bytes;
     header.sectorCount = DecodeLE16(bytes + kSectorCountField);
     header.dataSize = DecodeLE16(bytes + kDataSizeField);
     return true;

@@ -58,7 +58,7 @@ public:
 
 private:
     struct SectorHeader {
-        std::uint8_t id[4];          // C, H, R, N
+        const std::uint8_t* id;      // C, H, R, N, where the header lies in the window
         std::int32_t sectorCount;
         std::int32_t dataSize;
     };
