@@ -73,7 +73,7 @@ for entry in "${images[@]}"; do
   done
 done
 
-declare -A wall instr calls bytes rss
+declare -A wall wallRatio instr calls bytes rss
 
 measure_image() {  # name disks
   local name=$1 disks=$2 image=$work/$1.d88 label cmd t0 t1 i
@@ -96,6 +96,10 @@ measure_image() {  # name disks
     cmd=$(command_of $label "$image" "$disks")
     local dir=$work/run-$name-$label
     wall[$name,$label]=$(median <"$work/wall-$name-$label")
+    # The ratio of each round's pair, whose median shrugs off the rounds that the
+    # machine slowed down.
+    wallRatio[$name,$label]=$(paste "$work/wall-$name-$label" "$work/wall-$name-baseline" |
+      awk '{printf "%.4f\n", $1 / $2}' | median)
 
     in_dir "$dir" valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$work/cg.log" $cmd
     instr[$name,$label]=$(awk '/Collected :/ {print $NF}' "$work/cg.log")
@@ -148,7 +152,7 @@ for entry in "${images[@]}"; do
   echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
   for label in "${labels[@]}"; do
     printf '| %s | %.0f | %s | %s | %s | %s | %s | %s | %s | %s | %+d |\n' "$(describe $label)" \
-      "${wall[$name,$label]}" "$(ratio "${wall[$name,$label]}" "${wall[$name,baseline]}")" \
+      "${wall[$name,$label]}" "$(printf %.2f "${wallRatio[$name,$label]}")" \
       "${instr[$name,$label]}" "$(ratio "${instr[$name,$label]}" "${instr[$name,baseline]}")" \
       "${calls[$name,$label]}" "$(ratio "${calls[$name,$label]}" "${calls[$name,baseline]}")" \
       "${bytes[$name,$label]}" "$(ratio "${bytes[$name,$label]}" "${bytes[$name,baseline]}")" \
@@ -159,16 +163,19 @@ done
 
 echo "### Growth with the disk count"
 echo
-echo "64-disk image over one-disk image (at most 64 is linear), and the cost per disk on 64 disks over the cost per disk on six (about 1 is linear):"
+echo "The 64-disk image over the one-disk image (64 or less is linear), and what each disk"
+echo "beyond the sixth costs over what each of disks 2 to 6 costs, start-up taken out"
+echo "(about 1 is linear):"
 echo
-echo "| command | figure | 64-disk ÷ one-disk | per disk, 64 ÷ 6 |"
+echo "| command | figure | 64-disk ÷ one-disk | (64 − 6) / 58 ÷ (6 − 1) / 5 |"
 echo "|---|---|---:|---:|"
 for label in d88cut baseline; do
-  for figure in wall instr calls bytes; do
+  for figure in wall instr calls bytes rss; do
     declare -n table=$figure
     printf '| %s | %s | %s | %s |\n' "$label" "$figure" \
       "$(ratio "${table[sixty-four,$label]}" "${table[one,$label]}")" \
-      "$(awk -v a="${table[sixty-four,$label]}" -v b="${table[six,$label]}" 'BEGIN { printf "%.2f", (a / 64) / (b / 6) }')"
+      "$(awk -v a="${table[sixty-four,$label]}" -v b="${table[six,$label]}" -v c="${table[one,$label]}" \
+         -v f=$figure 'BEGIN { if (f != "rss" && b > c) printf "%.2f", ((a - b) / 58) / ((b - c) / 5); else print "-" }')"
     unset -n table
   done
 done
