@@ -37,6 +37,8 @@ public:
     std::int32_t GetCurrentDisk() const { return currentDisk; }
     const char* GetDiskName() const { return diskName; }
     std::int32_t GetMediaType() const { return mediaType; }
+    std::uint32_t GetDiskSize() const { return diskSize; }
+    std::uint32_t GetDiskOffset() const { return diskOffset; }  // all bits set when none
 
     // The first and last sector number of a track, which ReadSectors steps through
     // before it wraps to the other side or the next cylinder.

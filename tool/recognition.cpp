@@ -8,29 +8,11 @@
 #include "tool/messages.h"
 #include "tool/tool_state.h"
 
-namespace {
-
-// A probe sector, the signature that marks its kind of disk, and the byte that tells
-// the disks of that kind apart. Probes are read in this order, which is also their
-// priority: the first that matches settles the disk.
-struct Probe {
-    std::int32_t track, c, h, r, n;
-    std::int32_t signatureOffset;
-    const char* signature;
-    std::int32_t signatureLength;
-    std::int32_t kindByteOffset;  // -1: one kind only
-    std::int32_t kindByteBase;    // the kind byte's value for firstKind
-    int firstKind;
-    int kindCount;
-};
-
-constexpr Probe kProbes[kProbeCount] = {
+const Probe kProbes[kProbeCount] = {
     {0, 0, 0, 1, 1, 140, "S E T [ V 2 ] M O D E", 21, -1, 0, Opening, 1},
     {19, 9, 1, 1, 1, 1, "\xD1\x3C\xD1", 3, 0, 0, CharacterReal, 2},
     {1, 0, 1, 3, 1, 17, "MIRTANOVEXAL", 12, 16, 1, Map1, 3},
 };
-
-}  // namespace
 
 Recognition IdentifyDisk(D88Image& image, std::uint8_t* buffer, int forcedKind)
 {

@@ -10,6 +10,22 @@
 constexpr int kProbeCount = 3;
 constexpr std::int32_t kProbeLength = 256;
 
+// A probe sector, the signature that marks its kind of disk, and the byte that tells
+// the disks of that kind apart. Probes are read in this order, which is also their
+// priority: the first that matches settles the disk.
+struct Probe {
+    std::int32_t track, c, h, r, n;
+    std::int32_t signatureOffset;
+    const char* signature;
+    std::int32_t signatureLength;
+    std::int32_t kindByteOffset;  // -1: one kind only
+    std::int32_t kindByteBase;    // the kind byte's value for firstKind
+    int firstKind;
+    int kindCount;
+};
+
+extern const Probe kProbes[kProbeCount];
+
 enum class ProbeResult {
     NotRead,      // an earlier probe settled the disk
     Missing,      // no such sector on the disk
