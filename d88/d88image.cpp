@@ -191,8 +191,8 @@ std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32
     }
     // No index of record positions: every read walks the track from its first record,
     // skipping the data of the records before the wanted one. The records' own sector
-    // counts end the walk, not the disk's size.
-    // The wanted ID as the four stored bytes; a value outside 0 to 255 matches no record.
+    // counts end the walk, not the disk's size. The wanted ID is compared as the four
+    // stored bytes; a value outside 0 to 255 matches no record.
     const bool storable = IsByte(c) && IsByte(h) && IsByte(r) && IsByte(n);
     const std::uint8_t wanted[4] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
                                     static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};

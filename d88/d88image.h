@@ -95,7 +95,7 @@ private:
     std::int32_t mediaType;
     char diskName[kDiskNameSize];
 
-    std::uint64_t readPosition;  // where the next ReadBytes reads in the image file
+    std::uint64_t readPosition;  // where the next read begins in the image file
     std::uint64_t windowStart;   // file offset of window[0]
     std::uint64_t windowEnd;     // file offset behind the window's last byte of file data
     std::uint8_t window[kWindowSize];
