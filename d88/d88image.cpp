@@ -41,7 +41,10 @@ D88Image::D88Image()
       diskOffset(0),
       trackOffsets(),
       mediaType(-1),
-      diskName()
+      diskName(),
+      readPosition(0),
+      windowStart(0),
+      windowEnd(0)
 {
 }
 
@@ -63,6 +66,10 @@ bool D88Image::Open(const char* path)
     if (imageFile == nullptr) {
         return false;
     }
+    // The reader's own window buffers the file: a stream buffer on top would only
+    // cost an allocation and a copy.
+    std::setvbuf(imageFile, nullptr, _IONBF, 0);
+    DropWindow();
 
     // Every disk starts where the previous one's disk size says; the walk trusts the
     // sizes and stops only at a header that the file does not hold in full, or at 64.
@@ -70,7 +77,8 @@ bool D88Image::Open(const char* path)
     diskCount = 0;
     while (diskCount < kMaxDisks) {
         std::uint8_t header[kDiskHeaderSize];
-        if (!Seek(offset) || ReadBytes(header, kDiskHeaderSize) < kDiskHeaderSize) {
+        // Straight from the file: a window's worth of bytes per disk would be wasted here.
+        if (ReadFromFile(offset, header, kDiskHeaderSize) < kDiskHeaderSize) {
             break;
         }
         directory[diskCount] = offset;
@@ -115,11 +123,13 @@ bool D88Image::SelectDisk(std::int32_t index)
     if (index < 0 || index >= diskCount) {
         return false;
     }
+    DropWindow();
 
     // The header was whole when Open read it; if the file has shrunk since, none of
     // what came short is taken as a field and the disk stays cleared.
     std::uint8_t header[kDiskHeaderSize];
-    if (!Seek(directory[index]) || ReadBytes(header, kDiskHeaderSize) < kDiskHeaderSize) {
+    Seek(directory[index]);
+    if (ReadBytes(header, kDiskHeaderSize) < kDiskHeaderSize) {
         return false;
     }
     diskOffset = directory[index];
@@ -151,25 +161,25 @@ bool D88Image::SeekToTrack(std::int32_t track)
     if (entry == 0 || entry > diskSize) {
         return false;
     }
-    return Seek(static_cast<std::uint64_t>(diskOffset) + entry);
+    Seek(static_cast<std::uint64_t>(diskOffset) + entry);
+    return true;
 }
 
 bool D88Image::ReadSectorHeader(SectorHeader& header)
 {
-    std::uint8_t bytes[kSectorHeaderSize];
-    if (ReadBytes(bytes, kSectorHeaderSize) < kSectorHeaderSize) {
+    const std::uint8_t* bytes = ReadInPlace(kSectorHeaderSize);
+    if (bytes == nullptr) {
         return false;  // the image ends inside the track: the walk ends here
     }
-    std::memcpy(header.id, bytes, 4);
+    header.id = bytes;
     header.sectorCount = DecodeLE16(bytes + kSectorCountField);
     header.dataSize = DecodeLE16(bytes + kDataSizeField);
     return true;
 }
 
-static bool SameId(const std::uint8_t id[4], std::int32_t c, std::int32_t h, std::int32_t r,
-                   std::int32_t n)
+static bool IsByte(std::int32_t value)
 {
-    return id[0] == c && id[1] == h && id[2] == r && id[3] == n;
+    return value >= 0 && value <= 255;
 }
 
 std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
@@ -181,19 +191,24 @@ std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32
     }
     // No index of record positions: every read walks the track from its first record,
     // skipping the data of the records before the wanted one. The records' own sector
-    // counts end the walk, not the disk's size.
+    // counts end the walk, not the disk's size. The wanted ID is compared as the four
+    // stored bytes; a value outside 0 to 255 matches no record.
+    const bool storable = IsByte(c) && IsByte(h) && IsByte(r) && IsByte(n);
+    const std::uint8_t wanted[4] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
+                                    static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};
     for (std::int32_t k = 1;; ++k) {
         SectorHeader header;
         if (!ReadSectorHeader(header) || header.sectorCount == 0) {
             return 0;
         }
-        if (SameId(header.id, c, h, r, n)) {
+        if (storable && std::memcmp(header.id, wanted, sizeof wanted) == 0) {
             const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
             return length > 0 ? ReadBytes(destination, length) : 0;
         }
-        if (k == header.sectorCount || !Skip(header.dataSize)) {
+        if (k == header.sectorCount) {
             return 0;
         }
+        Skip(header.dataSize);
     }
 }
 
@@ -244,28 +259,80 @@ std::int32_t D88Image::ReadSectorIds(std::int32_t track, std::uint8_t* destinati
         }
         std::memcpy(destination + written, header.id, 4);
         written += 4;
-        if (k == header.sectorCount || !Skip(header.dataSize)) {
+        if (k == header.sectorCount) {
             break;
         }
+        Skip(header.dataSize);
     }
     return written;
 }
 
-bool D88Image::Seek(std::uint64_t offset)
+void D88Image::DropWindow()
 {
-#if defined(_WIN32)
-    return _fseeki64(imageFile, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-    return std::fseek(imageFile, static_cast<long>(offset), SEEK_SET) == 0;
-#endif
+    windowStart = 0;
+    windowEnd = 0;
 }
 
-bool D88Image::Skip(std::int32_t count)
+void D88Image::Seek(std::uint64_t offset)
 {
-    return std::fseek(imageFile, count, SEEK_CUR) == 0;
+    readPosition = offset;
+}
+
+void D88Image::Skip(std::int32_t count)
+{
+    readPosition += static_cast<std::uint64_t>(count);
+}
+
+// Moves the window to the read position. Near the end of the file it holds fewer
+// bytes than its size, and reads deliver only those.
+void D88Image::FillWindow()
+{
+    windowStart = readPosition;
+    windowEnd = readPosition + static_cast<std::uint64_t>(ReadFromFile(readPosition, window, kWindowSize));
+}
+
+const std::uint8_t* D88Image::ReadInPlace(std::int32_t count)
+{
+    const std::uint64_t end = readPosition + static_cast<std::uint64_t>(count);
+    if (readPosition < windowStart || end > windowEnd) {
+        FillWindow();
+        if (end > windowEnd) {
+            return nullptr;
+        }
+    }
+    const std::uint8_t* bytes = window + (readPosition - windowStart);
+    readPosition = end;
+    return bytes;
 }
 
 std::int32_t D88Image::ReadBytes(std::uint8_t* destination, std::int32_t count)
 {
+    const std::uint64_t end = readPosition + static_cast<std::uint64_t>(count);
+    if (readPosition < windowStart || end > windowEnd) {
+        if (count > kWindowSize) {
+            const std::int32_t got = ReadFromFile(readPosition, destination, count);
+            readPosition += static_cast<std::uint64_t>(got);
+            return got;
+        }
+        FillWindow();
+    }
+    const std::uint64_t available = windowEnd - readPosition;
+    const std::int32_t got =
+        available < static_cast<std::uint64_t>(count) ? static_cast<std::int32_t>(available) : count;
+    std::memcpy(destination, window + (readPosition - windowStart), static_cast<std::size_t>(got));
+    readPosition += static_cast<std::uint64_t>(got);
+    return got;
+}
+
+std::int32_t D88Image::ReadFromFile(std::uint64_t offset, std::uint8_t* destination, std::int32_t count)
+{
+#if defined(_WIN32)
+    const bool positioned = _fseeki64(imageFile, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    const bool positioned = std::fseek(imageFile, static_cast<long>(offset), SEEK_SET) == 0;
+#endif
+    if (!positioned) {
+        return 0;
+    }
     return static_cast<std::int32_t>(std::fread(destination, 1, static_cast<std::size_t>(count), imageFile));
 }

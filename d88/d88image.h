@@ -60,7 +60,7 @@ public:
 
 private:
     struct SectorHeader {
-        std::uint8_t id[4];          // C, H, R, N
+        const std::uint8_t* id;      // C, H, R, N, where the header lies in the window
         std::int32_t sectorCount;
         std::int32_t dataSize;
     };
@@ -68,9 +68,20 @@ private:
     void ClearCurrentDisk();
     bool SeekToTrack(std::int32_t track);
     bool ReadSectorHeader(SectorHeader& header);
-    bool Seek(std::uint64_t offset);
-    bool Skip(std::int32_t count);
+
+    // The file layer under the walks. A walk reads a track's headers one after another
+    // and skips the data between them; serving those bytes from a window of the file
+    // held in the reader costs no system call per header or skip. The window knows
+    // only file offsets, nothing of records; it is dropped whenever another image is
+    // opened or a disk is selected, so each disk is read afresh from the file.
+    static constexpr std::int32_t kWindowSize = 32768;
+    void DropWindow();
+    void Seek(std::uint64_t offset);
+    void Skip(std::int32_t count);
     std::int32_t ReadBytes(std::uint8_t* destination, std::int32_t count);
+    const std::uint8_t* ReadInPlace(std::int32_t count);
+    void FillWindow();
+    std::int32_t ReadFromFile(std::uint64_t offset, std::uint8_t* destination, std::int32_t count);
 
     std::FILE* imageFile;
     std::int32_t currentDisk;
@@ -83,6 +94,11 @@ private:
     std::uint32_t trackOffsets[kTrackCount];
     std::int32_t mediaType;
     char diskName[kDiskNameSize];
+
+    std::uint64_t readPosition;  // where the next read begins in the image file
+    std::uint64_t windowStart;   // file offset of window[0]
+    std::uint64_t windowEnd;     // file offset behind the window's last byte of file data
+    std::uint8_t window[kWindowSize];
 };
 
 #endif

@@ -586,9 +586,9 @@ TEST(WriteFailures, AreReportedTheFileIsNotLeftAndTheOtherFilesAreWritten)
 {
     const std::vector<WriteFailureCase> cases = {
         {"OP1 taken by a directory", {1}, "", "OP1", TakeNameByDirectory, true},
-        // 1,792 bytes fit the stream's buffer: the write fails when the file is closed.
+        // A file smaller than a usual stream buffer and one as large as it: whether the
+        // write or the close meets the full disk, the file must go.
         {"MUSDRV on a full disk", {1}, "", "MUSDRV", PointNameAtFullDisk, false},
-        // 4,096 bytes go out in the write itself, which fails.
         {"OP1 on a full disk", {1}, "", "OP1", PointNameAtFullDisk, false},
         {"CHR1A on a full disk, kind forced", {2, 3}, "2", "CHR1A", PointNameAtFullDisk, false},
         {"MUS103 taken by a directory, before a further disk", {4, 1}, "", "MUS103",

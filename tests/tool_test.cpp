@@ -221,6 +221,15 @@ TEST(CommandLine, RejectedBeforeTheImageIsOpened)
         EXPECT_TRUE(run.out.empty()) << c.what;
         if (RunnerWords().empty() || c.err != kUsage) {
             EXPECT_EQ(run.err, Text(c.err)) << c.what;
+        } else {
+            // A runner names the program as it likes (Wine: its full Windows path), so
+            // only the text around the name is known.
+            const std::string err(run.err.begin(), run.err.end());
+            const Bytes tail = Text(" [d88file] (DiskNo.)\n");
+            EXPECT_EQ(err.rfind("Usage: ", 0), 0u) << c.what;
+            EXPECT_TRUE(run.err.size() > tail.size() &&
+                        std::equal(tail.begin(), tail.end(), run.err.end() - static_cast<std::ptrdiff_t>(tail.size())))
+                << c.what;
         }
         EXPECT_EQ(ListFiles(dir.path()).size(), 1u) << c.what;
     }

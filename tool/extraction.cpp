@@ -41,11 +41,12 @@ constexpr MapExtent kMap3Extents[] = {D88CUT_COMMON_MAP_ROWS, {7, 9, 0x600}, {0,
 
 #undef D88CUT_COMMON_MAP_ROWS
 
-// A kind's plan: either a list of named cuts, or a map table with its name format.
+// A kind's plan: either a list of named cuts, or a map table with the prefix of its
+// file names.
 struct Plan {
     const Cut* cuts;
     const MapExtent* extents;
-    const char* nameFormat;
+    const char* namePrefix;
 };
 
 constexpr Plan kPlans[] = {
@@ -53,10 +54,29 @@ constexpr Plan kPlans[] = {
     {kOpeningCuts, nullptr, nullptr},
     {kCharacterRealCuts, nullptr, nullptr},
     {kCharacterFantasyCuts, nullptr, nullptr},
-    {nullptr, kMap1Extents, "MUS1%02d"},
-    {nullptr, kMap2Extents, "MUS2%02d"},
-    {nullptr, kMap3Extents, "MUS3%02d"},
+    {nullptr, kMap1Extents, "MUS1"},
+    {nullptr, kMap2Extents, "MUS2"},
+    {nullptr, kMap3Extents, "MUS3"},
 };
+
+// A map file's name: the prefix and the row number in decimal, at least two digits,
+// zero-filled: "MUS1" and row 7 give "MUS107". Written by hand because formatting a
+// number through printf costs more than cutting the file's run out of the image.
+void MapFileName(char (&name)[16], const char* prefix, int row)
+{
+    std::size_t length = std::strlen(prefix);
+    std::memcpy(name, prefix, length);
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + row % 10);
+        row /= 10;
+    } while (row > 0 || count < 2);
+    while (count > 0) {
+        name[length++] = digits[--count];
+    }
+    name[length] = '\0';
+}
 
 // Writes `size` bytes to a new file `name`; on any failure the file is not left behind.
 bool WriteOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
@@ -65,6 +85,9 @@ bool WriteOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t s
     if (file == nullptr) {
         return false;
     }
+    // One block goes out in one write: a stream buffer would only cost an allocation,
+    // a status query of the file and a copy.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     const std::size_t wanted = static_cast<std::size_t>(size);
     const bool written = std::fwrite(bytes, 1, wanted, file) == wanted;
     const bool closed = std::fclose(file) == 0;
@@ -112,7 +135,7 @@ void RunExtractionPlan(DiskKind kind)
     for (int j = 0; plan.extents[j].sector != 0; ++j) {
         const MapExtent& row = plan.extents[j];
         char name[16];
-        std::snprintf(name, sizeof name, plan.nameFormat, j);
+        MapFileName(name, plan.namePrefix, j);
         CutFile(name, row.track, row.track / 2, row.track % 2, row.sector, 1, 0, row.size);
     }
 }

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# Side by side, in one run: d88cut against the baseline cutter (bench/baseline.cpp,
+# one positioned read per file from offsets it knows in advance) on a one-disk, a
+# six-disk and a 64-disk benchmark image, with `cat IMAGE > /dev/null` and the
+# baseline's bare-system-call variant as references. Prints Markdown tables of wall
+# time (median of RUNS interleaved runs), instructions (callgrind), system calls
+# (strace -c -f), bytes read from the image (strace), peak resident memory
+# (/usr/bin/time), each with its ratio to the baseline, then the growth with the disk
+# count and the heap allocations of a whole run.
+#
+#   bench/compare.sh [BUILD_DIR]      (default: build-bench; RUNS=41 by default)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-bench}
+runs=${RUNS:-41}
+memory_runs=${MEMORY_RUNS:-9}
+
+missing=()
+command -v valgrind >/dev/null || missing+=(valgrind)
+command -v strace >/dev/null || missing+=(strace)
+[ -x /usr/bin/time ] || missing+=(time)
+dpkg -s libbenchmark-dev >/dev/null 2>&1 || missing+=(libbenchmark-dev)
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+cmake -S "$root" -B "$build" -DD88CUT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j4 --target d88cut d88cut-baseline d88cut-bench-image >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+d88cut=$build/d88cut
+baseline=$build/bench/d88cut-baseline
+
+images=(one:1 six:6 sixty-four:64)
+for entry in "${images[@]}"; do
+  "$build/bench/d88cut-bench-image" "$work/${entry%%:*}.d88" "${entry##*:}"
+done
+
+# The commands of one image, by label; each runs in its own scratch directory with
+# standard output and standard error sent to /dev/null.
+labels=(d88cut baseline raw cat)
+command_of() {  # label image disks
+  case $1 in
+    d88cut) echo "$d88cut $2" ;;
+    baseline) echo "$baseline $2 $3" ;;
+    raw) echo "$baseline $2 $3 raw" ;;
+    cat) echo "cat $2" ;;
+  esac
+}
+
+in_dir() {  # dir command...: runs the command there, its output thrown away
+  (cd "$1" && exec "${@:2}" >/dev/null 2>&1) || true
+}
+
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# The baseline must do exactly the job that d88cut does: same files, same lines.
+for entry in "${images[@]}"; do
+  name=${entry%%:*} disks=${entry##*:} image=$work/$name.d88
+  for label in d88cut baseline raw; do
+    mkdir -p "$work/check-$label"
+    rm -f "$work/check-$label"/*
+    (cd "$work/check-$label" && $(command_of $label "$image" "$disks") >"../$label.out" 2>"../$label.err")
+  done
+  for label in baseline raw; do
+    if ! diff -r "$work/check-d88cut" "$work/check-$label" >/dev/null ||
+       ! cmp -s "$work/d88cut.out" "$work/$label.out" || ! cmp -s "$work/d88cut.err" "$work/$label.err"; then
+      echo "compare.sh: the $label cutter does not do d88cut's job on $name.d88" >&2
+      exit 1
+    fi
+  done
+done
+
+declare -A wall wallRatio instr calls bytes rss
+
+measure_image() {  # name disks
+  local name=$1 disks=$2 image=$work/$1.d88 label cmd t0 t1 i
+  for label in "${labels[@]}"; do
+    mkdir -p "$work/run-$name-$label"
+    : >"$work/wall-$name-$label"
+  done
+  # Wall time: the commands in turn, round after round, so that drift of the shared
+  # machine's speed falls on all of them alike. One warm-up round first.
+  for ((i = 0; i <= runs; i++)); do
+    for label in "${labels[@]}"; do
+      cmd=$(command_of $label "$image" "$disks")
+      t0=$EPOCHREALTIME
+      in_dir "$work/run-$name-$label" $cmd
+      t1=$EPOCHREALTIME
+      [ $i -gt 0 ] && echo "$t0 $t1" | awk '{printf "%.1f\n", ($2 - $1) * 1e6}' >>"$work/wall-$name-$label"
+    done
+  done
+  for label in "${labels[@]}"; do
+    cmd=$(command_of $label "$image" "$disks")
+    local dir=$work/run-$name-$label
+    wall[$name,$label]=$(median <"$work/wall-$name-$label")
+    # The ratio of each round's pair, whose median shrugs off the rounds that the
+    # machine slowed down.
+    wallRatio[$name,$label]=$(paste "$work/wall-$name-$label" "$work/wall-$name-baseline" |
+      awk '{printf "%.4f\n", $1 / $2}' | median)
+
+    in_dir "$dir" valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$work/cg.log" $cmd
+    instr[$name,$label]=$(awk '/Collected :/ {print $NF}' "$work/cg.log")
+
+    in_dir "$dir" strace -f -c -o "$work/calls.txt" $cmd
+    calls[$name,$label]=$(awk '$NF == "total" {print $4}' "$work/calls.txt")
+
+    in_dir "$dir" strace -f -s 0 -e trace=openat,open,close,read,pread64,readv,preadv -o "$work/reads.txt" $cmd
+    bytes[$name,$label]=$(awk -v image="\"$image\"" '
+      { sub(/^[0-9]+ +/, "") }
+      /^open/ && index($0, image) { split($0, r, "= "); fd = r[2] + 0; next }
+      /^close\(/ { split($0, a, /[(),]/); if (a[2] + 0 == fd) fd = -1; next }
+      /^(read|pread64|readv|preadv)\(/ {
+        split($0, a, /[(,]/)
+        if (fd >= 0 && a[2] + 0 == fd) { n = split($0, r, "= "); if (r[n] + 0 > 0) sum += r[n] }
+      }
+      BEGIN { fd = -1; sum = 0 } END { print sum }' "$work/reads.txt")
+
+    : >"$work/rss"
+    for ((i = 0; i < memory_runs; i++)); do
+      in_dir "$dir" /usr/bin/time -f %M -o "$work/rss-one" $cmd
+      cat "$work/rss-one" >>"$work/rss"
+    done
+    rss[$name,$label]=$(median <"$work/rss")
+  done
+}
+
+for entry in "${images[@]}"; do
+  measure_image "${entry%%:*}" "${entry##*:}"
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+describe() {
+  case $1 in
+    d88cut) echo "d88cut" ;;
+    baseline) echo "baseline" ;;
+    raw) echo "baseline, bare system calls" ;;
+    cat) echo "cat IMAGE > /dev/null" ;;
+  esac
+}
+
+echo "Ratios to the baseline cutter, measured side by side in one run ($runs interleaved runs for wall time, $memory_runs for memory)."
+echo
+for entry in "${images[@]}"; do
+  name=${entry%%:*} disks=${entry##*:}
+  echo "### $name.d88: $disks disk(s), $(stat -c %s "$work/$name.d88") bytes"
+  echo
+  echo "| command | wall µs | ×base | instructions | ×base | syscalls | ×base | bytes read | ×base | peak RSS KiB | −base KiB |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  for label in "${labels[@]}"; do
+    printf '| %s | %.0f | %s | %s | %s | %s | %s | %s | %s | %s | %+d |\n' "$(describe $label)" \
+      "${wall[$name,$label]}" "$(printf %.2f "${wallRatio[$name,$label]}")" \
+      "${instr[$name,$label]}" "$(ratio "${instr[$name,$label]}" "${instr[$name,baseline]}")" \
+      "${calls[$name,$label]}" "$(ratio "${calls[$name,$label]}" "${calls[$name,baseline]}")" \
+      "${bytes[$name,$label]}" "$(ratio "${bytes[$name,$label]}" "${bytes[$name,baseline]}")" \
+      "${rss[$name,$label]}" "$((${rss[$name,$label]} - ${rss[$name,baseline]}))"
+  done
+  echo
+done
+
+echo "### Growth with the disk count"
+echo
+echo "The 64-disk image over the one-disk image (64 or less is linear), and what each disk"
+echo "beyond the sixth costs over what each of disks 2 to 6 costs, start-up taken out"
+echo "(about 1 is linear):"
+echo
+echo "| command | figure | 64-disk ÷ one-disk | (64 − 6) / 58 ÷ (6 − 1) / 5 |"
+echo "|---|---|---:|---:|"
+for label in d88cut baseline; do
+  for figure in wall instr calls bytes rss; do
+    declare -n table=$figure
+    printf '| %s | %s | %s | %s |\n' "$label" "$figure" \
+      "$(ratio "${table[sixty-four,$label]}" "${table[one,$label]}")" \
+      "$(awk -v a="${table[sixty-four,$label]}" -v b="${table[six,$label]}" -v c="${table[one,$label]}" \
+         -v f=$figure 'BEGIN { if (f != "rss" && b > c) printf "%.2f", ((a - b) / 58) / ((b - c) / 5); else print "-" }')"
+    unset -n table
+  done
+done
+echo
+
+echo "### Heap allocations on the six-disk image (valgrind)"
+echo
+for label in d88cut baseline; do
+  in_dir "$work/run-six-$label" valgrind --tool=memcheck --log-file="$work/heap.log" \
+    --xtree-memory=full --xtree-memory-file="$work/heap.kcg" $(command_of $label "$work/six.d88" 6)
+  echo "- $label: $(sed -n 's/.*total heap usage: //p' "$work/heap.log")"
+  # Blocks allocated, by the C library entry point that the program called: fopen
+  # (the stream object), the first read or write of a buffered stream (its buffer),
+  # and the C++ runtime's start-up (_dl_init).
+  callgrind_annotate --inclusive=yes --show=totBk "$work/heap.kcg" 2>/dev/null |
+    awk '$1 != "0" && /:(__fopen_internal|fwrite|fread|fseek|printf|fputs|fprintf|_dl_init)$/ {
+      fn = $NF; sub(/.*:/, "", fn); printf "  - %s blocks in %s\n", $1, fn }'
+done

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the Debian package of d88cut, and a .tar.gz of the same files, into
+# build-deb/, with Debian's own compiler and linker flags (all hardening on); then
+# shows the package's control data and what lintian says of it, where lintian is
+# installed. Needs cmake, g++ and dpkg-dev.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+cmake --build build-deb -j4
+(cd build-deb && cpack -G "DEB;TGZ")
+
+deb=build-deb/d88cut_1.0.0_$(dpkg --print-architecture).deb
+dpkg-deb --info "$deb"
+if command -v lintian >/dev/null; then
+  lintian --pedantic --display-info "$deb"
+fi

@@ -1,0 +1,46 @@
+# Installs the project into a fresh prefix, then builds tests/consumer against that
+# copy alone and runs it on the sample image.
+#   cmake -DPROJECT_BINARY_DIR=... -DCONSUMER_SOURCE_DIR=... -DWORK_DIR=... -P consumer_test.cmake
+cmake_minimum_required(VERSION 3.20)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}")
+  endif()
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+set(build ${WORK_DIR}/build)
+file(REMOVE_RECURSE ${WORK_DIR})
+
+run(${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${prefix})
+foreach(installed bin/d88cut bin/d88info include/d88/d88image.h share/man/man1/d88cut.1*
+    share/man/man1/d88info.1*)
+  file(GLOB present ${prefix}/${installed})
+  if(NOT present)
+    message(FATAL_ERROR "not installed: ${installed}")
+  endif()
+endforeach()
+
+run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${build} -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
+file(STRINGS ${build}/CMakeCache.txt found REGEX "^d88image_DIR:")
+string(FIND "${found}" "d88image_DIR:PATH=${prefix}/" at)
+if(NOT at EQUAL 0)
+  message(FATAL_ERROR "the package was not taken from ${prefix}: ${found}")
+endif()
+run(${CMAKE_COMMAND} --build ${build})
+
+execute_process(COMMAND ${build}/list_disks ${PROJECT_BINARY_DIR}/sample.d88
+  RESULT_VARIABLE status OUTPUT_VARIABLE listed)
+set(expected "")
+foreach(i 0 1 2 3 4 5)
+  math(EXPR kind "${i} + 1")
+  string(APPEND expected "${i} SAMPLE DISK ${kind}\n")
+endforeach()
+if(NOT status EQUAL 0 OR NOT listed STREQUAL expected)
+  message(FATAL_ERROR "list_disks gave status ${status} and\n${listed}\nnot\n${expected}")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
+message(STATUS "built and ran a consumer of the installed d88image package")

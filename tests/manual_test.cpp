@@ -1,0 +1,109 @@
+// The manual page against the tool: groff reads it without a warning on any device,
+// and every message that the tool writes stands in it as a UTF-8 terminal shows it.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tool/messages.h"
+
+namespace {
+
+struct CommandOutput {
+    int status = -1;
+    std::string text;  // standard output and standard error together
+};
+
+CommandOutput RunCommand(const std::string& command)
+{
+    CommandOutput output;
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) {
+        return output;
+    }
+    char chunk[4096];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        output.text.append(chunk, got);
+    }
+    output.status = pclose(pipe);
+    return output;
+}
+
+bool HaveGroff()
+{
+    return RunCommand("groff --version").status == 0;
+}
+
+std::string FromShiftJis(const std::string& bytes)
+{
+    iconv_t converter = iconv_open("UTF-8", "SHIFT_JIS");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "no Shift_JIS converter";
+        return "";
+    }
+    std::string in = bytes;
+    std::string out(bytes.size() * 3, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t fromLeft = in.size();
+    std::size_t toLeft = out.size();
+    if (iconv(converter, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
+        ADD_FAILURE() << "not Shift_JIS: " << bytes;
+    }
+    iconv_close(converter);
+    out.resize(out.size() - toLeft);
+    return out;
+}
+
+const std::string kPage = D88CUT_MANUAL_PAGE;
+
+}  // namespace
+
+TEST(ManualPage, GroffReadsItWithoutAWarning)
+{
+    if (!HaveGroff()) {
+        GTEST_SKIP() << "groff is not installed";
+    }
+    for (const char* device : {"ps", "utf8", "ascii"}) {
+        const CommandOutput run = RunCommand("groff -man -ww -z -T" + std::string(device) + " " + kPage);
+        EXPECT_EQ(run.status, 0) << device;
+        EXPECT_EQ(run.text, "") << device;
+    }
+}
+
+TEST(ManualPage, QuotesEveryMessageOfTheTool)
+{
+    if (!HaveGroff()) {
+        GTEST_SKIP() << "groff is not installed";
+    }
+    // One long line per paragraph, no hyphenation and no overstriking, so that each
+    // message stands in one piece.
+    const CommandOutput page = RunCommand("groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 " + kPage);
+    ASSERT_EQ(page.status, 0);
+    std::vector<std::string> messages = {kUsageMessage, kOpenFailedMessage, kProgressLine,
+                                         kUnreadableSectorsMessage, kWriteFailedMessage};
+    for (const char* recognised : kRecognitionMessages) {
+        if (recognised != nullptr) {
+            messages.push_back(recognised);
+        }
+    }
+    for (const std::string& message : messages) {
+        // The page names the file or program where the message has "%s".
+        const std::string text = FromShiftJis(message.substr(0, message.size() - 1));
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t end = text.find("%s", start);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            const std::string piece = text.substr(start, end - start);
+            EXPECT_NE(page.text.find(piece), std::string::npos) << "not in the manual: " << piece;
+            start = end + 2;
+        }
+    }
+}

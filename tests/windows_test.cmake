@@ -1,0 +1,51 @@
+# The end-to-end tests against the Windows build: cross-builds d88cut.exe with the
+# mingw-w64 toolchain into WORK_DIR, then runs the native end-to-end test program on
+# it under Wine, where text lines end in CR LF. Prints "SKIPPED:" and stops when the
+# cross compiler or Wine is missing.
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DTOOL_TEST=... -DWERROR=ON|OFF -P windows_test.cmake
+cmake_minimum_required(VERSION 3.20)
+
+find_program(MINGW_CXX x86_64-w64-mingw32-g++)
+# Debian's wine64 package keeps its loader out of PATH.
+find_program(WINE64 NAMES wine64 wine PATHS /usr/lib/wine)
+find_program(WINESERVER NAMES wineserver wineserver64 PATHS /usr/lib/wine)
+if(NOT MINGW_CXX OR NOT WINE64)
+  message("SKIPPED: the Windows tests need the cross compiler x86_64-w64-mingw32-g++ "
+    "(Debian: g++-mingw-w64-x86-64) and Wine's wine64 (Debian: wine64)")
+  return()
+endif()
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}")
+  endif()
+endfunction()
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}
+    --toolchain ${SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake -DD88CUT_WERROR=${WERROR})
+run(${CMAKE_COMMAND} --build ${WORK_DIR} --target d88cut -j4)
+
+# A Wine prefix of the test's own, made before the first test so that its set-up
+# messages stay out of the tool's output; no display.
+set(ENV{WINEPREFIX} ${WORK_DIR}/wineprefix)
+set(ENV{WINEDEBUG} -all)
+set(ENV{DISPLAY} "")
+run(${WINE64} wineboot.exe --init)
+
+set(ENV{D88CUT_BINARY} ${WORK_DIR}/d88cut.exe)
+set(ENV{D88CUT_RUNNER} ${WINE64})
+set(ENV{D88CUT_TEXT_CRLF} 1)
+# The one test that calls the tool's entry point in-process is not about the binary.
+execute_process(COMMAND ${TOOL_TEST} --gtest_filter=-CommandLine.UsageWithoutAProgramNameNamesTheTool
+  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
+# Ends this prefix's Wine server, which would otherwise linger for a while, and drops
+# the prefix: it holds some 700 MB of Windows libraries.
+if(WINESERVER)
+  execute_process(COMMAND ${WINESERVER} -k)
+  execute_process(COMMAND ${WINESERVER} -w)
+endif()
+file(REMOVE_RECURSE $ENV{WINEPREFIX})
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the end-to-end tests failed on d88cut.exe under Wine")
+endif()
