@@ -55,6 +55,17 @@ SectorRecord* FindSector(Disk& disk, int track, int r)
     return const_cast<SectorRecord*>(FindSector(static_cast<const Disk&>(disk), track, r));
 }
 
+void RemoveSector(Disk& disk, int track, int r)
+{
+    std::vector<SectorRecord>& records = disk.tracks[track];
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        if (it->r == r) {
+            records.erase(it);
+            return;
+        }
+    }
+}
+
 void PutOpeningSignature(Disk& disk)
 {
     Put(disk, 0, 1, 140, "S E T [ V 2 ] M O D E", 21);

@@ -22,6 +22,9 @@ Disk MakeGameDisk(int kind);
 SectorRecord* FindSector(Disk& disk, int track, int r);
 const SectorRecord* FindSector(const Disk& disk, int track, int r);
 
+// Removes the record with ID R = r from `track`, if it holds one.
+void RemoveSector(Disk& disk, int track, int r);
+
 // Signatures, each written into its probe sector of a formatted disk.
 void PutOpeningSignature(Disk& disk);
 void PutCharacterSignature(Disk& disk, std::uint8_t kindByte);  // 0 Real, 1 Fantasy

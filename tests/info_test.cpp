@@ -57,17 +57,6 @@ struct InfoRun {
     }
 };
 
-void RemoveSector(Disk& disk, int track, int r)
-{
-    std::vector<d88gen::SectorRecord>& records = disk.tracks[track];
-    for (auto it = records.begin(); it != records.end(); ++it) {
-        if (it->r == r) {
-            records.erase(it);
-            return;
-        }
-    }
-}
-
 Disk WithOpening(Disk disk)
 {
     d88gen::PutOpeningSignature(disk);
@@ -136,7 +125,7 @@ const std::vector<RecognitionCase>& RecognitionCases()
         {"opening signature, probe sector missing",
          [] {
              Disk disk = WithOpening(Blank());
-             RemoveSector(disk, 0, 1);
+             d88gen::RemoveSector(disk, 0, 1);
              return disk;
          },
          Probes("sector missing", "signature absent", "signature absent",

@@ -28,39 +28,10 @@ namespace {
 // Running the tool
 
 // The binary under test is the one just built, unless D88CUT_BINARY names another;
-// D88CUT_RUNNER is a command prefix that runs it (a memory checker, for instance).
-std::string EnvOr(const char* name, const std::string& fallback)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-std::vector<std::string> RunnerWords()
-{
-    std::vector<std::string> words;
-    std::istringstream runner(EnvOr("D88CUT_RUNNER", ""));
-    for (std::string word; runner >> word;) {
-        words.push_back(word);
-    }
-    return words;
-}
-
-// Runs d88cut with `args` (argument 0 excluded) in `dir`. A runner is looked up on the
-// PATH, so that D88CUT_RUNNER may name it as a user would.
+// D88CUT_RUNNER runs it under a prefix (a memory checker, for instance).
 RunResult RunCut(const std::vector<std::string>& args, const std::string& dir)
 {
-    const std::string binary = EnvOr("D88CUT_BINARY", D88CUT_BINARY);
-    const std::vector<std::string> runner = RunnerWords();
-    if (runner.empty()) {
-        std::vector<std::string> argv = {"d88cut"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return RunProgram(binary, argv, dir);
-    }
-    std::vector<std::string> argv = {"env"};
-    argv.insert(argv.end(), runner.begin(), runner.end());
-    argv.push_back(binary);
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram("/usr/bin/env", argv, dir);
+    return RunTool(EnvOr("D88CUT_BINARY", D88CUT_BINARY), "d88cut", args, dir);
 }
 
 // Under a runner each run is slow: the sweeps then take every 16th case only.

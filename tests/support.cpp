@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace testing_support {
 
@@ -94,6 +95,38 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return result;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+std::vector<std::string> RunnerWords()
+{
+    std::vector<std::string> words;
+    std::istringstream runner(EnvOr("D88CUT_RUNNER", ""));
+    for (std::string word; runner >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+RunResult RunTool(const std::string& binary, const std::string& name,
+                  const std::vector<std::string>& args, const std::string& dir)
+{
+    const std::vector<std::string> runner = RunnerWords();
+    std::vector<std::string> argv;
+    if (runner.empty()) {
+        argv.push_back(name);
+    } else {
+        argv.push_back("env");
+        argv.insert(argv.end(), runner.begin(), runner.end());
+        argv.push_back(binary);
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(runner.empty() ? binary : "/usr/bin/env", argv, dir);
 }
 
 }  // namespace testing_support

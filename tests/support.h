@@ -39,6 +39,18 @@ struct RunResult {
     Bytes err;
 };
 
+// The value of the environment variable `name`, or `fallback` where it is unset or empty.
+std::string EnvOr(const char* name, const std::string& fallback);
+
+// D88CUT_RUNNER: a command prefix that runs the programs under test (an emulator, a
+// memory checker), split into words; none when unset.
+std::vector<std::string> RunnerWords();
+
+// Runs the program `binary` as `name`, with `args` (argument 0 excluded) in `dir`,
+// under the runner where one is set; a runner is looked up on the PATH.
+RunResult RunTool(const std::string& binary, const std::string& name,
+                  const std::vector<std::string>& args, const std::string& dir);
+
 // Runs `program` with `args` as its argument vector (args[0] is what the program sees
 // as its name) in the working directory `dir`, with no standard input.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <sstream>
 
 #include "imagegen/game_disks.h"
 #include "tool/d88cut.h"
@@ -23,24 +22,8 @@ using d88gen::Disk;
 namespace {
 
 // The binary under test is the one just built, unless D88CUT_BINARY names another;
-// D88CUT_RUNNER is a command prefix that runs it (an emulator, a memory checker), and
-// D88CUT_TEXT_CRLF=1 says that the platform ends text lines in CR LF.
-std::string EnvOr(const char* name, const std::string& fallback)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-std::vector<std::string> RunnerWords()
-{
-    std::vector<std::string> words;
-    std::istringstream runner(EnvOr("D88CUT_RUNNER", ""));
-    for (std::string word; runner >> word;) {
-        words.push_back(word);
-    }
-    return words;
-}
-
+// D88CUT_RUNNER runs it under a prefix, and D88CUT_TEXT_CRLF=1 says that the platform
+// ends text lines in CR LF.
 bool TextLinesEndInCrLf()
 {
     return EnvOr("D88CUT_TEXT_CRLF", "") == "1";
@@ -62,12 +45,7 @@ Bytes Text(const std::string& text)
 // Runs d88cut with `args` (argument 0 excluded) in `dir`, as the program "d88cut".
 RunResult RunCut(const std::vector<std::string>& args, const std::string& dir)
 {
-    const std::string binary = EnvOr("D88CUT_BINARY", D88CUT_BINARY);
-    std::vector<std::string> argv = RunnerWords();
-    const bool direct = argv.empty();
-    argv.push_back(direct ? "d88cut" : binary);
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(direct ? binary : argv[0], argv, dir);
+    return RunTool(EnvOr("D88CUT_BINARY", D88CUT_BINARY), "d88cut", args, dir);
 }
 
 const std::string kUsage = "Usage: d88cut [d88file] (DiskNo.)\n";
@@ -271,17 +249,6 @@ Disk GameDisk(int kind)
     return d88gen::MakeGameDisk(kind);
 }
 
-void RemoveSector(Disk& disk, int track, int r)
-{
-    std::vector<d88gen::SectorRecord>& records = disk.tracks[track];
-    for (auto it = records.begin(); it != records.end(); ++it) {
-        if (it->r == r) {
-            records.erase(it);
-            return;
-        }
-    }
-}
-
 void ShortenSector(Disk& disk, int track, int r, std::size_t length)
 {
     d88gen::FindSector(disk, track, r)->data.resize(length);
@@ -321,10 +288,10 @@ TEST(Extraction, DisksWithMissingAndShortSectors)
         std::vector<std::string> partial;  // of those, the ones reported as incomplete
     };
     const Case cases[] = {
-        {"no sector 15 on track 0", [](Disk& d) { RemoveSector(d, 0, 15); },
+        {"no sector 15 on track 0", [](Disk& d) { d88gen::RemoveSector(d, 0, 15); },
          {"INTDRV", "MUSDRV", "OP1", "OP2"}, {"INTDRV"}},
         {"track 66 not stored", [](Disk& d) { d.tracks.erase(66); }, {"INTDRV", "OP1", "OP2"}, {}},
-        {"first sector of OP1 missing", [](Disk& d) { RemoveSector(d, 1, 1); },
+        {"first sector of OP1 missing", [](Disk& d) { d88gen::RemoveSector(d, 1, 1); },
          {"INTDRV", "MUSDRV", "OP2"}, {}},
         {"sector 10 of track 1 short", [](Disk& d) { ShortenSector(d, 1, 10, 100); },
          {"INTDRV", "MUSDRV", "OP1"}, {"OP1"}},
@@ -400,8 +367,8 @@ TEST(Extraction, LaterDisksReplaceFilesOfTheSameName)
     Disk first = GameDisk(Opening);
     Disk second = d88gen::MakeBlankDisk("SECOND", "second opening disk");
     d88gen::PutOpeningSignature(second);
-    RemoveSector(second, 66, 1);  // MUSDRV cannot be cut from the second disk
-    RemoveSector(second, 0, 16);  // INTDRV of the second disk ends in zeros, not the first's data
+    d88gen::RemoveSector(second, 66, 1);  // MUSDRV cannot be cut from the second disk
+    d88gen::RemoveSector(second, 0, 16);  // INTDRV of the second disk ends in zeros, not the first's data
     WriteImage(dir, {first, second});
     ASSERT_TRUE(d88gen::WriteBytes(dir / "OP1", Bytes(10000, 'x')));  // longer than the new OP1
 
@@ -455,7 +422,7 @@ TEST(Extraction, NoBytesOfAnEarlierDiskLeakIntoALaterOne)
     planted[16] = 2;
     std::copy_n("MIRTANOVEXAL", 12, planted.begin() + 17);
     Disk second = d88gen::MakeBlankDisk("SECOND", "no probe sector");
-    RemoveSector(second, 1, 3);
+    d88gen::RemoveSector(second, 1, 3);
     WriteImage(dir, {first, second});
     Expected expected;
     AddDisk(expected, first, Map1);
@@ -522,7 +489,7 @@ TEST(Recognition, KindOfEachDisk)
         {"map disk, any byte 29", [&] { Disk d = GameDisk(Map3); PutBytes(d, 1, 3, 29, "\x00"); return d; }, "", Map3},
         {"map number 0", [&] { Disk d = Blank(); d88gen::PutMapSignature(d, 0); return d; }, "", 0},
         {"map number 4", [&] { Disk d = Blank(); d88gen::PutMapSignature(d, 4); return d; }, "", 0},
-        {"probe-3 sector missing", [&] { Disk d = GameDisk(Map2); RemoveSector(d, 1, 3); return d; }, "", 0},
+        {"probe-3 sector missing", [&] { Disk d = GameDisk(Map2); d88gen::RemoveSector(d, 1, 3); return d; }, "", 0},
         {"forced Fantasy on kind byte 0", [&] { return GameDisk(CharacterReal); }, "3", CharacterFantasy},
         {"forced map 1 on a disk without signatures", [&] { return Blank(); }, "4", Map1},
         {"forced opening on a character disk", [&] { return GameDisk(CharacterReal); }, "1", Opening},
