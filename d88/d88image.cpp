@@ -196,7 +196,8 @@ std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32
     const bool storable = IsByte(c) && IsByte(h) && IsByte(r) && IsByte(n);
     const std::uint8_t wanted[4] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
                                     static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};
-    for (std::int32_t k = 1;; ++k) {
+    // Records with differing counts can make the walk outrun any 32-bit record number.
+    for (std::int64_t k = 1;; ++k) {
         SectorHeader header;
         if (!ReadSectorHeader(header) || header.sectorCount == 0) {
             return 0;
