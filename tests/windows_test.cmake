@@ -15,12 +15,7 @@ if(NOT MINGW_CXX OR NOT WINE64)
   return()
 endif()
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}
     --toolchain ${SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake -DD88CUT_WERROR=${WERROR})
