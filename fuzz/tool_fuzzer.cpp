@@ -20,35 +20,13 @@
 #include <vector>
 
 #include "fuzz/reader_model.h"
+#include "imagegen/game_files.h"
 #include "tool/d88cut.h"
 
 namespace {
 
-struct PlannedCut {
-    int kind;
-    const char* name;
-    std::int32_t track, c, h, r;
-    std::int32_t offset, size;
-};
-
-constexpr PlannedCut kPlannedCuts[] = {
-    {1, "INTDRV", 0, 0, 0, 13, 0, 1024}, {1, "MUSDRV", 66, 33, 0, 1, 0, 1792},
-    {1, "OP1", 1, 0, 1, 1, 0, 4096},     {1, "OP2", 1, 0, 1, 10, 0, 2048},
-    {2, "CHR1A", 2, 1, 0, 4, 64, 3264},  {2, "CHR1B", 16, 8, 0, 1, 0, 3328},
-    {3, "CHR2A", 2, 1, 0, 5, 0, 3072},   {3, "CHR2B", 16, 8, 0, 1, 0, 4096},
-    {4, "MUS100", 4, 2, 0, 1, 0, 1536},  {4, "MUS101", 4, 2, 0, 7, 0, 1536},
-    {4, "MUS102", 4, 2, 0, 13, 0, 1536}, {4, "MUS103", 5, 2, 1, 3, 0, 1536},
-    {4, "MUS104", 5, 2, 1, 9, 0, 1536},  {4, "MUS105", 5, 2, 1, 15, 0, 1536},
-    {4, "MUS106", 6, 3, 0, 5, 0, 1536},
-    {5, "MUS200", 4, 2, 0, 1, 0, 1536},  {5, "MUS201", 4, 2, 0, 7, 0, 1536},
-    {5, "MUS202", 4, 2, 0, 13, 0, 1536}, {5, "MUS203", 5, 2, 1, 3, 0, 1536},
-    {5, "MUS204", 5, 2, 1, 9, 0, 1536},  {5, "MUS205", 5, 2, 1, 15, 0, 1536},
-    {5, "MUS206", 6, 3, 0, 5, 0, 1536},  {5, "MUS207", 6, 3, 0, 11, 0, 1536},
-    {6, "MUS300", 4, 2, 0, 1, 0, 1536},  {6, "MUS301", 4, 2, 0, 7, 0, 1536},
-    {6, "MUS302", 4, 2, 0, 13, 0, 1536}, {6, "MUS303", 5, 2, 1, 3, 0, 1536},
-    {6, "MUS304", 5, 2, 1, 9, 0, 1536},  {6, "MUS305", 5, 2, 1, 15, 0, 1536},
-    {6, "MUS306", 6, 3, 0, 5, 0, 1536},  {6, "MUS307", 7, 3, 1, 9, 0, 1536},
-};
+using PlannedCut = d88gen::GameFile;
+constexpr const auto& kPlannedCuts = d88gen::kGameFiles;
 
 long PlannedSize(const char* name)
 {

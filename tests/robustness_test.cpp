@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
 
 #include "fuzz/catalogue.h"
+#include "imagegen/game_files.h"
 #include "tests/support.h"
 #include "tool/messages.h"
 
@@ -58,44 +60,14 @@ std::string AsString(const Bytes& bytes)
 }
 
 // ---------------------------------------------------------------------------------------
-// The plans, written out once more: every output file, its disk kind, its run's first
-// sector, the bytes of the run that are not written and the file's size.
+// The plans, as the game's file table gives them: every output file, its disk kind, its
+// run's first sector, the bytes of the run that are not written and the file's size.
 
-struct PlannedCut {
-    int kind;
-    std::string name;
-    int track, c, h, r;
-    int offset, size;
-};
+using PlannedCut = d88gen::GameFile;
 
-std::vector<PlannedCut> MakePlannedCuts()
+const auto& PlannedCuts()
 {
-    std::vector<PlannedCut> cuts = {
-        {1, "INTDRV", 0, 0, 0, 13, 0, 1024}, {1, "MUSDRV", 66, 33, 0, 1, 0, 1792},
-        {1, "OP1", 1, 0, 1, 1, 0, 4096},     {1, "OP2", 1, 0, 1, 10, 0, 2048},
-        {2, "CHR1A", 2, 1, 0, 4, 64, 3264},  {2, "CHR1B", 16, 8, 0, 1, 0, 3328},
-        {3, "CHR2A", 2, 1, 0, 5, 0, 3072},   {3, "CHR2B", 16, 8, 0, 1, 0, 4096},
-    };
-    const int rows[][2] = {{4, 1}, {4, 7}, {4, 13}, {5, 3}, {5, 9}, {5, 15}, {6, 5}};
-    for (int map = 1; map <= 3; ++map) {
-        int row = 0;
-        for (const auto& [track, r] : rows) {
-            cuts.push_back({3 + map, "MUS" + std::to_string(map * 100 + row), track,
-                            track / 2, track % 2, r, 0, 1536});
-            ++row;
-        }
-    }
-    cuts.push_back({5, "MUS207", 6, 3, 0, 11, 0, 1536});
-    cuts.push_back({6, "MUS307", 7, 3, 1, 9, 0, 1536});
-    std::stable_sort(cuts.begin(), cuts.end(),
-                     [](const PlannedCut& a, const PlannedCut& b) { return a.kind < b.kind; });
-    return cuts;
-}
-
-const std::vector<PlannedCut>& PlannedCuts()
-{
-    static const std::vector<PlannedCut> cuts = MakePlannedCuts();
-    return cuts;
+    return d88gen::kGameFiles;
 }
 
 long PlannedSize(const std::string& name)
@@ -356,7 +328,7 @@ TEST(Sweep, TheSweepImageHoldsNoZeroByteInAnyRun)
         EXPECT_EQ(std::count(run.begin(), run.end(), 0), 0) << name;
     }
     const Expected whole = ExpectedForCut(Sweep().bytes.size());
-    EXPECT_EQ(whole.files.size(), PlannedCuts().size());
+    EXPECT_EQ(whole.files.size(), std::size(PlannedCuts()));
 }
 
 TEST(Sweep, ImageCutAtManyOffsetsGivesWhatWasReadAndZerosBehind)

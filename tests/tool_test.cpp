@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "imagegen/game_disks.h"
+#include "imagegen/game_files.h"
 #include "tool/d88cut.h"
 #include "tool/disk_kind.h"
 #include "tests/support.h"
@@ -75,22 +76,17 @@ struct FileRun {
     int size;
 };
 
-// Every file that each kind of disk yields, in the order they are written.
-const std::vector<FileRun> kFilesOf[] = {
-    {},
-    {{"INTDRV", 0, 13, 0, 1024}, {"MUSDRV", 66, 1, 0, 1792}, {"OP1", 1, 1, 0, 4096}, {"OP2", 1, 10, 0, 2048}},
-    {{"CHR1A", 2, 4, 64, 3264}, {"CHR1B", 16, 1, 0, 3328}},
-    {{"CHR2A", 2, 5, 0, 3072}, {"CHR2B", 16, 1, 0, 4096}},
-    {{"MUS100", 4, 1, 0, 1536}, {"MUS101", 4, 7, 0, 1536}, {"MUS102", 4, 13, 0, 1536},
-     {"MUS103", 5, 3, 0, 1536}, {"MUS104", 5, 9, 0, 1536}, {"MUS105", 5, 15, 0, 1536},
-     {"MUS106", 6, 5, 0, 1536}},
-    {{"MUS200", 4, 1, 0, 1536}, {"MUS201", 4, 7, 0, 1536}, {"MUS202", 4, 13, 0, 1536},
-     {"MUS203", 5, 3, 0, 1536}, {"MUS204", 5, 9, 0, 1536}, {"MUS205", 5, 15, 0, 1536},
-     {"MUS206", 6, 5, 0, 1536}, {"MUS207", 6, 11, 0, 1536}},
-    {{"MUS300", 4, 1, 0, 1536}, {"MUS301", 4, 7, 0, 1536}, {"MUS302", 4, 13, 0, 1536},
-     {"MUS303", 5, 3, 0, 1536}, {"MUS304", 5, 9, 0, 1536}, {"MUS305", 5, 15, 0, 1536},
-     {"MUS306", 6, 5, 0, 1536}, {"MUS307", 7, 9, 0, 1536}},
-};
+// The files that a kind of disk yields, in the order they are written.
+std::vector<FileRun> FilesOf(int kind)
+{
+    std::vector<FileRun> runs;
+    for (const d88gen::GameFile& file : d88gen::kGameFiles) {
+        if (file.kind == kind) {
+            runs.push_back({file.name, file.track, file.r, file.offset, file.size});
+        }
+    }
+    return runs;
+}
 
 // What the file of `run` holds when cut from `disk`: the sectors' data up to the first
 // sector that the disk lacks or holds short; of a short one, what it holds; then zeros.
@@ -133,7 +129,7 @@ struct Expected {
 void AddDisk(Expected& expected, const Disk& disk, int kind)
 {
     expected.err += kRecognised[kind];
-    for (const FileRun& run : kFilesOf[kind]) {
+    for (const FileRun& run : FilesOf(kind)) {
         if (d88gen::FindSector(disk, run.track, run.r) != nullptr) {
             expected.out += "cutting ... " + run.name + "\n";
             expected.files[run.name] = ExpectedFile(disk, run);
@@ -305,7 +301,7 @@ TEST(Extraction, DisksWithMissingAndShortSectors)
         WriteImage(dir, {disk});
         Expected expected;
         expected.err = kRecognised[Opening];
-        for (const FileRun& run : kFilesOf[Opening]) {
+        for (const FileRun& run : FilesOf(Opening)) {
             if (std::find(c.written.begin(), c.written.end(), run.name) == c.written.end()) {
                 continue;
             }
@@ -378,7 +374,7 @@ TEST(Extraction, LaterDisksReplaceFilesOfTheSameName)
     expected.out = "cutting ... INTDRV\ncutting ... MUSDRV\ncutting ... OP1\ncutting ... OP2\n"
                    "cutting ... INTDRV\ncutting ... OP1\ncutting ... OP2\n";
     expected.err = kRecognised[Opening] + kRecognised[Opening] + "INTDRV" + kUnreadableSectors;
-    expected.files["MUSDRV"] = ExpectedFile(first, kFilesOf[Opening][1]);
+    expected.files["MUSDRV"] = ExpectedFile(first, FilesOf(Opening)[1]);
     expected.files["image.d88"] = ReadBytes(dir / "image.d88");
     ExpectRun(RunCut({"image.d88"}, dir.path()), 0, expected, dir.path());
 }
@@ -440,7 +436,7 @@ TEST(Extraction, FileThatCannotBeWrittenIsReportedAndTheRestGoOn)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, Text("cutting ... CHR2A\ncutting ... CHR2B\n"));
     EXPECT_EQ(run.err, Text(kRecognised[CharacterFantasy] + "CHR2A" + kWriteFailed));
-    EXPECT_EQ(ReadBytes(dir / "CHR2B"), ExpectedFile(disk, kFilesOf[CharacterFantasy][1]));
+    EXPECT_EQ(ReadBytes(dir / "CHR2B"), ExpectedFile(disk, FilesOf(CharacterFantasy)[1]));
 }
 
 namespace {
