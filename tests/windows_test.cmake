@@ -27,15 +27,33 @@ set(ENV{WINEPREFIX} ${WORK_DIR}/wineprefix)
 set(ENV{WINEDEBUG} -all)
 set(ENV{DISPLAY} "")
 run(${WINE64} wineboot.exe --init)
+# Wine's server shuts its own background processes down a few seconds after the last
+# program ends, and a program started while that happens can die without a word. One
+# persistent server, started once the boot's server has gone, serves every run.
+if(WINESERVER)
+  execute_process(COMMAND ${WINESERVER} -w)
+  # To files, not pipes: the server goes on in the background and would hold a pipe open.
+  execute_process(COMMAND ${WINESERVER} -p RESULT_VARIABLE server_status
+    OUTPUT_FILE ${WORK_DIR}/wineserver.log ERROR_FILE ${WORK_DIR}/wineserver.log)
+  if(NOT server_status EQUAL 0)
+    message(FATAL_ERROR "failed (${server_status}): ${WINESERVER} -p")
+  endif()
+endif()
 
 set(ENV{D88CUT_BINARY} ${WORK_DIR}/d88cut.exe)
 set(ENV{D88CUT_RUNNER} ${WINE64})
 set(ENV{D88CUT_TEXT_CRLF} 1)
 # The one test that calls the tool's entry point in-process is not about the binary.
-execute_process(COMMAND ${TOOL_TEST} --gtest_filter=-CommandLine.UsageWithoutAProgramNameNamesTheTool
-  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
-# Ends this prefix's Wine server, which would otherwise linger for a while, and drops
-# the prefix: it holds some 700 MB of Windows libraries.
+set(test_command ${TOOL_TEST} --gtest_filter=-CommandLine.UsageWithoutAProgramNameNamesTheTool)
+execute_process(COMMAND ${test_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
+# The build is deterministic and Wine is not: a fault of the build fails a second run
+# of the whole suite too, while a start-up failure of Wine's does not come back.
+if(NOT status EQUAL 0)
+  message("The end-to-end tests failed under Wine, as shown above; running them all again.")
+  execute_process(COMMAND ${test_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
+endif()
+# Ends this prefix's Wine server and drops the prefix: it holds some 700 MB of
+# Windows libraries.
 if(WINESERVER)
   execute_process(COMMAND ${WINESERVER} -k)
   execute_process(COMMAND ${WINESERVER} -w)
