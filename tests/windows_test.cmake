@@ -31,12 +31,13 @@ run(${WINE64} wineboot.exe --init)
 # program ends, and a program started while that happens can die without a word. One
 # persistent server, started once the boot's server has gone, serves every run.
 if(WINESERVER)
-  execute_process(COMMAND ${WINESERVER} -w)
-  # To files, not pipes: the server goes on in the background and would hold a pipe open.
+  execute_process(COMMAND ${WINESERVER} -w TIMEOUT 120)
+  # To files, not pipes: the server goes on in the background and would hold a pipe
+  # open. It refuses to start while another server of the prefix still runs.
   execute_process(COMMAND ${WINESERVER} -p RESULT_VARIABLE server_status
     OUTPUT_FILE ${WORK_DIR}/wineserver.log ERROR_FILE ${WORK_DIR}/wineserver.log)
   if(NOT server_status EQUAL 0)
-    message(FATAL_ERROR "failed (${server_status}): ${WINESERVER} -p")
+    message("No persistent Wine server (${WINESERVER} -p: ${server_status}); each run starts one as needed.")
   endif()
 endif()
 
