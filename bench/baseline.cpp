@@ -150,9 +150,9 @@ int main(int argc, char** argv)
     for (int disk = 0; disk < diskCount; ++disk) {
         const int kind = bench::KindOfDisk(disk);
         if (raw) {
-            Append(errText, errLength, kRecognitionMessages[kind]);
+            Append(errText, errLength, kRecognitionMessages[kind].shiftJis);
         } else {
-            std::fputs(kRecognitionMessages[kind], stderr);
+            std::fputs(kRecognitionMessages[kind].shiftJis, stderr);
         }
         for (const BaselineCut* cut = kPlans[kind]; cut->name != nullptr; ++cut) {
             if (!Cut(image, disk, *cut, raw)) {

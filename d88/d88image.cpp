@@ -12,6 +12,9 @@ constexpr int kNameBytes = 16;
 
 // Fields of the 16-byte sector header.
 constexpr int kSectorCountField = 4;
+constexpr int kDensityField = 6;
+constexpr int kDeletedMarkField = 7;
+constexpr int kStatusField = 8;
 constexpr int kDataSizeField = 14;
 
 // 128 << 23 is the largest sector size that is still a positive 32-bit count.
@@ -23,6 +26,12 @@ std::uint32_t DecodeLE32(const std::uint8_t* bytes)
 {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+bool IsErrorStatus(std::uint8_t status)
+{
+    return status == kStatusIdCrcError || status == kStatusDataCrcError ||
+           status == kStatusNoAddressMark || status == kStatusNoDataMark;
 }
 
 std::int32_t DecodeLE16(const std::uint8_t* bytes)
@@ -42,6 +51,7 @@ D88Image::D88Image()
       trackOffsets(),
       mediaType(-1),
       diskName(),
+      readReport{0, 0, -1},
       readPosition(0),
       windowStart(0),
       windowEnd(0)
@@ -174,6 +184,7 @@ bool D88Image::ReadSectorHeader(SectorHeader& header)
     header.id = bytes;
     header.sectorCount = DecodeLE16(bytes + kSectorCountField);
     header.dataSize = DecodeLE16(bytes + kDataSizeField);
+    header.status = bytes[kStatusField];
     return true;
 }
 
@@ -185,6 +196,15 @@ static bool IsByte(std::int32_t value)
 std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                   std::int32_t r, std::int32_t n, std::uint8_t* destination,
                                   std::int32_t maxLength)
+{
+    readReport = {0, 0, -1};
+    return FindAndRead(track, c, h, r, n, destination, maxLength);
+}
+
+// ReadSector without starting a new report, so that a run's report covers all of it.
+std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h,
+                                   std::int32_t r, std::int32_t n, std::uint8_t* destination,
+                                   std::int32_t maxLength)
 {
     if (maxLength < 0 || !SeekToTrack(track)) {
         return 0;
@@ -204,7 +224,14 @@ std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32
         }
         if (storable && std::memcmp(header.id, wanted, sizeof wanted) == 0) {
             const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
-            return length > 0 ? ReadBytes(destination, length) : 0;
+            const std::uint8_t status = header.status;  // the window may move under the read
+            const std::int32_t got = length > 0 ? ReadBytes(destination, length) : 0;
+            if (got > 0) {
+                ++readReport.records;
+                readReport.errorRecords += IsErrorStatus(status) ? 1 : 0;
+                readReport.lastStatus = status;
+            }
+            return got;
         }
         if (k == header.sectorCount) {
             return 0;
@@ -217,6 +244,7 @@ std::int32_t D88Image::ReadSectors(std::int32_t track, std::int32_t c, std::int3
                                    std::int32_t r, std::int32_t n, std::uint8_t* destination,
                                    std::int32_t length)
 {
+    readReport = {0, 0, -1};
     if (n < 0 || n > kMaxSizeCode) {
         return 0;
     }
@@ -224,7 +252,7 @@ std::int32_t D88Image::ReadSectors(std::int32_t track, std::int32_t c, std::int3
     std::int32_t total = 0;
     while (total < length) {
         const std::int32_t piece = sectorSize < length - total ? sectorSize : length - total;
-        if (ReadSector(track, c, h, r, n, destination + total, piece) < piece) {
+        if (FindAndRead(track, c, h, r, n, destination + total, piece) < piece) {
             break;  // a missing or short sector ends the run and is not counted
         }
         total += piece;
@@ -266,6 +294,30 @@ std::int32_t D88Image::ReadSectorIds(std::int32_t track, std::uint8_t* destinati
         Skip(header.dataSize);
     }
     return written;
+}
+
+std::int32_t D88Image::ReadRecordHeaders(std::int32_t track, RecordHeader* destination,
+                                         std::int32_t maxRecords)
+{
+    if (!SeekToTrack(track)) {
+        return 0;
+    }
+    std::int32_t listed = 0;
+    for (std::int32_t k = 1; k <= maxRecords; ++k) {
+        SectorHeader header;
+        if (!ReadSectorHeader(header) || header.sectorCount == 0) {
+            break;
+        }
+        const std::uint8_t* bytes = header.id;
+        destination[listed++] = {bytes[0], bytes[1], bytes[2], bytes[3], header.sectorCount,
+                                 bytes[kDensityField], bytes[kDeletedMarkField], header.status,
+                                 header.dataSize};
+        if (k == header.sectorCount) {
+            break;
+        }
+        Skip(header.dataSize);
+    }
+    return listed;
 }
 
 void D88Image::DropWindow()

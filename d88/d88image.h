@@ -13,6 +13,36 @@
 std::uint32_t DecodeLE32(const std::uint8_t* bytes);
 std::int32_t DecodeLE16(const std::uint8_t* bytes);
 
+// The floppy controller's status that a D88 sector record carries (record byte 8).
+constexpr std::uint8_t kStatusNormal = 0x00;
+constexpr std::uint8_t kStatusDeletedData = 0x10;
+constexpr std::uint8_t kStatusIdCrcError = 0xA0;
+constexpr std::uint8_t kStatusDataCrcError = 0xB0;
+constexpr std::uint8_t kStatusNoAddressMark = 0xE0;
+constexpr std::uint8_t kStatusNoDataMark = 0xF0;
+
+// True for the statuses that mark a sector as read with an error: an ID or data CRC
+// error, or a missing address or data mark. Deleted data is no error.
+bool IsErrorStatus(std::uint8_t status);
+
+// Every field of one sector record's 16-byte header, as stored.
+struct RecordHeader {
+    std::uint8_t c, h, r, n;    // the sector's ID
+    std::int32_t sectorCount;   // records on the track, as this record says
+    std::uint8_t density;       // byte 6: 0x00 double density, 0x40 single density
+    std::uint8_t deletedMark;   // byte 7: 0x10 for a deleted-data address mark
+    std::uint8_t status;        // byte 8: the controller's status
+    std::int32_t dataSize;      // bytes of data that follow the header
+};
+
+// What the last ReadSector or ReadSectors call read from: the records whose data it
+// copied, in full or in part, and their statuses.
+struct ReadReport {
+    std::int32_t records;       // records read from
+    std::int32_t errorRecords;  // of those, records whose status IsErrorStatus
+    std::int32_t lastStatus;    // status of the last record read from; -1 when none
+};
+
 class D88Image {
 public:
     static constexpr std::int32_t kMaxDisks = 64;
@@ -58,16 +88,27 @@ public:
     std::int32_t ReadSectorIds(std::int32_t track, std::uint8_t* destination,
                                std::int32_t maxLength);
 
+    // Lists at most maxRecords of a track's records with all their header fields, in
+    // stored order, by the same walk as ReadSectorIds; the result is the number listed.
+    std::int32_t ReadRecordHeaders(std::int32_t track, RecordHeader* destination,
+                                   std::int32_t maxRecords);
+
+    // The records that the last ReadSector or ReadSectors call read from.
+    const ReadReport& GetReadReport() const { return readReport; }
+
 private:
     struct SectorHeader {
         const std::uint8_t* id;      // C, H, R, N, where the header lies in the window
         std::int32_t sectorCount;
         std::int32_t dataSize;
+        std::uint8_t status;
     };
 
     void ClearCurrentDisk();
     bool SeekToTrack(std::int32_t track);
     bool ReadSectorHeader(SectorHeader& header);
+    std::int32_t FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                             std::int32_t n, std::uint8_t* destination, std::int32_t maxLength);
 
     // The file layer under the walks. A walk reads a track's headers one after another
     // and skips the data between them; serving those bytes from a window of the file
@@ -94,6 +135,7 @@ private:
     std::uint32_t trackOffsets[kTrackCount];
     std::int32_t mediaType;
     char diskName[kDiskNameSize];
+    ReadReport readReport;
 
     std::uint64_t readPosition;  // where the next read begins in the image file
     std::uint64_t windowStart;   // file offset of window[0]

@@ -56,6 +56,9 @@ Bytes BuildDisk(const Disk& disk)
             bytes[at + 1] = record.h;
             bytes[at + 2] = record.r;
             bytes[at + 3] = record.n;
+            bytes[at + 6] = record.density;
+            bytes[at + 7] = record.deletedMark;
+            bytes[at + 8] = record.status;
             PutLE16(bytes, at + 4, record.sectorCount.value_or(static_cast<std::uint16_t>(records.size())));
             PutLE16(bytes, at + 14, record.dataSize.value_or(static_cast<std::uint16_t>(record.data.size())));
             bytes.insert(bytes.end(), record.data.begin(), record.data.end());

@@ -15,6 +15,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct SectorRecord {
     std::uint8_t c = 0, h = 0, r = 1, n = 1;
+    std::uint8_t density = 0x00;      // record byte 6
+    std::uint8_t deletedMark = 0x00;  // record byte 7
+    std::uint8_t status = 0x00;       // record byte 8: the controller's status
     Bytes data;
     std::optional<std::uint16_t> sectorCount;  // default: the number of records on the track
     std::optional<std::uint16_t> dataSize;     // default: data.size()

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "d88/d88image.h"
-#include "tool/disk_kind.h"
-#include "tool/recognition.h"
+#include "game/disk_kind.h"
+#include "game/recognition.h"
 
 namespace {
 

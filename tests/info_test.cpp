@@ -192,7 +192,7 @@ std::vector<int> AnnouncedKinds(const std::string& err)
     std::istringstream in(err);
     for (std::string line; std::getline(in, line);) {
         for (int kind = 1; kind <= 6; ++kind) {
-            if (line + "\n" == kRecognitionMessages[kind]) {
+            if (line + "\n" == kRecognitionMessages[kind].shiftJis) {
                 kinds.push_back(kind);
             }
         }

@@ -85,11 +85,11 @@ TEST(ManualPage, QuotesEveryMessageOfTheTool)
     // message stands in one piece.
     const CommandOutput page = RunCommand("groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 " + kPage);
     ASSERT_EQ(page.status, 0);
-    std::vector<std::string> messages = {kUsageMessage, kOpenFailedMessage, kProgressLine,
-                                         kUnreadableSectorsMessage, kWriteFailedMessage};
-    for (const char* recognised : kRecognitionMessages) {
-        if (recognised != nullptr) {
-            messages.push_back(recognised);
+    std::vector<std::string> messages = {kUsageMessage, kOpenFailedMessage.shiftJis, kProgressLine,
+                                         kUnreadableSectorsMessage.shiftJis, kWriteFailedMessage.shiftJis};
+    for (const Message& recognised : kRecognitionMessages) {
+        if (recognised.shiftJis != nullptr) {
+            messages.push_back(recognised.shiftJis);
         }
     }
     for (const std::string& message : messages) {

@@ -248,7 +248,7 @@ Expected ExpectedForCut(std::size_t length)
         if (s.records.at({d, probe.track, probe.r}).data + probe.reach > length) {
             continue;
         }
-        err += kRecognitionMessages[kind];
+        err += kRecognitionMessages[kind].shiftJis;
         for (const PlannedCut& cut : PlannedCuts()) {
             if (cut.kind != kind) {
                 continue;
@@ -269,7 +269,7 @@ Expected ExpectedForCut(std::size_t length)
             }
             out += Progress(cut.name);
             if (!whole) {
-                err += Text(kUnreadableSectorsMessage, cut.name);
+                err += Text(kUnreadableSectorsMessage.shiftJis, cut.name);
             }
             Bytes run(static_cast<std::size_t>(cut.offset + cut.size), 0);
             std::copy(s.runs.at(cut.name).begin(), s.runs.at(cut.name).begin() + delivered, run.begin());
@@ -563,9 +563,9 @@ TEST(WriteFailures, AreReportedTheFileIsNotLeftAndTheOtherFilesAreWritten)
         // after that of the blocked file's disk; none of the disks has a partial file.
         std::string expectedErr;
         for (int kind : c.kinds) {
-            expectedErr += kRecognitionMessages[kind];
+            expectedErr += kRecognitionMessages[kind].shiftJis;
             if (kind == KindOf(c.blocked)) {
-                expectedErr += Text(kWriteFailedMessage, c.blocked);
+                expectedErr += Text(kWriteFailedMessage.shiftJis, c.blocked);
             }
             if (!c.forcedKind.empty()) {
                 break;

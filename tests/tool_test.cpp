@@ -14,7 +14,7 @@
 #include "imagegen/game_disks.h"
 #include "imagegen/game_files.h"
 #include "tool/d88cut.h"
-#include "tool/disk_kind.h"
+#include "game/disk_kind.h"
 #include "tests/support.h"
 
 using namespace testing_support;

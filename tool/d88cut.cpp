@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "tool/disk_kind.h"
+#include "game/disk_kind.h"
+#include "tool/extraction.h"
 #include "tool/messages.h"
-#include "tool/recognition.h"
 #include "tool/tool_state.h"
 
 D88Image toolImage;
@@ -37,7 +37,7 @@ int RunD88Cut(int argc, char** argv)
     }
 
     if (!toolImage.Open(argv[1])) {
-        std::fputs(kOpenFailedMessage, stderr);
+        WriteMessage(kOpenFailedMessage);
         return 1;
     }
     failedWrites = 0;

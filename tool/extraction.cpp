@@ -3,80 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/plans.h"
+#include "game/recognition.h"
 #include "tool/messages.h"
 #include "tool/tool_state.h"
 
 namespace {
-
-constexpr Cut kOpeningCuts[] = {
-    {"INTDRV", 0, 0, 0, 13, 1, 0, 0x400},   // track 0, R 13-16
-    {"MUSDRV", 66, 33, 0, 1, 1, 0, 0x700},  // track 66, R 1-7
-    {"OP1", 1, 0, 1, 1, 1, 0, 0x1000},      // track 1, R 1-16
-    {"OP2", 1, 0, 1, 10, 1, 0, 0x800},      // track 1, R 10-16 and track 2, R 1: overlaps OP1
-    {nullptr, 0, 0, 0, 0, 0, 0, 0},
-};
-
-constexpr Cut kCharacterRealCuts[] = {
-    {"CHR1A", 2, 1, 0, 4, 1, 0x40, 0xCC0},  // track 2, R 4-16, less the run's first 64 bytes
-    {"CHR1B", 16, 8, 0, 1, 1, 0, 0xD00},    // track 16, R 1-13
-    {nullptr, 0, 0, 0, 0, 0, 0, 0},
-};
-
-constexpr Cut kCharacterFantasyCuts[] = {
-    {"CHR2A", 2, 1, 0, 5, 1, 0, 0xC00},   // track 2, R 5-16
-    {"CHR2B", 16, 8, 0, 1, 1, 0, 0x1000},  // track 16, R 1-16
-    {nullptr, 0, 0, 0, 0, 0, 0, 0},
-};
-
-// Rows 0 to 6 are the same on all three map disks: consecutive 6-sector runs from
-// track 4, R 1, across the ends of tracks 4 and 5.
-#define D88CUT_COMMON_MAP_ROWS \
-    {4, 1, 0x600}, {4, 7, 0x600}, {4, 13, 0x600}, {5, 3, 0x600}, {5, 9, 0x600}, \
-        {5, 15, 0x600}, {6, 5, 0x600}
-
-constexpr MapExtent kMap1Extents[] = {D88CUT_COMMON_MAP_ROWS, {0, 0, 0}};
-constexpr MapExtent kMap2Extents[] = {D88CUT_COMMON_MAP_ROWS, {6, 11, 0x600}, {0, 0, 0}};
-// Row 7 of the third map disk skips the 14 sectors from track 6, R 11 to track 7, R 8.
-constexpr MapExtent kMap3Extents[] = {D88CUT_COMMON_MAP_ROWS, {7, 9, 0x600}, {0, 0, 0}};
-
-#undef D88CUT_COMMON_MAP_ROWS
-
-// A kind's plan: either a list of named cuts, or a map table with the prefix of its
-// file names.
-struct Plan {
-    const Cut* cuts;
-    const MapExtent* extents;
-    const char* namePrefix;
-};
-
-constexpr Plan kPlans[] = {
-    {nullptr, nullptr, nullptr},
-    {kOpeningCuts, nullptr, nullptr},
-    {kCharacterRealCuts, nullptr, nullptr},
-    {kCharacterFantasyCuts, nullptr, nullptr},
-    {nullptr, kMap1Extents, "MUS1"},
-    {nullptr, kMap2Extents, "MUS2"},
-    {nullptr, kMap3Extents, "MUS3"},
-};
-
-// A map file's name: the prefix and the row number in decimal, at least two digits,
-// zero-filled: "MUS1" and row 7 give "MUS107". Written by hand because formatting a
-// number through printf costs more than cutting the file's run out of the image.
-void MapFileName(char (&name)[16], const char* prefix, int row)
-{
-    std::size_t length = std::strlen(prefix);
-    std::memcpy(name, prefix, length);
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + row % 10);
-        row /= 10;
-    } while (row > 0 || count < 2);
-    while (count > 0) {
-        name[length++] = digits[--count];
-    }
-    name[length] = '\0';
-}
 
 // Writes `size` bytes to a new file `name`; on any failure the file is not left behind.
 bool WriteOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
@@ -113,29 +45,32 @@ bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t 
     }
     std::printf(kProgressLine, name);
     if (!WriteOutputFile(name, transferBuffer + offset, size)) {
-        std::fprintf(stderr, kWriteFailedMessage, name);
+        WriteMessage(kWriteFailedMessage, name);
         ++failedWrites;
         return false;
     }
     if (got < runLength) {
-        std::fprintf(stderr, kUnreadableSectorsMessage, name);
+        WriteMessage(kUnreadableSectorsMessage, name);
     }
     return true;
 }
 
 void RunExtractionPlan(DiskKind kind)
 {
-    const Plan& plan = kPlans[kind];
-    if (plan.cuts != nullptr) {
-        for (const Cut* cut = plan.cuts; cut->name != nullptr; ++cut) {
-            CutFile(cut->name, cut->track, cut->c, cut->h, cut->r, cut->n, cut->offset, cut->size);
-        }
+    PlannedFile files[kMaxPlanFiles];
+    const std::int32_t count = ListPlan(kind, files);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const PlannedFile& file = files[i];
+        CutFile(file.name, file.track, file.c, file.h, file.r, file.n, file.offset, file.size);
+    }
+}
+
+void RecognizeDisk(int forcedKind)
+{
+    const Recognition recognition = IdentifyDisk(toolImage, transferBuffer, forcedKind);
+    if (recognition.kind == 0) {
         return;
     }
-    for (int j = 0; plan.extents[j].sector != 0; ++j) {
-        const MapExtent& row = plan.extents[j];
-        char name[16];
-        MapFileName(name, plan.namePrefix, j);
-        CutFile(name, row.track, row.track / 2, row.track % 2, row.sector, 1, 0, row.size);
-    }
+    WriteMessage(kRecognitionMessages[recognition.kind]);
+    RunExtractionPlan(static_cast<DiskKind>(recognition.kind));
 }

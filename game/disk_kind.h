@@ -1,6 +1,6 @@
 // The six disks of the game, numbered as the user names them on the command line.
-#ifndef D88CUT_DISK_KIND_H
-#define D88CUT_DISK_KIND_H
+#ifndef D88GAME_DISK_KIND_H
+#define D88GAME_DISK_KIND_H
 
 enum DiskKind {
     Opening = 1,

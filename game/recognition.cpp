@@ -1,12 +1,8 @@
-#include "tool/recognition.h"
+#include "game/recognition.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "tool/disk_kind.h"
-#include "tool/extraction.h"
-#include "tool/messages.h"
-#include "tool/tool_state.h"
+#include "game/disk_kind.h"
 
 const Probe kProbes[kProbeCount] = {
     {0, 0, 0, 1, 1, 140, "S E T [ V 2 ] M O D E", 21, -1, 0, Opening, 1},
@@ -70,14 +66,4 @@ Recognition IdentifyDisk(D88Image& image, std::uint8_t* buffer, int forcedKind)
         }
     }
     return recognition;
-}
-
-void RecognizeDisk(int forcedKind)
-{
-    const Recognition recognition = IdentifyDisk(toolImage, transferBuffer, forcedKind);
-    if (recognition.kind == 0) {
-        return;
-    }
-    std::fputs(kRecognitionMessages[recognition.kind], stderr);
-    RunExtractionPlan(static_cast<DiskKind>(recognition.kind));
 }

@@ -1,7 +1,7 @@
 // Recognition of the game disk that the current disk is, by signatures in three
 // probe sectors.
-#ifndef D88CUT_RECOGNITION_H
-#define D88CUT_RECOGNITION_H
+#ifndef D88GAME_RECOGNITION_H
+#define D88GAME_RECOGNITION_H
 
 #include <cstdint>
 
@@ -50,10 +50,5 @@ struct Recognition {
 // kProbeLength bytes) and settles its kind; a forced kind (1 to 6) is taken whatever
 // the probes read, 0 leaves it to the signatures. Prints nothing.
 Recognition IdentifyDisk(D88Image& image, std::uint8_t* buffer, int forcedKind);
-
-// Identifies the current disk of the tool's reader, writes the kind's recognition
-// message and runs its extraction plan; a disk that cannot be placed is skipped
-// without a word.
-void RecognizeDisk(int forcedKind);
 
 #endif

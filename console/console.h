@@ -1,0 +1,40 @@
+// Text for people: which encoding a reader of standard error wants, and how UTF-8
+// text reaches a Windows console whatever its code page. Programs that read the
+// tools' output through a pipe or a file get the same bytes as ever.
+#ifndef D88CONSOLE_CONSOLE_H
+#define D88CONSOLE_CONSOLE_H
+
+#include <cstdio>
+
+enum class TextEncoding {
+    ShiftJis,      // the bytes as they are: pipes, files, terminals of other encodings
+    Utf8,          // a POSIX terminal whose locale's character set is UTF-8
+    WindowsConsole,  // a Windows console: UTF-16 through WriteConsoleW
+};
+
+// True when the locale, the first non-empty of LC_ALL, LC_CTYPE and LANG, names UTF-8
+// as its character set: the part after the dot (up to an @modifier) is "UTF-8" or
+// "utf8" in any case. Null and empty values are skipped.
+bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
+
+// The encoding for a stream that is (or is not) a terminal, under that locale; the
+// choice that TextEncodingOf makes, given its inputs.
+TextEncoding ChooseTextEncoding(bool terminal, const char* lcAll, const char* lcCtype,
+                                const char* lang);
+
+// The encoding that standard error (or standard output) wants, decided at the first
+// call for each and kept for the process: one terminal check, no more.
+TextEncoding StandardErrorEncoding();
+TextEncoding StandardOutputEncoding();
+
+// Writes UTF-8 text to standard output or standard error: on a Windows console as
+// UTF-16 through WriteConsoleW, everywhere else as the bytes they are.
+void WriteUtf8(std::FILE* stream, const char* text);
+
+// printf through WriteUtf8; on a Windows console, text longer than 4,095 bytes is cut.
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 3)))
+#endif
+void PrintUtf8(std::FILE* stream, const char* format, ...);
+
+#endif
