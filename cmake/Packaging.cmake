@@ -19,6 +19,15 @@ if(UNIX)
   endif()
 endif()
 
+# The licence: on Unix it is in the copyright file above, which Debian wants as the only
+# licence file; elsewhere the LICENSE file goes beside the documentation. Installers
+# that show a licence before they install show this one.
+if(NOT UNIX)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+
 set(CPACK_PACKAGE_NAME d88cut)
 set(CPACK_PACKAGE_VENDOR "d88cut developers")
 set(CPACK_PACKAGE_CONTACT ${D88CUT_PACKAGE_MAINTAINER})

@@ -379,10 +379,15 @@ std::int32_t D88Image::ReadBytes(std::uint8_t* destination, std::int32_t count)
 
 std::int32_t D88Image::ReadFromFile(std::uint64_t offset, std::uint8_t* destination, std::int32_t count)
 {
+    // Images reach past 2 GiB, beyond what fseek's long holds on 32-bit systems and on
+    // Windows, so the seek takes a 64-bit position: off_t has 64 bits with the build's
+    // _FILE_OFFSET_BITS=64. A position that the platform's off_t cannot hold reads
+    // nothing, rather than bytes from somewhere else.
 #if defined(_WIN32)
     const bool positioned = _fseeki64(imageFile, static_cast<long long>(offset), SEEK_SET) == 0;
 #else
-    const bool positioned = std::fseek(imageFile, static_cast<long>(offset), SEEK_SET) == 0;
+    const bool positioned = (offset >> (8 * sizeof(off_t) - 1)) == 0 &&
+                            fseeko(imageFile, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
     if (!positioned) {
         return 0;

@@ -53,6 +53,17 @@ if(NOT status EQUAL 0)
   message("The end-to-end tests failed under Wine, as shown above; running them all again.")
   execute_process(COMMAND ${test_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
 endif()
+# The cuts of images past 2 and 4 GiB, by the large-image test program beside the tool
+# tests (its cases that run no program are not about the Windows build).
+get_filename_component(test_dir ${TOOL_TEST} DIRECTORY)
+if(status EQUAL 0 AND EXISTS ${test_dir}/large_offset_test${CMAKE_EXECUTABLE_SUFFIX})
+  set(large_command ${test_dir}/large_offset_test --gtest_filter=LargeOffsetCut.*)
+  execute_process(COMMAND ${large_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message("The large-image tests failed under Wine, as shown above; running them again.")
+    execute_process(COMMAND ${large_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
+  endif()
+endif()
 # Ends this prefix's Wine server and drops the prefix: it holds some 700 MB of
 # Windows libraries.
 if(WINESERVER)
