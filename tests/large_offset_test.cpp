@@ -190,7 +190,7 @@ void ExpectCut(const Image& image, const std::string& path)
         if (kind == 0) {
             continue;
         }
-        err += kRecognitionMessages[kind];
+        err += kRecognitionMessages[kind].shiftJis;
         for (const d88gen::GameFile& file : d88gen::kGameFiles) {
             if (file.kind != kind) {
                 continue;
