@@ -55,8 +55,14 @@ TextEncoding EncodingOf(std::FILE* stream)
     (void)stream;
     return TextEncoding::ShiftJis;
 #else
-    return ChooseTextEncoding(isatty(fileno(stream)) == 1, std::getenv("LC_ALL"),
-                              std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    // Into a pipe or a file, as in most runs of the tool, the locale is not read at
+    // all: one ioctl decides.
+    const int descriptor = stream == stderr ? STDERR_FILENO : STDOUT_FILENO;
+    if (isatty(descriptor) != 1) {
+        return TextEncoding::ShiftJis;
+    }
+    return ChooseTextEncoding(true, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                              std::getenv("LANG"));
 #endif
 }
 
@@ -98,15 +104,28 @@ TextEncoding ChooseWindowsTextEncoding(bool console)
     return console ? TextEncoding::WindowsConsole : TextEncoding::ShiftJis;
 }
 
+// Decided at the first call, by hand rather than by a static initialised in the
+// function: that would need the C++ runtime's guard, and so its whole library loaded
+// at every start of the tool. Two threads that both decide decide alike.
 TextEncoding StandardErrorEncoding()
 {
-    static const TextEncoding encoding = EncodingOf(stderr);
+    static bool decided = false;
+    static TextEncoding encoding = TextEncoding::ShiftJis;
+    if (!decided) {
+        encoding = EncodingOf(stderr);
+        decided = true;
+    }
     return encoding;
 }
 
 TextEncoding StandardOutputEncoding()
 {
-    static const TextEncoding encoding = EncodingOf(stdout);
+    static bool decided = false;
+    static TextEncoding encoding = TextEncoding::ShiftJis;
+    if (!decided) {
+        encoding = EncodingOf(stdout);
+        decided = true;
+    }
     return encoding;
 }
 

@@ -79,13 +79,16 @@ int RunD88Cut(int argc, char** argv)
         return Usage(argv, argc);
     }
     // Alone on the command line, these ask about the tool; an image of such a name is
-    // still read when named as ./--help.
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        return Help();
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("d88cut " D88CUT_VERSION "\n", stdout);
-        return 0;
+    // still read when named as ./--help. (An image name rarely starts with '-': most
+    // runs compare nothing.)
+    if (argc == 2 && argv[1][0] == '-') {
+        if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+            return Help();
+        }
+        if (std::strcmp(argv[1], "--version") == 0) {
+            std::fputs("d88cut " D88CUT_VERSION "\n", stdout);
+            return 0;
+        }
     }
     // Only the first character of DiskNo. counts: "45" and "4x" both force kind 4.
     int forcedKind = 0;
