@@ -13,7 +13,8 @@ cmake -B build-deb -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
 cmake --build build-deb -j4
 (cd build-deb && cpack -G "DEB;TGZ")
 
-deb=build-deb/d88cut_1.0.0_$(dpkg --print-architecture).deb
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-deb/CMakeCache.txt)
+deb=build-deb/d88cut_${version}_$(dpkg --print-architecture).deb
 dpkg-deb --info "$deb"
 if command -v lintian >/dev/null; then
   lintian --pedantic --display-info "$deb"
