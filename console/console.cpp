@@ -1,8 +1,10 @@
 #include "console/console.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -47,14 +49,20 @@ bool IsConsole(std::FILE* stream)
 TextEncoding EncodingOf(std::FILE* stream)
 {
 #if defined(_WIN32)
-    return IsConsole(stream) ? TextEncoding::WindowsConsole : TextEncoding::ShiftJis;
+    return ChooseWindowsTextEncoding(IsConsole(stream));
 #elif defined(__EMSCRIPTEN__)
     // In the web page every byte is captured as a pipe would carry it.
     (void)stream;
     return TextEncoding::ShiftJis;
 #else
-    return ChooseTextEncoding(isatty(fileno(stream)) == 1, std::getenv("LC_ALL"),
-                              std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    // Into a pipe or a file, as in most runs of the tool, the locale is not read at
+    // all: one ioctl decides.
+    const int descriptor = stream == stderr ? STDERR_FILENO : STDOUT_FILENO;
+    if (isatty(descriptor) != 1) {
+        return TextEncoding::ShiftJis;
+    }
+    return ChooseTextEncoding(true, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                              std::getenv("LANG"));
 #endif
 }
 
@@ -91,15 +99,33 @@ TextEncoding ChooseTextEncoding(bool terminal, const char* lcAll, const char* lc
                                                           : TextEncoding::ShiftJis;
 }
 
+TextEncoding ChooseWindowsTextEncoding(bool console)
+{
+    return console ? TextEncoding::WindowsConsole : TextEncoding::ShiftJis;
+}
+
+// Decided at the first call, by hand rather than by a static initialised in the
+// function: that would need the C++ runtime's guard, and so its whole library loaded
+// at every start of the tool. Two threads that both decide decide alike.
 TextEncoding StandardErrorEncoding()
 {
-    static const TextEncoding encoding = EncodingOf(stderr);
+    static bool decided = false;
+    static TextEncoding encoding = TextEncoding::ShiftJis;
+    if (!decided) {
+        encoding = EncodingOf(stderr);
+        decided = true;
+    }
     return encoding;
 }
 
 TextEncoding StandardOutputEncoding()
 {
-    static const TextEncoding encoding = EncodingOf(stdout);
+    static bool decided = false;
+    static TextEncoding encoding = TextEncoding::ShiftJis;
+    if (!decided) {
+        encoding = EncodingOf(stdout);
+        decided = true;
+    }
     return encoding;
 }
 
@@ -135,4 +161,79 @@ void PrintUtf8(std::FILE* stream, const char* format, ...)
     std::vfprintf(stream, format, arguments);
 #endif
     va_end(arguments);
+}
+
+std::ptrdiff_t Utf16ToUtf8(const wchar_t* text, char* out, std::size_t size)
+{
+    std::size_t length = 0;
+    for (std::size_t i = 0; text[i] != 0; ++i) {
+        std::uint32_t code = static_cast<std::uint32_t>(text[i]) & 0xFFFFu;
+        const std::uint32_t next = static_cast<std::uint32_t>(text[i + 1]) & 0xFFFFu;
+        if (code >= 0xD800 && code <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00);
+            ++i;
+        }
+        unsigned char bytes[4];
+        std::size_t count;
+        if (code < 0x80) {
+            bytes[0] = static_cast<unsigned char>(code);
+            count = 1;
+        } else if (code < 0x800) {
+            bytes[0] = static_cast<unsigned char>(0xC0 | code >> 6);
+            bytes[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            count = 2;
+        } else if (code < 0x10000) {
+            bytes[0] = static_cast<unsigned char>(0xE0 | code >> 12);
+            bytes[1] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            count = 3;
+        } else {
+            bytes[0] = static_cast<unsigned char>(0xF0 | code >> 18);
+            bytes[1] = static_cast<unsigned char>(0x80 | (code >> 12 & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+            bytes[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            count = 4;
+        }
+        if (length + count >= size) {
+            return -1;
+        }
+        std::memcpy(out + length, bytes, count);
+        length += count;
+    }
+    if (length >= size) {
+        return -1;
+    }
+    out[length] = '\0';
+    return static_cast<std::ptrdiff_t>(length);
+}
+
+char** Utf8ArgumentVector(int argc, wchar_t** wideArgv)
+{
+    if (argc < 0) {
+        return nullptr;
+    }
+    // Each UTF-16 code unit takes at most three bytes of UTF-8 (a pair, four).
+    std::size_t textSize = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (wideArgv[i] == nullptr) {
+            return nullptr;
+        }
+        textSize += 3 * std::wcslen(wideArgv[i]) + 1;
+    }
+    const std::size_t pointersSize = (static_cast<std::size_t>(argc) + 1) * sizeof(char*);
+    void* block = std::malloc(pointersSize + textSize);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    char** argv = static_cast<char**>(block);
+    char* text = static_cast<char*>(block) + pointersSize;
+    char* const end = text + textSize;
+    for (int i = 0; i < argc; ++i) {
+        const std::ptrdiff_t length =
+            Utf16ToUtf8(wideArgv[i], text, static_cast<std::size_t>(end - text));
+        argv[i] = text;
+        text += length + 1;  // never -1: the block has room for the longest form
+    }
+    argv[argc] = nullptr;
+    return argv;
 }

@@ -4,6 +4,7 @@
 #ifndef D88CONSOLE_CONSOLE_H
 #define D88CONSOLE_CONSOLE_H
 
+#include <cstddef>
 #include <cstdio>
 
 enum class TextEncoding {
@@ -22,6 +23,11 @@ bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
 TextEncoding ChooseTextEncoding(bool terminal, const char* lcAll, const char* lcCtype,
                                 const char* lang);
 
+// The encoding for a Windows stream that is (or is not) a console, that is, whose
+// handle GetConsoleMode accepts: UTF-16 for a console, the bytes as they are for a
+// pipe or a file.
+TextEncoding ChooseWindowsTextEncoding(bool console);
+
 // The encoding that standard error (or standard output) wants, decided at the first
 // call for each and kept for the process: one terminal check, no more.
 TextEncoding StandardErrorEncoding();
@@ -36,5 +42,18 @@ void WriteUtf8(std::FILE* stream, const char* text);
 __attribute__((format(printf, 2, 3)))
 #endif
 void PrintUtf8(std::FILE* stream, const char* format, ...);
+
+// UTF-16 text to UTF-8: the code units of `text` (each wchar_t holds one, as on
+// Windows), up to its null, into `out`, which gets a null at the end. A surrogate
+// without its partner is written in the three-byte form of its own value, which no
+// strict UTF-8 decoder accepts, so that a name holding one stays a name that cannot
+// be opened rather than becoming the name of another file. Returns the bytes written
+// before the null, or -1 when they and the null do not fit in `size`.
+std::ptrdiff_t Utf16ToUtf8(const wchar_t* text, char* out, std::size_t size);
+
+// The argument vector of wmain (UTF-16) as the UTF-8 argument vector of main, with a
+// null after the last argument, in one block that lives as long as the process; null
+// when no memory is left or an argument is missing.
+char** Utf8ArgumentVector(int argc, wchar_t** wideArgv);
 
 #endif

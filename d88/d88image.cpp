@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+#if defined(_WIN32)
+#if !defined(NOMINMAX)
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace {
 
 // Fields of the 688-byte disk header.
@@ -72,7 +79,19 @@ bool D88Image::Open(const char* path)
     if (path == nullptr) {
         return true;
     }
+#if defined(_WIN32)
+    // The path is UTF-8; Windows opens any name only through its UTF-16 form. A path
+    // that is no UTF-8, or too long for the buffer, cannot be opened. One buffer
+    // serves every reader: long enough for the longest path Windows has, and no
+    // allocation.
+    static wchar_t widePath[32768];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, widePath, 32768) == 0) {
+        return false;
+    }
+    imageFile = _wfopen(widePath, L"rb");
+#else
     imageFile = std::fopen(path, "rb");
+#endif
     if (imageFile == nullptr) {
         return false;
     }

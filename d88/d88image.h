@@ -57,7 +57,11 @@ public:
     D88Image& operator=(const D88Image&) = delete;
 
     // Opens the image and builds the directory of its disks; an image already open is
-    // closed first. A null path only closes. False when the file cannot be read.
+    // closed first. A null path only closes. False when the file cannot be read. On
+    // Windows the path is UTF-8, whatever the ANSI code page, and may name any file:
+    // Open converts it to UTF-16 in a buffer of its own (so two threads must not open
+    // at once there), and a path that is not UTF-8 or longer than 32,767 UTF-16 units
+    // cannot be opened. Elsewhere the path's bytes go to fopen as they are.
     bool Open(const char* path);
     bool Close();
     std::int32_t GetDiskCount() const { return diskCount; }

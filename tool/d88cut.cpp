@@ -1,8 +1,11 @@
 #include "tool/d88cut.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "d88cut_version.h"
 #include "game/disk_kind.h"
+#include "game/plans.h"
 #include "tool/extraction.h"
 #include "tool/messages.h"
 #include "tool/tool_state.h"
@@ -20,12 +23,72 @@ int Usage(char** argv, int argc)
     return 1;
 }
 
+constexpr char kHelpIntroduction[] =
+    "Usage: d88cut d88file [DiskNo.]\n"
+    "       d88cut --help | -h | --version\n"
+    "\n"
+    "Cuts the data files of one six-disk game out of a D88 floppy image. Each disk of\n"
+    "the image is recognised by its signature bytes, and the files that lie at known\n"
+    "places on it are written into the current directory, replacing any file of the\n"
+    "same name; a disk that is not recognised is skipped without a word. DiskNo., 1 to\n"
+    "6 (only its first character counts), takes the image's first disk as that disk,\n"
+    "whatever its signatures say, and stops after it. Name an image whose name starts\n"
+    "with '-' as ./-name.\n"
+    "\n"
+    "DiskNo. and the files that each disk yields:\n";
+
+constexpr char kHelpConclusion[] =
+    "\n"
+    "Each file written is announced on standard output by \"cutting ... NAME\". The\n"
+    "other messages go to standard error, in Japanese: readable text on a UTF-8\n"
+    "terminal or a Windows console, Shift_JIS bytes into a pipe or a file. Read\n"
+    "captured messages with\n"
+    "    d88cut image.d88 2>&1 | iconv -f SHIFT_JIS -t UTF-8\n"
+    "\n"
+    "Exit status: 0 when the image was read, whatever it held; 1 after a usage error,\n"
+    "when the image cannot be opened, or when an output file could not be written.\n"
+    "\n"
+    "More in the manual page, man d88cut, and in the README.\n";
+
+// The help on standard output: the disks and their files come from the plans that
+// the tool cuts by.
+int Help()
+{
+    std::fputs(kHelpIntroduction, stdout);
+    for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
+        PlannedFile files[kMaxPlanFiles];
+        const std::int32_t count = ListPlan(kind, files);
+        std::printf("  %d  %-26s", kind, kDiskNames[kind]);
+        if (count > 4) {
+            std::printf("%s to %s\n", files[0].name, files[count - 1].name);
+            continue;
+        }
+        for (std::int32_t i = 0; i < count; ++i) {
+            std::printf(i + 1 < count ? "%s " : "%s\n", files[i].name);
+        }
+    }
+    std::fputs(kHelpConclusion, stdout);
+    return 0;
+}
+
 }  // namespace
 
 int RunD88Cut(int argc, char** argv)
 {
     if (argc < 2 || argc > 3) {
         return Usage(argv, argc);
+    }
+    // Alone on the command line, these ask about the tool; an image of such a name is
+    // still read when named as ./--help. (An image name rarely starts with '-': most
+    // runs compare nothing.)
+    if (argc == 2 && argv[1][0] == '-') {
+        if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+            return Help();
+        }
+        if (std::strcmp(argv[1], "--version") == 0) {
+            std::fputs("d88cut " D88CUT_VERSION "\n", stdout);
+            return 0;
+        }
     }
     // Only the first character of DiskNo. counts: "45" and "4x" both force kind 4.
     int forcedKind = 0;

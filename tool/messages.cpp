@@ -2,18 +2,21 @@
 
 #include <cstdio>
 
-#include "console/console.h"
+const char* MessageFormat(const Message& message, TextEncoding encoding)
+{
+    return encoding == TextEncoding::ShiftJis ? message.shiftJis : message.utf8;
+}
 
 void WriteMessage(const Message& message, const char* name)
 {
     const TextEncoding encoding = StandardErrorEncoding();
+    const char* format = MessageFormat(message, encoding);
     if (encoding == TextEncoding::WindowsConsole) {
         char text[512];
-        std::snprintf(text, sizeof text, message.utf8, name);
+        std::snprintf(text, sizeof text, format, name);
         WriteUtf8(stderr, text);
         return;
     }
-    const char* format = encoding == TextEncoding::Utf8 ? message.utf8 : message.shiftJis;
     if (name == nullptr) {
         std::fputs(format, stderr);
     } else {

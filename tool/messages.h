@@ -5,6 +5,8 @@
 #ifndef D88CUT_MESSAGES_H
 #define D88CUT_MESSAGES_H
 
+#include "console/console.h"
+
 // A message for standard error: a format with at most one %s (a file name).
 struct Message {
     const char* shiftJis;  // the bytes that pipes, files and other terminals get
@@ -61,6 +63,22 @@ constexpr Message kRecognitionMessages[] = {
     {"\x83}\x83" "b\x83v\x83" "f\x83" "B\x83X\x83N3(Moon Hill)\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
      "マップディスク3(Moon Hill)を認識しました.\n", "map disk 3 (Moon Hill) was recognised"},
 };
+
+// What each disk is called in the help text, indexed by DiskKind.
+constexpr const char* kDiskNames[] = {
+    nullptr,
+    "opening disk",
+    "character disk (Real)",
+    "character disk (Fantasy)",
+    "map disk 1 (Glassland)",
+    "map disk 2 (Castle)",
+    "map disk 3 (Moon Hill)",
+};
+
+// The text of the message that a reader of `encoding` gets, a format with at most one
+// %s: the Shift_JIS bytes, or the UTF-8 text for a UTF-8 terminal and (converted to
+// UTF-16 on the way) for a Windows console.
+const char* MessageFormat(const Message& message, TextEncoding encoding);
 
 // Writes the message to standard error, in the encoding that its reader wants (see
 // console/console.h), with `name` in place of its %s; null for a message without.

@@ -1,0 +1,143 @@
+// The messages' two forms against each other, and the console's pure choices: which
+// encoding a reader gets, and the UTF-16 command line of Windows as UTF-8.
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "tool/messages.h"
+
+namespace {
+
+// The UTF-8 text of Shift_JIS bytes, as Windows' code page 932 reads them.
+std::string FromCp932(const std::string& bytes)
+{
+    iconv_t converter = iconv_open("UTF-8", "CP932");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "no CP932 converter";
+        return "";
+    }
+    std::string in = bytes;
+    std::string out(bytes.size() * 3 + 1, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t fromLeft = in.size();
+    std::size_t toLeft = out.size();
+    if (iconv(converter, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
+        ADD_FAILURE() << "not CP932: " << bytes;
+    }
+    iconv_close(converter);
+    out.resize(out.size() - toLeft);
+    return out;
+}
+
+std::vector<const Message*> AllMessages()
+{
+    std::vector<const Message*> messages = {&kOpenFailedMessage, &kUnreadableSectorsMessage,
+                                            &kWriteFailedMessage, &kErrorMarkedSectorsMessage};
+    for (const Message& recognised : kRecognitionMessages) {
+        if (recognised.shiftJis != nullptr) {
+            messages.push_back(&recognised);
+        }
+    }
+    return messages;
+}
+
+}  // namespace
+
+TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
+{
+    const std::vector<const Message*> messages = AllMessages();
+    ASSERT_EQ(messages.size(), 10u);
+    for (const Message* message : messages) {
+        EXPECT_EQ(FromCp932(message->shiftJis), message->utf8);
+        EXPECT_STRNE(message->english, "");
+        // Byte for byte the Shift_JIS form only where the reader wants it.
+        EXPECT_EQ(MessageFormat(*message, TextEncoding::ShiftJis), message->shiftJis);
+        EXPECT_EQ(MessageFormat(*message, TextEncoding::Utf8), message->utf8);
+        EXPECT_EQ(MessageFormat(*message, TextEncoding::WindowsConsole), message->utf8);
+    }
+}
+
+TEST(Console, EncodingByDestinationAndLocale)
+{
+    struct Case {
+        bool terminal;
+        const char* lcAll;
+        const char* lcCtype;
+        const char* lang;
+        TextEncoding expected;
+    };
+    const TextEncoding sjis = TextEncoding::ShiftJis;
+    const TextEncoding utf8 = TextEncoding::Utf8;
+    const Case cases[] = {
+        {true, nullptr, nullptr, "ja_JP.UTF-8", utf8},
+        {false, nullptr, nullptr, "ja_JP.UTF-8", sjis},
+        {true, "", "", "C.utf8", utf8},                    // empty values are skipped
+        {true, "C", nullptr, "en_US.UTF-8", sjis},         // the first set one decides
+        {true, nullptr, "en_GB.UTF-8@euro", "C", utf8},    // a modifier after the set
+        {true, nullptr, nullptr, "de_DE.Utf-8", utf8},
+        {true, nullptr, nullptr, "de_DE.UTF-16", sjis},
+        {true, nullptr, nullptr, "de_DE.utf8x", sjis},
+        {true, nullptr, nullptr, "UTF-8", sjis},           // no dot: no character set
+        {true, nullptr, nullptr, "ja_JP.", sjis},
+        {true, nullptr, nullptr, nullptr, sjis},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseTextEncoding(c.terminal, c.lcAll, c.lcCtype, c.lang), c.expected)
+            << c.terminal << " " << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-")
+            << " " << (c.lang ? c.lang : "-");
+    }
+    EXPECT_EQ(ChooseWindowsTextEncoding(true), TextEncoding::WindowsConsole);
+    EXPECT_EQ(ChooseWindowsTextEncoding(false), TextEncoding::ShiftJis);
+}
+
+// Code units are written as UTF-16 holds them, whatever the width of wchar_t here.
+TEST(Console, Utf16ToUtf8)
+{
+    struct Case {
+        std::vector<wchar_t> units;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{L'a', L'/', L'b'}, "a/b"},
+        {{0xDC, 0x6E}, "\xC3\x9Cn"},                                       // Ün
+        {{0x30C7, 0x2460}, "\xE3\x83\x87\xE2\x91\xA0"},                    // デ①
+        {{0xD83C, 0xDFAE, L'.'}, "\xF0\x9F\x8E\xAE."},                     // U+1F3AE
+        {{L'x', 0xD83C}, "x\xED\xA0\xBC"},                                 // a lone high surrogate
+        {{0xDFAE, L'x'}, "\xED\xBE\xAE" "x"},                              // a lone low one
+        {{0xD83C, 0xD83C, 0xDFAE}, "\xED\xA0\xBC\xF0\x9F\x8E\xAE"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<wchar_t> text = c.units;
+        text.push_back(0);
+        char out[32];
+        std::memset(out, 'z', sizeof out);
+        EXPECT_EQ(Utf16ToUtf8(text.data(), out, sizeof out), static_cast<std::ptrdiff_t>(c.expected.size()));
+        EXPECT_EQ(std::string(out), c.expected);
+        // Exactly enough room, and one byte less.
+        EXPECT_EQ(Utf16ToUtf8(text.data(), out, c.expected.size() + 1),
+                  static_cast<std::ptrdiff_t>(c.expected.size()));
+        EXPECT_EQ(Utf16ToUtf8(text.data(), out, c.expected.size()), -1);
+    }
+}
+
+TEST(Console, Utf8ArgumentVector)
+{
+    wchar_t program[] = {L'd', L'8', L'8', L'c', L'u', L't', 0};
+    wchar_t image[] = {0xD83C, 0xDFAE, 0x30C7, L'.', L'd', L'8', L'8', 0};
+    wchar_t empty[] = {0};
+    wchar_t* wide[] = {program, image, empty, nullptr};
+    char** argv = Utf8ArgumentVector(3, wide);
+    ASSERT_NE(argv, nullptr);
+    EXPECT_STREQ(argv[0], "d88cut");
+    EXPECT_STREQ(argv[1], "\xF0\x9F\x8E\xAE\xE3\x83\x87.d88");
+    EXPECT_STREQ(argv[2], "");
+    EXPECT_EQ(argv[3], nullptr);
+    std::free(argv);
+}
