@@ -194,7 +194,8 @@ bool D88Image::SeekToTrack(std::int32_t track)
     return true;
 }
 
-bool D88Image::ReadSectorHeader(SectorHeader& header)
+// Inline, as the walks' inner step: a call per record costs more than the record.
+inline bool D88Image::ReadSectorHeader(SectorHeader& header)
 {
     const std::uint8_t* bytes = ReadInPlace(kSectorHeaderSize);
     if (bytes == nullptr) {
@@ -203,7 +204,6 @@ bool D88Image::ReadSectorHeader(SectorHeader& header)
     header.id = bytes;
     header.sectorCount = DecodeLE16(bytes + kSectorCountField);
     header.dataSize = DecodeLE16(bytes + kDataSizeField);
-    header.status = bytes[kStatusField];
     return true;
 }
 
@@ -243,7 +243,7 @@ std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int3
         }
         if (storable && std::memcmp(header.id, wanted, sizeof wanted) == 0) {
             const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
-            const std::uint8_t status = header.status;  // the window may move under the read
+            const std::uint8_t status = header.id[kStatusField];  // the read may move the window
             const std::int32_t got = length > 0 ? ReadBytes(destination, length) : 0;
             if (got > 0) {
                 ++readReport.records;
@@ -329,7 +329,7 @@ std::int32_t D88Image::ReadRecordHeaders(std::int32_t track, RecordHeader* desti
         }
         const std::uint8_t* bytes = header.id;
         destination[listed++] = {bytes[0], bytes[1], bytes[2], bytes[3], header.sectorCount,
-                                 bytes[kDensityField], bytes[kDeletedMarkField], header.status,
+                                 bytes[kDensityField], bytes[kDeletedMarkField], bytes[kStatusField],
                                  header.dataSize};
         if (k == header.sectorCount) {
             break;
@@ -363,7 +363,7 @@ void D88Image::FillWindow()
     windowEnd = readPosition + static_cast<std::uint64_t>(ReadFromFile(readPosition, window, kWindowSize));
 }
 
-const std::uint8_t* D88Image::ReadInPlace(std::int32_t count)
+inline const std::uint8_t* D88Image::ReadInPlace(std::int32_t count)
 {
     const std::uint64_t end = readPosition + static_cast<std::uint64_t>(count);
     if (readPosition < windowStart || end > windowEnd) {

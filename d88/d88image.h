@@ -102,10 +102,9 @@ public:
 
 private:
     struct SectorHeader {
-        const std::uint8_t* id;      // C, H, R, N, where the header lies in the window
+        const std::uint8_t* id;      // the header's 16 bytes, where they lie in the window
         std::int32_t sectorCount;
         std::int32_t dataSize;
-        std::uint8_t status;
     };
 
     void ClearCurrentDisk();
