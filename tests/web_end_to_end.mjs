@@ -194,6 +194,27 @@ for (const [index, name, diskNo] of forced) {
   check(empty.text.includes('The file is empty'), 'empty-file: the section says that the file is empty');
 }
 
+// Two opening disks in one image, one with a sector of INTDRV missing: the file that
+// remains is the second disk's, and only it decides the mark.
+{
+  const damaged = readFileSync(join(imagesDir, 'missing-sectors'));
+  const whole = readFileSync(join(imagesDir, 'kind1'));
+  const pairs = join(work, 'pairs');
+  mkdirSync(pairs);
+  writeFileSync(join(pairs, 'damaged-then-whole.d88'), Buffer.concat([damaged, whole]));
+  writeFileSync(join(pairs, 'whole-then-damaged.d88'), Buffer.concat([whole, damaged]));
+  const before = await sectionCount();
+  await page.setInputFiles('#images', [join(pairs, 'damaged-then-whole.d88'), join(pairs, 'whole-then-damaged.d88')]);
+  await settled();
+  for (const [offset, marked] of [[0, ''], [1, 'read only in part']]) {
+    const shown = await section(before + offset);
+    const path = join(pairs, shown.image);
+    compare(shown.image, shown, nativeCut(path), nativeInfo(path));
+    const row = shown.files.find((file) => file.name === 'INTDRV');
+    check(row && row.marks === marked, `${shown.image}: INTDRV is marked "${marked}" (marks: "${row && row.marks}")`);
+  }
+}
+
 // A whole file downloaded by a click, as a person gets it: the zip and the first file of
 // the sample image, which is cut with DiskNo. 4 by now.
 {
@@ -278,5 +299,5 @@ const offline = requests.filter((url) => !/^(file|data|blob):/.test(url));
 check(offline.length === 0, `no request but file:, data: and blob: (${offline.join(' ')})`);
 await browser.close();
 
-console.log(`web_end_to_end: ${catalogue.length + 4} images, ${checks} checks, ${failures} failed`);
+console.log(`web_end_to_end: ${catalogue.length + 6} images, ${checks} checks, ${failures} failed`);
 process.exit(failures === 0 ? 0 : 1);
