@@ -67,14 +67,17 @@
   const bytesText = (count) => `${count.toLocaleString('en')} ${count === 1 ? 'byte' : 'bytes'}`;
   const plural = (count, one, many) => `${count} ${count === 1 ? one : many}`;
 
-  // One run of an entry point in a module instance of its own, which the run leaves to
-  // the garbage collector with all its memory: the image is written into the instance's
-  // in-memory file system as /image/NAME, the program runs in an empty working
-  // directory, and the files it leaves there are read back. Standard output and
-  // standard error come byte by byte, not through Emscripten's UTF-8 line printer; both
-  // are kept as raw lines in the order written.
-  async function run(entry, item, imageBytes, args) {
-    const lines = [];
+  // The programs' runs on one image, in a module instance of their own that is then
+  // left to the garbage collector with all its memory: d88info's report when asked for,
+  // then d88cut with the DiskNo. chosen. The image is written into the instance's
+  // in-memory file system as /image/NAME; d88info runs in /image, d88cut in the empty
+  // directory /out, whose files are read back. The two keep their state apart (each
+  // program its own reader and buffers), and d88cut runs once per instance, with its
+  // state as the module starts. Standard output and standard error come byte by byte,
+  // not through Emscripten's UTF-8 line printer; both are kept as raw lines in the order
+  // written.
+  async function runTools(item, image, { info, diskNo }) {
+    let lines = [];
     const pending = { out: [], err: [] };
     const sink = (stream) => (byte) => {
       pending[stream].push(byte & 0xff);
@@ -83,23 +86,34 @@
         pending[stream] = [];
       }
     };
-    const instance = await createD88Cut({ stdin: () => null, stdout: sink('out'), stderr: sink('err') });
+    const finish = (status) => {
+      for (const stream of ['out', 'err']) {
+        if (pending[stream].length > 0) lines.push({ stream, bytes: Uint8Array.from(pending[stream]) });
+        pending[stream] = [];
+      }
+      const result = { status, lines };
+      lines = [];
+      return result;
+    };
+    const [instance, imageBytes] = await Promise.all([
+      createD88Cut({ stdin: () => null, stdout: sink('out'), stderr: sink('err') }), image]);
     const fs = instance.FS;
     fs.mkdir('/image');
     fs.writeFile(`/image/${item.fsName}`, imageBytes, { canOwn: true });
     fs.mkdir('/out');
-    fs.chdir(entry === 'WebRunD88Info' ? '/image' : '/out');
-    const path = entry === 'WebRunD88Info' ? item.fsName : `/image/${item.fsName}`;
-    const argv = [path, ...args];
-    const status = instance.ccall(entry, 'number', argv.map(() => 'string'), argv);
-    for (const stream of ['out', 'err']) {
-      if (pending[stream].length > 0) lines.push({ stream, bytes: Uint8Array.from(pending[stream]) });
+    const results = {};
+    if (info) {
+      fs.chdir('/image');
+      results.info = finish(instance.ccall('WebRunD88Info', 'number', ['string'], [item.fsName]));
     }
-    const files = new Map();
+    fs.chdir('/out');
+    results.cut = finish(instance.ccall('WebRunD88Cut', 'number', ['string', 'string'],
+      [`/image/${item.fsName}`, diskNo]));
+    results.cut.files = new Map();
     for (const name of fs.readdir('/out')) {
-      if (name !== '.' && name !== '..') files.set(name, fs.readFile(`/out/${name}`));
+      if (name !== '.' && name !== '..') results.cut.files.set(name, fs.readFile(`/out/${name}`));
     }
-    return { status, lines, files };
+    return results;
   }
 
   function text(lines, stream, decoder) {
@@ -122,7 +136,7 @@
       setState(item, 'queued', 'Waiting to cut the files again…');
       enqueue(item, () => {
         item.rerunWaiting = false;
-        return cut(item);
+        return recut(item);
       });
     });
     item.disks = el('div', { class: 'disks-part' });
@@ -175,7 +189,7 @@
       parts.push(list);
     }
     parts.push(el('details', {}, el('summary', { text: "d88info's full report" }),
-      el('pre', { class: 'report', text: report + errors })));
+      el('pre', { class: 'report', tabindex: '0', text: report + errors })));
     item.disks.replaceChildren(...parts);
   }
 
@@ -216,9 +230,14 @@
     const names = order.filter((name) => result.files.has(name))
       .concat([...result.files.keys()].filter((name) => !order.includes(name)).sort());
     revoke(item);
+    // One blob holds every file, and each link points at its slice: the browser
+    // registers the bytes once, not once per file.
+    const all = new Blob(names.map((name) => result.files.get(name)));
+    let offset = 0;
     const rows = names.map((name) => {
       const bytes = result.files.get(name);
-      const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+      const url = URL.createObjectURL(all.slice(offset, offset + bytes.length, 'application/octet-stream'));
+      offset += bytes.length;
       item.urls.push(url);
       const notes = [...(marks.get(name) || [])];
       return el('tr', notes.length ? { 'data-marks': notes.join(', ') } : {},
@@ -280,18 +299,22 @@
 
   async function examine(item) {
     setState(item, 'running', 'Reading the image…');
-    const bytes = await readImage(item);
-    showDisks(item, await run('WebRunD88Info', item, bytes, []));
-    item.section.append(item.disks);
-    await cut(item, bytes);
-    item.section.append(el('div', { class: 'diskno' },
+    // The file is read while the module instance starts.
+    const { info, cut } = await runTools(item, readImage(item), { info: true, diskNo: item.select.value });
+    showDisks(item, info);
+    const summary = showCut(item, cut);
+    item.section.append(item.disks, el('div', { class: 'diskno' },
       el('label', { for: item.select.id, text: 'DiskNo.: ' }), item.select), item.messages, item.files);
+    finished(item, summary);
   }
 
-  async function cut(item, imageBytes) {
+  async function recut(item) {
     setState(item, 'running', 'Cutting the files…');
-    const bytes = imageBytes || await readImage(item);
-    const summary = showCut(item, await run('WebRunD88Cut', item, bytes, [item.select.value]));
+    const { cut } = await runTools(item, readImage(item), { info: false, diskNo: item.select.value });
+    finished(item, showCut(item, cut));
+  }
+
+  function finished(item, summary) {
     setState(item, 'done', summary);
     announce(item, summary);
   }
@@ -331,6 +354,20 @@
     }
     $('clear').disabled = items.size === 0;
   }
+
+  // While the page loads: one run of d88cut on an empty image and one small zip, so
+  // that the module is compiled and the code of the first image's run is warm. An image
+  // handed over before that ends waits for it. The page is ready when <html> has
+  // data-ready.
+  queue = queue.then(async () => {
+    try {
+      await runTools({ fsName: 'warm-up' }, new Uint8Array(0), { info: true, diskNo: '' });
+      URL.revokeObjectURL(URL.createObjectURL(new Blob([fflate.zipSync({ warm: new Uint8Array(1) })])));
+    } catch (error) {
+      console.warn('d88cut: the warm-up run failed:', error);
+    }
+    document.documentElement.dataset.ready = '';
+  });
 
   $('images').addEventListener('change', (event) => {
     add([...event.target.files]);
