@@ -22,13 +22,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-cmake -S "$root" -B "$build" -DD88CUT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j4 --target d88cut d88cut-bench-image >/dev/null
-emcmake cmake -S "$root" -B "$web" >/dev/null
-cmake --build "$web" -j4 --target d88cut-page >/dev/null
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+quiet() {  # command...: its output only when it fails
+  "$@" >"$work/log" 2>&1 || { cat "$work/log" >&2; exit 1; }
+}
+quiet cmake -S "$root" -B "$build" -DD88CUT_BENCH=ON -DBUILD_TESTING=OFF
+quiet cmake --build "$build" -j4 --target d88cut d88cut-bench-image
+quiet emcmake cmake -S "$root" -B "$web"
+quiet cmake --build "$web" -j4 --target d88cut-page
+
 "$build/bench/d88cut-bench-image" "$work/six.d88" 6
 "$build/bench/d88cut-bench-image" "$work/sixty-four.d88" 64
 

@@ -276,7 +276,26 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   compare('copy of sample.d88 with DiskNo. 2 by keyboard', await section(index), nativeCut(resolve(options.sample), 2));
 }
 
-// 4. Removing every result frees the sections; the same file is then taken afresh.
+// 4. An image dropped on the page, as a file manager drops it.
+{
+  const before = await sectionCount();
+  const path = join(imagesDir, 'kind4');
+  const bytes = Array.from(readFileSync(path));
+  const transfer = await page.evaluateHandle((bytes) => {
+    const data = new DataTransfer();
+    data.items.add(new File([Uint8Array.from(bytes)], 'dropped map disk.d88'));
+    return data;
+  }, bytes);
+  await page.dispatchEvent('main', 'dragover', { dataTransfer: transfer });
+  await page.dispatchEvent('main', 'drop', { dataTransfer: transfer });
+  await settled();
+  check(await sectionCount() === before + 1, 'a dropped image gets a section');
+  const shown = await section(before);
+  check(shown.image === 'dropped map disk.d88', `the dropped image's section is named after it (${shown.image})`);
+  compare('the dropped image', shown, nativeCut(path));
+}
+
+// 5. Removing every result frees the sections; the same file is then taken afresh.
 {
   await page.click('#clear');
   check(await sectionCount() === 0, 'Remove all results empties the page');
@@ -285,7 +304,26 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   compare('sample.d88 after removing all results', await section(0), nativeCut(resolve(options.sample)));
 }
 
-// 5. A phone-sized window: nothing wider than the window.
+// 6. The memory of each image is released: after four images of 10 MB, no more than one
+// image's worth of array buffers is left once the garbage is collected. (An instance
+// kept alive would keep its in-memory file system, and the image in it, with it.)
+{
+  const large = join(work, 'large');
+  mkdirSync(large);
+  const tenMegabytes = Buffer.concat(Array(5).fill(readFileSync(resolve(options.sample))));
+  const paths = [1, 2, 3, 4].map((i) => join(large, `large-${i}.d88`));
+  for (const path of paths) writeFileSync(path, tenMegabytes);
+  await page.setInputFiles('#images', paths);
+  await settled();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('HeapProfiler.collectGarbage');
+  const usage = await cdp.send('Runtime.getHeapUsage');
+  check(usage.backingStorageSize !== undefined && usage.backingStorageSize < tenMegabytes.length,
+    `after four images of ${tenMegabytes.length} bytes, ${usage.backingStorageSize} bytes of array buffers are left`);
+  await cdp.detach();
+}
+
+// 7. A phone-sized window: nothing wider than the window.
 {
   await page.setViewportSize({ width: 360, height: 740 });
   const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
@@ -299,5 +337,5 @@ const offline = requests.filter((url) => !/^(file|data|blob):/.test(url));
 check(offline.length === 0, `no request but file:, data: and blob: (${offline.join(' ')})`);
 await browser.close();
 
-console.log(`web_end_to_end: ${catalogue.length + 6} images, ${checks} checks, ${failures} failed`);
+console.log(`web_end_to_end: ${catalogue.length + 11} images, ${checks} checks, ${failures} failed`);
 process.exit(failures === 0 ? 0 : 1);
