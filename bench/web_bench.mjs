@@ -53,7 +53,9 @@ async function runPage(image) {
       const section = document.querySelector('section.image');
       if (section && section.dataset.state === 'done') {
         observer.disconnect();
-        resolveDone({ elapsed: performance.now() - start, links: section.querySelectorAll('a[download]').length });
+        const mark = (name) => performance.getEntriesByName(name, 'mark')[0].startTime - start;
+        resolveDone({ elapsed: performance.now() - start, ran: mark('d88cut: programs run'),
+          shown: mark('d88cut: results shown') });
       }
     }).observe(document.getElementById('results'), { subtree: true, attributes: true, attributeFilter: ['data-state'] });
   }));
@@ -80,8 +82,8 @@ for (const image of images) {
   }
 }
 
-console.log(`| image | bytes | native d88cut ms | page ms | page ÷ native |`);
-console.log(`|---|---:|---:|---:|---:|`);
+console.log(`| image | bytes | native d88cut ms | page ms | page ÷ native | of it: file read, programs run | results shown |`);
+console.log(`|---|---:|---:|---:|---:|---:|---:|`);
 for (const image of images) {
   runNative(image);  // warm-up of both
   await runPage(image);
@@ -90,13 +92,14 @@ for (const image of images) {
   const ratios = [];
   for (let i = 0; i < rounds; i++) {
     const n = runNative(image).elapsed;
-    const w = (await runPage(image)).elapsed;
+    const w = await runPage(image);
     native.push(n);
     web.push(w);
-    ratios.push(w / n);
+    ratios.push(w.elapsed / n);
   }
   console.log(`| ${basename(image)} | ${statSync(image).size.toLocaleString('en')} | ${median(native).toFixed(1)} | ` +
-    `${median(web).toFixed(1)} | ${median(ratios).toFixed(2)} |`);
+    `${median(web.map((w) => w.elapsed)).toFixed(1)} | ${median(ratios).toFixed(2)} | ` +
+    `${median(web.map((w) => w.ran)).toFixed(1)} | ${median(web.map((w) => w.shown - w.ran)).toFixed(1)} |`);
 }
 
 // Where the page's time goes, measured inside the page on the largest image: reading

@@ -141,10 +141,11 @@ function compare(label, shown, expected, report) {
         check(expected.files.has(name) && sameBytes(bytes, expected.files.get(name)), `${label}: zip entry ${name} holds the native file's bytes`);
       }
     }
-    check(shown.status.startsWith(`${expected.files.size} file`), `${label}: the status counts the files ("${shown.status}")`);
+    check(shown.status.replace(/^With DiskNo\. \d, the first disk only: /, '').startsWith(`${expected.files.size} file`),
+      `${label}: the status counts the files ("${shown.status}")`);
   } else {
     check(shown.zip === null, `${label}: no zip link without files`);
-    check(shown.status.startsWith('No file was written'), `${label}: the status says that no file was written ("${shown.status}")`);
+    check(shown.status.includes('No file was written'), `${label}: the status says that no file was written ("${shown.status}")`);
   }
   check(JSON.stringify(shown.messages.map((m) => m.text)) === JSON.stringify(expected.messages),
     `${label}: the messages shown (${JSON.stringify(shown.messages.map((m) => m.text))}) are d88cut's (${JSON.stringify(expected.messages)})`);

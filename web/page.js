@@ -30,6 +30,8 @@
     },
   };
 
+  const ZIP_OPTIONS = { level: 0 };
+
   // The command line's DiskNo.: the game disk that the image's first disk is taken as.
   const DISK_NUMBERS = [
     ['', 'none: every disk as it is recognised'],
@@ -250,7 +252,8 @@
       messages.childElementCount ? messages : el('p', { class: 'muted', text: 'd88cut wrote no message.' }));
     const files = [el('h3', { text: 'Files' })];
     if (names.length > 0) {
-      const zipped = fflate.zipSync(Object.fromEntries(names.map((name) => [name, result.files.get(name)])));
+      // Stored, not deflated: the files are small, and the zip is made at once.
+      const zipped = fflate.zipSync(Object.fromEntries(names.map((name) => [name, result.files.get(name)])), ZIP_OPTIONS);
       const zipUrl = URL.createObjectURL(new Blob([zipped], { type: 'application/zip' }));
       item.urls.push(zipUrl);
       const zipName = `${item.file.name}.zip`;
@@ -268,6 +271,9 @@
 
     const partial = names.filter((name) => (marks.get(name) || new Set()).size > 0).length;
     let summary = names.length > 0 ? `${plural(names.length, 'file', 'files')} written` : 'No file was written';
+    if (item.select.value !== '') {
+      summary = `With DiskNo. ${item.select.value}, the first disk only: ${summary[0].toLowerCase()}${summary.slice(1)}`;
+    }
     if (partial > 0) summary += `, ${partial} of them marked below`;
     if (result.status !== 0) summary += `; d88cut ended with exit status ${result.status}, see its messages`;
     else if (names.length === 0) summary += `: ${whyNoFile(item)}`;
@@ -281,7 +287,7 @@
     if (item.tracklessDisks === item.diskCount) {
       return `no disk of this file holds a single track, so it is most likely no D88 image`;
     }
-    if (item.select.value !== '') return 'the first disk holds none of the sectors of that game disk\'s files';
+    if (item.select.value !== '') return 'the first disk holds no file of that game disk';
     return 'no disk of the image was taken as a game disk';
   }
 
@@ -301,8 +307,10 @@
     setState(item, 'running', 'Reading the image…');
     // The file is read while the module instance starts.
     const { info, cut } = await runTools(item, readImage(item), { info: true, diskNo: item.select.value });
+    performance.mark('d88cut: programs run');  // for profiling: bench/web_bench.mjs reads these
     showDisks(item, info);
     const summary = showCut(item, cut);
+    performance.mark('d88cut: results shown');
     item.section.append(item.disks, el('div', { class: 'diskno' },
       el('label', { for: item.select.id, text: 'DiskNo.: ' }), item.select), item.messages, item.files);
     finished(item, summary);
@@ -362,7 +370,7 @@
   queue = queue.then(async () => {
     try {
       await runTools({ fsName: 'warm-up' }, new Uint8Array(0), { info: true, diskNo: '' });
-      URL.revokeObjectURL(URL.createObjectURL(new Blob([fflate.zipSync({ warm: new Uint8Array(1) })])));
+      URL.revokeObjectURL(URL.createObjectURL(new Blob([fflate.zipSync({ warm: new Uint8Array(1) }, ZIP_OPTIONS)])));
     } catch (error) {
       console.warn('d88cut: the warm-up run failed:', error);
     }
