@@ -145,7 +145,7 @@ function compare(label, shown, expected, report) {
       `${label}: the status counts the files ("${shown.status}")`);
   } else {
     check(shown.zip === null, `${label}: no zip link without files`);
-    check(shown.status.includes('No file was written'), `${label}: the status says that no file was written ("${shown.status}")`);
+    check(/no file was written/i.test(shown.status), `${label}: the status says that no file was written ("${shown.status}")`);
   }
   check(JSON.stringify(shown.messages.map((m) => m.text)) === JSON.stringify(expected.messages),
     `${label}: the messages shown (${JSON.stringify(shown.messages.map((m) => m.text))}) are d88cut's (${JSON.stringify(expected.messages)})`);

@@ -285,7 +285,7 @@
     if (item.file.size === 0) return 'the file is empty';
     if (item.diskCount === 0) return 'there is no D88 disk in this file';
     if (item.tracklessDisks === item.diskCount) {
-      return `no disk of this file holds a single track, so it is most likely no D88 image`;
+      return 'no disk of this file holds a single track: it is no D88 image, or a badly damaged one';
     }
     if (item.select.value !== '') return 'the first disk holds no file of that game disk';
     return 'no disk of the image was taken as a game disk';
