@@ -3,7 +3,7 @@
 // one extraction in d88cut.html in headless Chromium. The page is loaded afresh before
 // each of its runs, and its time runs from the moment the file input hands the image
 // over (its change event) to the moment the image's section is done, every link shown;
-// the page's own load (until <html> gets data-ready) is not counted. Prints one Markdown table row per image, then
+// the page's own load (until its load event) is not counted. Prints one Markdown table row per image, then
 // where the page's time goes. Checks first that the page hands out the native files.
 //
 //   node web_bench.mjs PAGE.html WEB_PACKAGE_JSON D88CUT ROUNDS IMAGE...
@@ -43,7 +43,6 @@ const url = pathToFileURL(resolve(pagePath)).href;
 
 async function runPage(image) {
   await page.goto(url);
-  await page.waitForSelector('html[data-ready]');
   // Before the page's own listener: the change event reaches the window first, in the
   // capture phase.
   const done = page.evaluate(() => new Promise((resolveDone) => {

@@ -363,20 +363,6 @@
     $('clear').disabled = items.size === 0;
   }
 
-  // While the page loads: one run of d88cut on an empty image and one small zip, so
-  // that the module is compiled and the code of the first image's run is warm. An image
-  // handed over before that ends waits for it. The page is ready when <html> has
-  // data-ready.
-  queue = queue.then(async () => {
-    try {
-      await runTools({ fsName: 'warm-up' }, new Uint8Array(0), { info: true, diskNo: '' });
-      URL.revokeObjectURL(URL.createObjectURL(new Blob([fflate.zipSync({ warm: new Uint8Array(1) }, ZIP_OPTIONS)])));
-    } catch (error) {
-      console.warn('d88cut: the warm-up run failed:', error);
-    }
-    document.documentElement.dataset.ready = '';
-  });
-
   $('images').addEventListener('change', (event) => {
     add([...event.target.files]);
     event.target.value = '';  // choosing the same file again is a change too
