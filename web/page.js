@@ -30,6 +30,7 @@
     },
   };
 
+  // The zip stores the files as they are: they are small, and the zip is made at once.
   const ZIP_OPTIONS = { level: 0 };
 
   // The command line's DiskNo.: the game disk that the image's first disk is taken as.
@@ -252,7 +253,6 @@
       messages.childElementCount ? messages : el('p', { class: 'muted', text: 'd88cut wrote no message.' }));
     const files = [el('h3', { text: 'Files' })];
     if (names.length > 0) {
-      // Stored, not deflated: the files are small, and the zip is made at once.
       const zipped = fflate.zipSync(Object.fromEntries(names.map((name) => [name, result.files.get(name)])), ZIP_OPTIONS);
       const zipUrl = URL.createObjectURL(new Blob([zipped], { type: 'application/zip' }));
       item.urls.push(zipUrl);
