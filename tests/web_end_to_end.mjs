@@ -275,6 +275,29 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   check(value === '2', `two steps down the DiskNo. choice give 2 (${value})`);
   check(await page.evaluate(() => document.activeElement.tagName) === 'SELECT', 'the choice keeps the focus while it cuts again');
   compare('copy of sample.d88 with DiskNo. 2 by keyboard', await section(index), nativeCut(resolve(options.sample), 2));
+
+  // Changed again while a cut runs: the section is done only after the cut that follows.
+  const states = await page.evaluate((index) => new Promise((resolve) => {
+    const node = document.querySelectorAll('section.image')[index];
+    const choice = node.querySelector('select');
+    const seen = [];
+    new MutationObserver((changes, observer) => {
+      seen.push(node.dataset.state);
+      if (node.dataset.state === 'running' && choice.value === '3') {
+        choice.value = '5';
+        choice.dispatchEvent(new Event('change'));
+      } else if (node.dataset.state === 'done') {
+        observer.disconnect();
+        resolve(seen);
+      }
+    }).observe(node, { attributes: true, attributeFilter: ['data-state'] });
+    choice.value = '3';
+    choice.dispatchEvent(new Event('change'));
+  }), index);
+  await settled();
+  check(states.filter((state) => state === 'running').length === 2,
+    `a choice changed while a cut runs is done only after the cut that follows (states: ${states.join(' ')})`);
+  compare('copy of sample.d88 with DiskNo. 3, then 5 while it ran', await section(index), nativeCut(resolve(options.sample), 5));
 }
 
 // 4. An image dropped on the page, as a file manager drops it.

@@ -322,7 +322,12 @@
     finished(item, showCut(item, cut));
   }
 
+  // Done, unless the DiskNo. was changed again while this run went on.
   function finished(item, summary) {
+    if (item.rerunWaiting) {
+      setState(item, 'queued', 'Waiting to cut the files again…');
+      return;
+    }
     setState(item, 'done', summary);
     announce(item, summary);
   }
