@@ -737,7 +737,7 @@ const SafeWriteCase kSafeWriteCases[] = {
          PutFile(work / "OP1", kOldOp1, 0644);
          return nullptr;
      },
-     Options(false, 2000), false, {"OP1", "OP2"}, {"OP1", "OP2"}, false},
+     Options(false, 2000), false, {"OP1", "OP2"}, {"OP1", "OP2"}, true},
     // Links planted at the names, to a file outside the directory that anyone may
     // write, to a name outside that does not exist, and to a directory: each link is
     // replaced by the file, and nothing outside changes. Wine refuses to replace a link
