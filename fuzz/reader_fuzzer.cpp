@@ -45,6 +45,16 @@ void CheckState(const D88Image& image, const Model& model)
     Check(image.GetDiskOffset() == model.DiskOffset(), "disk offset");
 }
 
+// The report of the last read: the records it copied from, the error-marked ones among
+// them, and the last one's status.
+void CheckReport(const D88Image& image, const Model& model)
+{
+    const ReadReport& report = image.GetReadReport();
+    Check(report.records == model.report.records, "read report: records");
+    Check(report.errorRecords == model.report.errorRecords, "read report: error records");
+    Check(report.lastStatus == model.report.lastStatus, "read report: last status");
+}
+
 // A destination of exactly `length` bytes, so that any byte written past it is caught,
 // filled with a pattern so that bytes the reader should not touch can be compared.
 struct Destination {
@@ -151,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(got == model.ReadSectors(a.track, a.c, a.h, a.r, a.n, d.expected.get(), 0x1000),
                   "tool's ReadSectors count");
             Check(d.Same(), "tool's ReadSectors bytes");
+            CheckReport(image, model);
         }
         if (i >= 3) {
             break;  // the rest of a many-disk image is left to the drawn calls
@@ -158,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     for (int op = 0; op < kMaxOps && in.remaining_bytes() > 0; ++op) {
-        switch (in.ConsumeIntegralInRange(0, 7)) {
+        switch (in.ConsumeIntegralInRange(0, 8)) {
         case 0: {
             const std::int32_t index = in.ConsumeIntegralInRange(-1, model.DiskCount());
             Check(image.SelectDisk(index) == model.SelectDisk(index), "select disk");
@@ -183,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(got == model.ReadSector(a.track, a.c, a.h, a.r, a.n, d.expected.get(), length),
                   "ReadSector count");
             Check(d.Same(), "ReadSector bytes");
+            CheckReport(image, model);
             break;
         }
         case 4:
@@ -195,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(got == model.ReadSectors(a.track, a.c, a.h, a.r, a.n, d.expected.get(), length),
                   "ReadSectors count");
             Check(d.Same(), "ReadSectors bytes");
+            CheckReport(image, model);
             break;
         }
         case 6: {
@@ -206,6 +219,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(got >= 0 && got % 4 == 0 && got <= (length > 0 ? length : 0), "ReadSectorIds count out of range");
             Check(got == model.ReadSectorIds(track, d.expected.get(), length), "ReadSectorIds count");
             Check(d.Same(), "ReadSectorIds bytes");
+            break;
+        }
+        case 7: {
+            // Exactly as many headers as asked for, so that one written past them is
+            // caught; listing reads no data and leaves the last read's report alone.
+            const std::int32_t track = in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 167)
+                                                        : in.ConsumeIntegral<std::int32_t>();
+            const std::int32_t maxRecords = in.ConsumeIntegralInRange(-2, 80);
+            const std::size_t room = maxRecords > 0 ? static_cast<std::size_t>(maxRecords) : 0;
+            std::unique_ptr<RecordHeader[]> real(new RecordHeader[room]);
+            std::unique_ptr<Model::Header[]> expected(new Model::Header[room]);
+            const std::int32_t got = image.ReadRecordHeaders(track, real.get(), maxRecords);
+            Check(got >= 0 && static_cast<std::size_t>(got) <= room, "ReadRecordHeaders count out of range");
+            Check(got == model.ReadRecordHeaders(track, expected.get(), maxRecords), "ReadRecordHeaders count");
+            for (std::int32_t i = 0; i < got; ++i) {
+                const RecordHeader& a = real[static_cast<std::size_t>(i)];
+                const Model::Header& b = expected[static_cast<std::size_t>(i)];
+                Check(a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n, "ReadRecordHeaders ID");
+                Check(a.sectorCount == b.sectorCount, "ReadRecordHeaders sector count");
+                Check(a.density == b.density, "ReadRecordHeaders density");
+                Check(a.deletedMark == b.deletedMark, "ReadRecordHeaders deleted mark");
+                Check(a.status == b.status, "ReadRecordHeaders status");
+                Check(a.dataSize == b.dataSize, "ReadRecordHeaders data size");
+            }
+            CheckReport(image, model);
             break;
         }
         default:

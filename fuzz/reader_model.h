@@ -83,46 +83,18 @@ public:
         last_ = last;
     }
 
+    // ReadSector starts a new report; so does ReadSectors, whose report covers its run.
     std::int32_t ReadSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                            std::int32_t n, std::uint8_t* out, std::int32_t maxLength) const
+                            std::int32_t n, std::uint8_t* out, std::int32_t maxLength)
     {
-        std::uint64_t at;
-        if (maxLength < 0 || !TrackStart(track, at)) {
-            return 0;
-        }
-        for (std::int32_t k = 1;; ++k) {
-            if (at + 16 > size_) {
-                return 0;
-            }
-            const std::uint8_t* header = data_ + at;
-            const std::int32_t count = Le16(header + 4);
-            const std::int32_t dataSize = Le16(header + 14);
-            at += 16;
-            if (count == 0) {
-                return 0;
-            }
-            if (header[0] == c && header[1] == h && header[2] == r && header[3] == n) {
-                const std::int32_t wanted = dataSize < maxLength ? dataSize : maxLength;
-                const std::uint64_t there = at < size_ ? size_ - at : 0;
-                const std::int32_t got = wanted <= 0 ? 0
-                                         : static_cast<std::uint64_t>(wanted) < there
-                                             ? wanted
-                                             : static_cast<std::int32_t>(there);
-                if (got > 0) {
-                    std::memcpy(out, data_ + at, static_cast<std::size_t>(got));
-                }
-                return got;
-            }
-            if (k == count) {
-                return 0;
-            }
-            at += static_cast<std::uint64_t>(dataSize);
-        }
+        report = Report();
+        return Find(track, c, h, r, n, out, maxLength);
     }
 
     std::int32_t ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                             std::int32_t n, std::uint8_t* out, std::int32_t length) const
+                             std::int32_t n, std::uint8_t* out, std::int32_t length)
     {
+        report = Report();
         if (n < 0 || n > 23) {
             return 0;
         }
@@ -130,7 +102,7 @@ public:
         std::int32_t total = 0;
         while (total < length) {
             const std::int32_t piece = size < length - total ? size : length - total;
-            if (ReadSector(track, c, h, r, n, out + total, piece) < piece) {
+            if (Find(track, c, h, r, n, out + total, piece) < piece) {
                 break;
             }
             total += piece;
@@ -176,6 +148,53 @@ public:
         return written;
     }
 
+    // One record's header fields, as stored.
+    struct Header {
+        std::uint8_t c, h, r, n;
+        std::int32_t sectorCount;
+        std::uint8_t density, deletedMark, status;
+        std::int32_t dataSize;
+    };
+
+    std::int32_t ReadRecordHeaders(std::int32_t track, Header* out, std::int32_t maxRecords) const
+    {
+        std::uint64_t at;
+        if (!TrackStart(track, at)) {
+            return 0;
+        }
+        std::int32_t listed = 0;
+        for (std::int32_t k = 1; k <= maxRecords; ++k) {
+            if (at + 16 > size_) {
+                break;
+            }
+            const std::uint8_t* header = data_ + at;
+            const std::int32_t count = Le16(header + 4);
+            at += 16 + static_cast<std::uint64_t>(Le16(header + 14));
+            if (count == 0) {
+                break;
+            }
+            out[listed++] = {header[0], header[1], header[2], header[3], count,
+                             header[6], header[7], header[8], Le16(header + 14)};
+            if (k == count) {
+                break;
+            }
+        }
+        return listed;
+    }
+
+    // The records whose data the last ReadSector or ReadSectors copied, in full or in
+    // part; an error is an ID or data CRC error or a missing address or data mark.
+    struct Report {
+        std::int32_t records = 0;
+        std::int32_t errorRecords = 0;
+        std::int32_t lastStatus = -1;
+    };
+    static bool IsError(std::uint8_t status)
+    {
+        return status == 0xA0 || status == 0xB0 || status == 0xE0 || status == 0xF0;
+    }
+    Report report;
+
     std::int32_t DiskCount() const { return count_; }
     std::uint32_t DiskSize() const { return diskSize_; }
     std::uint32_t DiskOffset() const { return diskOffset_; }
@@ -185,6 +204,47 @@ public:
     char name[17] = {};
 
 private:
+    // A read of one record, added to the current report.
+    std::int32_t Find(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                      std::int32_t n, std::uint8_t* out, std::int32_t maxLength)
+    {
+        std::uint64_t at;
+        if (maxLength < 0 || !TrackStart(track, at)) {
+            return 0;
+        }
+        for (std::int32_t k = 1;; ++k) {
+            if (at + 16 > size_) {
+                return 0;
+            }
+            const std::uint8_t* header = data_ + at;
+            const std::int32_t count = Le16(header + 4);
+            const std::int32_t dataSize = Le16(header + 14);
+            at += 16;
+            if (count == 0) {
+                return 0;
+            }
+            if (header[0] == c && header[1] == h && header[2] == r && header[3] == n) {
+                const std::int32_t wanted = dataSize < maxLength ? dataSize : maxLength;
+                const std::uint64_t there = at < size_ ? size_ - at : 0;
+                const std::int32_t got = wanted <= 0 ? 0
+                                         : static_cast<std::uint64_t>(wanted) < there
+                                             ? wanted
+                                             : static_cast<std::int32_t>(there);
+                if (got > 0) {
+                    std::memcpy(out, data_ + at, static_cast<std::size_t>(got));
+                    ++report.records;
+                    report.errorRecords += IsError(header[8]) ? 1 : 0;
+                    report.lastStatus = header[8];
+                }
+                return got;
+            }
+            if (k == count) {
+                return 0;
+            }
+            at += static_cast<std::uint64_t>(dataSize);
+        }
+    }
+
     bool TrackStart(std::int32_t track, std::uint64_t& at) const
     {
         if (!open_ || track < 0 || track >= kTracks || tracks_[track] == 0 ||

@@ -5,7 +5,9 @@
 // long as its plan says, and the exit status must be 0, since every write can succeed.
 // Beyond that, the files must be byte for byte what a model of the whole run gives
 // (the reader's model, the probes and the plans written out once more): a byte that
-// the run did not read from the disk that wrote the file is zero.
+// the run did not read from the disk that wrote the file is zero. Standard error must
+// hold exactly the messages that the model gives: each recognised disk, and each file
+// cut short or cut from records that the image marks with a read error.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include "fuzz/reader_model.h"
 #include "imagegen/game_files.h"
 #include "tool/d88cut.h"
+#include "tool/messages.h"
 
 namespace {
 
@@ -38,9 +41,18 @@ long PlannedSize(const char* name)
     return -1;
 }
 
-// The files that the run must leave, by name, worked out with the reader's model.
+void AddMessage(std::string& messages, const Message& message, const char* name)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, message.shiftJis, name);
+    messages += text;
+}
+
+// The files that the run must leave, by name, and the messages it must write to
+// standard error (as Shift_JIS, as a file gets them), worked out with the reader's model.
 std::map<std::string, std::vector<std::uint8_t>> ExpectedFiles(const std::uint8_t* image,
-                                                               std::size_t size, int forcedKind)
+                                                               std::size_t size, int forcedKind,
+                                                               std::string& messages)
 {
     std::map<std::string, std::vector<std::uint8_t>> files;
     model::Model reader(image, size);
@@ -79,14 +91,24 @@ std::map<std::string, std::vector<std::uint8_t>> ExpectedFiles(const std::uint8_
             }
         }
 
+        if (kind > 0) {
+            messages += kRecognitionMessages[kind].shiftJis;
+        }
         for (const PlannedCut& cut : kPlannedCuts) {
             if (cut.kind != kind) {
                 continue;
             }
             std::vector<std::uint8_t> run(static_cast<std::size_t>(cut.offset + cut.size), 0);
-            if (reader.ReadSectors(cut.track, cut.c, cut.h, cut.r, 1, run.data(),
-                                   cut.offset + cut.size) > 0) {
+            const std::int32_t got = reader.ReadSectors(cut.track, cut.c, cut.h, cut.r, 1, run.data(),
+                                                        cut.offset + cut.size);
+            if (got > 0) {
                 files[cut.name].assign(run.begin() + cut.offset, run.end());
+                if (got < cut.offset + cut.size) {
+                    AddMessage(messages, kUnreadableSectorsMessage, cut.name);
+                }
+                if (reader.report.errorRecords > 0) {
+                    AddMessage(messages, kErrorMarkedSectorsMessage, cut.name);
+                }
             }
         }
         if (forcedKind != 0) {
@@ -111,6 +133,7 @@ std::vector<std::uint8_t> ReadFile(const char* name, long size)
 
 std::string imagePath;
 std::string scratchDir;
+std::FILE* messagesFile = nullptr;  // the tool's standard error, read back after each run
 int scratchFd = -1;  // the scratch directory, entered for each run
 int homeFd = -1;     // the fuzzer's own working directory, where it keeps corpus and crashes
 std::FILE* report = stderr;  // the fuzzer's standard error, kept when the tool's is silenced
@@ -200,16 +223,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
     // The tool's progress lines and messages would flood the fuzzer's log. Standard
     // output goes to /dev/null; for standard error only the stream the tool writes
-    // through is replaced (glibc lets the variable be assigned), so that the fuzzer's
-    // and the sanitizers' reports, which keep their own handles, still reach the log.
+    // through is replaced (glibc lets the variable be assigned), by a file that each
+    // run's messages are read back from, so that the fuzzer's and the sanitizers'
+    // reports, which keep their own handles, still reach the log.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) {
         Fail("cannot silence", "stdout");
     }
-    std::FILE* quiet = std::fopen("/dev/null", "w");
-    if (quiet == nullptr) {
-        Fail("cannot open", "/dev/null");
+    const std::string messagesPath = pattern + "/messages";
+    messagesFile = std::fopen(messagesPath.c_str(), "w+b");
+    if (messagesFile == nullptr) {
+        Fail("cannot open", messagesPath.c_str());
     }
-    stderr = quiet;
+    unlink(messagesPath.c_str());  // the stream keeps it as long as the fuzzer runs
+    stderr = messagesFile;
     return 0;
 }
 
@@ -234,12 +260,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (fchdir(scratchFd) != 0) {
         Fail("cannot enter", scratchDir.c_str());
     }
+    std::rewind(messagesFile);
+    if (ftruncate(fileno(messagesFile), 0) != 0) {
+        Fail("cannot empty", "the messages file");
+    }
     const int status = RunD88Cut(kind == 0 ? 2 : 3, argv);
     std::fflush(stdout);
     if (status != 0) {
         Fail("exit status not 0", imagePath.c_str());
     }
-    CheckAndClearOutputs(ExpectedFiles(data + 1, size - 1, kind));
+    std::string expectedMessages;
+    CheckAndClearOutputs(ExpectedFiles(data + 1, size - 1, kind, expectedMessages));
+    std::fflush(messagesFile);
+    std::string messages(static_cast<std::size_t>(std::ftell(messagesFile)), '\0');
+    std::rewind(messagesFile);
+    if (std::fread(&messages[0], 1, messages.size(), messagesFile) != messages.size() ||
+        messages != expectedMessages) {
+        Fail("standard error is not what the model gives", imagePath.c_str());
+    }
     if (fchdir(homeFd) != 0) {
         Fail("cannot go back to", "the working directory");
     }

@@ -417,3 +417,198 @@ TEST(ReadSectors, SectorRangeOutlivesOpenAndSelect)
     EXPECT_EQ(open.image.ReadSectors(0, 0, 0, 1, 1, data, 768), 768);
     EXPECT_EQ(data[512], 16 + 1);  // R 1 of track 1 follows R 2 of track 0
 }
+
+TEST(RecordStatus, OnlyTheFourReadErrorsAreErrors)
+{
+    for (int status = 0; status < 256; ++status) {
+        const bool error = status == 0xA0 || status == 0xB0 || status == 0xE0 || status == 0xF0;
+        EXPECT_EQ(IsErrorStatus(static_cast<std::uint8_t>(status)), error) << "status " << status;
+    }
+}
+
+namespace {
+
+SectorRecord Marked(SectorRecord record, std::uint8_t status, std::uint8_t density = 0x00,
+                    std::uint8_t deletedMark = 0x00)
+{
+    record.status = status;
+    record.density = density;
+    record.deletedMark = deletedMark;
+    return record;
+}
+
+}  // namespace
+
+// Every field of every header as stored, in stored order, by the walk that
+// ReadSectorIds makes; the walk's ends.
+TEST(ReadRecordHeaders, ListsEveryFieldOfEachRecord)
+{
+    const std::vector<SectorRecord> records = {
+        MakeSector(0, 0, 1, 1, 0x01),
+        Marked(MakeSector(0, 0, 2, 1, 0x02), 0x10, 0x00, 0x10),             // deleted data
+        Marked(MakeSector(0, 0, 3, 0, 0x03), 0xA0, 0x40),                    // single density, 128 bytes
+        Marked(MakeSector(0, 0, 4, 1, Bytes(100, 0x04)), 0xB0),              // short
+        Marked(MakeSector(0, 0, 5, 1, Bytes()), 0xE0),                       // no data
+        Marked(MakeSector(0, 0, 6, 2, 0x06), 0xF0),                          // 512 bytes
+        Marked(MakeSector(0x12, 0x34, 0xFE, 0x07, Bytes(16, 0x07)), 0xFF, 0xFF, 0xFF),
+    };
+    struct Want {
+        std::uint8_t c, h, r, n, density, deletedMark, status;
+        std::int32_t dataSize;
+    };
+    const Want want[] = {
+        {0, 0, 1, 1, 0x00, 0x00, 0x00, 256}, {0, 0, 2, 1, 0x00, 0x10, 0x10, 256},
+        {0, 0, 3, 0, 0x40, 0x00, 0xA0, 128}, {0, 0, 4, 1, 0x00, 0x00, 0xB0, 100},
+        {0, 0, 5, 1, 0x00, 0x00, 0xE0, 0},   {0, 0, 6, 2, 0x00, 0x00, 0xF0, 512},
+        {0x12, 0x34, 0xFE, 0x07, 0xFF, 0xFF, 0xFF, 16},
+    };
+    Disk disk = OneTrack(0, records);
+    disk.tracks[1] = records;
+    for (SectorRecord& record : disk.tracks[1]) {
+        record.sectorCount = 3;  // the third record's count ends the walk
+    }
+    disk.tracks[2] = {MakeSector(1, 0, 1, 1)};
+    disk.tracks[2][0].sectorCount = 0;
+    OpenImage open({disk});
+    ASSERT_TRUE(open.image.SelectDisk(0));
+
+    RecordHeader headers[10];
+    ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 10), 7);
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const RecordHeader& got = headers[i];
+        EXPECT_EQ(got.c, want[i].c);
+        EXPECT_EQ(got.h, want[i].h);
+        EXPECT_EQ(got.r, want[i].r);
+        EXPECT_EQ(got.n, want[i].n);
+        EXPECT_EQ(got.sectorCount, 7);
+        EXPECT_EQ(got.density, want[i].density);
+        EXPECT_EQ(got.deletedMark, want[i].deletedMark);
+        EXPECT_EQ(got.status, want[i].status);
+        EXPECT_EQ(got.dataSize, want[i].dataSize);
+    }
+    std::uint8_t ids[64];
+    ASSERT_EQ(open.image.ReadSectorIds(0, ids, 64), 28);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(ids[4 * i + 2], headers[i].r);
+    }
+
+    struct Case {
+        const char* what;
+        int track, maxRecords;
+        int listed;
+    };
+    const Case cases[] = {
+        {"at most maxRecords", 0, 3, 3},
+        {"none asked for", 0, 0, 0},
+        {"a negative count", 0, -1, 0},
+        {"the records' count ends the walk", 1, 10, 3},
+        {"a first record that counts 0", 2, 10, 0},
+        {"a track not stored", 3, 10, 0},
+        {"track -1", -1, 10, 0},
+        {"track 164", 164, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordHeader out[10];
+        std::memset(out, 0xCC, sizeof out);
+        EXPECT_EQ(open.image.ReadRecordHeaders(c.track, out, c.maxRecords), c.listed);
+        EXPECT_EQ(out[c.listed < 0 ? 0 : c.listed].c, 0xCC);  // nothing written behind them
+    }
+}
+
+TEST(ReadRecordHeaders, ImageThatEndsInsideATrack)
+{
+    Bytes image = d88gen::BuildDisk(OneTrack(0, FullTrack(0)));
+    const std::size_t record = 16 + 256;
+    struct Case {
+        const char* what;
+        std::size_t length;
+        int listed;
+        std::int32_t lastDataSize;
+    };
+    const Case cases[] = {
+        {"inside the data of R 3: listed as stored", 688 + 2 * record + 16 + 100, 3, 256},
+        {"inside the header of R 3", 688 + 2 * record + 15, 2, 256},
+        {"right behind R 2", 688 + 2 * record, 2, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenImage open(Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(c.length)));
+        ASSERT_TRUE(open.image.SelectDisk(0));
+        RecordHeader headers[16];
+        ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 16), c.listed);
+        EXPECT_EQ(headers[c.listed - 1].r, c.listed);
+        EXPECT_EQ(headers[c.listed - 1].dataSize, c.lastDataSize);
+    }
+}
+
+// What the last ReadSector or ReadSectors call read from: the records whose data it
+// copied, in full or in part, how many of them are error-marked, and the last one's
+// status. Every case follows a read that leaves a report of its own behind.
+TEST(ReadReport, CountsTheRecordsThatTheLastReadCopiedFrom)
+{
+    Disk disk;
+    disk.tracks[0] = FullTrack(0);
+    disk.tracks[0][1].status = 0xB0;                          // R 2: data CRC error
+    disk.tracks[0][2] = Marked(disk.tracks[0][2], 0x10, 0x00, 0x10);  // R 3: deleted data
+    disk.tracks[0][4].status = 0xA0;                          // R 5: ID CRC error, 100 bytes
+    disk.tracks[0][4].data.resize(100);
+    disk.tracks[0][7].status = 0xF0;                          // R 8: no data mark, no data
+    disk.tracks[0][7].data.clear();
+    disk.tracks[0][8].density = 0x40;                         // R 9: single density
+    disk.tracks[1] = FullTrack(1);
+    disk.tracks[1][15].status = 0xE0;                         // R 16: no address mark
+    disk.tracks[2] = FullTrack(2);
+    OpenImage open({disk});
+    ASSERT_TRUE(open.image.SelectDisk(0));
+
+    struct Case {
+        const char* what;
+        bool run;  // ReadSectors; otherwise ReadSector
+        int track, c, h, r, n, length;
+        int result;
+        ReadReport report;
+    };
+    const Case cases[] = {
+        {"a normal record", false, 0, 0, 0, 1, 1, 256, 256, {1, 0, 0x00}},
+        {"a data CRC error", false, 0, 0, 0, 2, 1, 256, 256, {1, 1, 0xB0}},
+        {"deleted data is no error", false, 0, 0, 0, 3, 1, 256, 256, {1, 0, 0x10}},
+        {"single density is no error", false, 0, 0, 0, 9, 1, 256, 256, {1, 0, 0x00}},
+        {"a short record, read in part", false, 0, 0, 0, 5, 1, 256, 100, {1, 1, 0xA0}},
+        {"a part of a record", false, 0, 0, 0, 2, 1, 10, 10, {1, 1, 0xB0}},
+        {"a record without data is not read from", false, 0, 0, 0, 8, 1, 256, 0, {0, 0, -1}},
+        {"a maximum length of 0", false, 0, 0, 0, 2, 1, 0, 0, {0, 0, -1}},
+        {"a missing record", false, 0, 0, 0, 17, 1, 256, 0, {0, 0, -1}},
+        {"a run across tracks with one error-marked record", true, 1, 0, 1, 14, 1, 1280, 1280,
+         {5, 1, 0x00}},
+        {"a run that ends on the error-marked record", true, 1, 0, 1, 15, 1, 512, 512, {2, 1, 0xE0}},
+        {"a run that ends in the middle of a record", true, 0, 0, 0, 1, 1, 300, 300, {2, 1, 0xB0}},
+        {"a run stopped by a short error-marked record", true, 0, 0, 0, 4, 1, 768, 256,
+         {2, 1, 0xA0}},
+        {"a run stopped by a record without data", true, 0, 0, 0, 7, 1, 768, 256, {1, 0, 0x00}},
+        {"a run that starts on a missing record", true, 0, 0, 0, 17, 1, 512, 0, {0, 0, -1}},
+        {"a run of length 0", true, 0, 0, 0, 2, 1, 0, 0, {0, 0, -1}},
+        {"a run with size code 24", true, 0, 0, 0, 2, 24, 256, 0, {0, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint8_t data[2048];
+        ASSERT_EQ(open.image.ReadSectors(1, 0, 1, 15, 1, data, 512), 512);  // {2, 1, 0xE0}
+        const std::int32_t got = c.run ? open.image.ReadSectors(c.track, c.c, c.h, c.r, c.n, data, c.length)
+                                       : open.image.ReadSector(c.track, c.c, c.h, c.r, c.n, data, c.length);
+        EXPECT_EQ(got, c.result);
+        const ReadReport& report = open.image.GetReadReport();
+        EXPECT_EQ(report.records, c.report.records);
+        EXPECT_EQ(report.errorRecords, c.report.errorRecords);
+        EXPECT_EQ(report.lastStatus, c.report.lastStatus);
+    }
+
+    // Listing a track's records reads no data: the report stays that of the last read.
+    std::uint8_t data[256];
+    ASSERT_EQ(open.image.ReadSector(0, 0, 0, 2, 1, data, 256), 256);
+    RecordHeader headers[16];
+    ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 16), 16);
+    EXPECT_EQ(open.image.GetReadReport().errorRecords, 1);
+    EXPECT_EQ(open.image.GetReadReport().lastStatus, 0xB0);
+}

@@ -509,33 +509,23 @@ struct WriteFailureCase {
     const char* what;
     std::vector<int> kinds;  // the game disks of the image, in order
     std::string forcedKind;
-    std::string blocked;                            // the output file that cannot be written
-    std::function<void(const std::string&)> block;  // makes it so, given its path
-    bool blockerStays;                              // a directory stays; a link is removed
+    std::vector<std::string> blocked;  // the output files that cannot be written, in plan order
+    // A blocked name is taken by a directory where the limit is -1; otherwise a file
+    // size limit of that many bytes stops each, and a file of an earlier run stands at
+    // its name.
+    long fileSizeLimit;
 };
 
-void TakeNameByDirectory(const std::string& path)
-{
-    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-}
-
-void PointNameAtFullDisk(const std::string& path)
-{
-    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
-}
-
-
-TEST(WriteFailures, AreReportedTheFileIsNotLeftAndTheOtherFilesAreWritten)
+TEST(WriteFailures, AreReportedWhatStoodBeforeStaysAndTheOtherFilesAreWritten)
 {
     const std::vector<WriteFailureCase> cases = {
-        {"OP1 taken by a directory", {1}, "", "OP1", TakeNameByDirectory, true},
-        // A file smaller than a usual stream buffer and one as large as it: whether the
-        // write or the close meets the full disk, the file must go.
-        {"MUSDRV on a full disk", {1}, "", "MUSDRV", PointNameAtFullDisk, false},
-        {"OP1 on a full disk", {1}, "", "OP1", PointNameAtFullDisk, false},
-        {"CHR1A on a full disk, kind forced", {2, 3}, "2", "CHR1A", PointNameAtFullDisk, false},
-        {"MUS103 taken by a directory, before a further disk", {4, 1}, "", "MUS103",
-         TakeNameByDirectory, true},
+        {"OP1 taken by a directory", {1}, "", {"OP1"}, -1},
+        // A file system that takes 2,000 bytes per file, and one that takes 1,700: a
+        // write that fails at once and one that fails after a part of the file.
+        {"OP1 and OP2 over a file size limit", {1}, "", {"OP1", "OP2"}, 2000},
+        {"all but INTDRV over a file size limit", {1}, "", {"MUSDRV", "OP1", "OP2"}, 1700},
+        {"CHR1A and CHR1B over a file size limit, kind forced", {2, 3}, "2", {"CHR1A", "CHR1B"}, 3000},
+        {"MUS103 taken by a directory, before a further disk", {4, 1}, "", {"MUS103"}, -1},
     };
     for (const WriteFailureCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -556,16 +546,16 @@ TEST(WriteFailures, AreReportedTheFileIsNotLeftAndTheOtherFilesAreWritten)
         const RunResult good = RunCut(args, clean.path());
         ASSERT_EQ(good.status, 0);
         std::map<std::string, Bytes> expectedFiles = ListFiles(clean.path());
-        ASSERT_EQ(expectedFiles.count(c.blocked), 1u);
-        expectedFiles.erase(c.blocked);
 
-        // Every disk's recognition message as before, and the failure's message right
-        // after that of the blocked file's disk; none of the disks has a partial file.
+        // Every disk's recognition message as before, and the failures' messages right
+        // after that of the blocked files' disk.
         std::string expectedErr;
         for (int kind : c.kinds) {
             expectedErr += kRecognitionMessages[kind].shiftJis;
-            if (kind == KindOf(c.blocked)) {
-                expectedErr += Text(kWriteFailedMessage.shiftJis, c.blocked);
+            for (const std::string& name : c.blocked) {
+                if (kind == KindOf(name)) {
+                    expectedErr += Text(kWriteFailedMessage.shiftJis, name);
+                }
             }
             if (!c.forcedKind.empty()) {
                 break;
@@ -573,19 +563,27 @@ TEST(WriteFailures, AreReportedTheFileIsNotLeftAndTheOtherFilesAreWritten)
         }
 
         ScratchDir work;
-        c.block(work / c.blocked);
-        const RunResult run = RunCut(args, work.path());
+        for (const std::string& name : c.blocked) {
+            ASSERT_EQ(expectedFiles.count(name), 1u) << name;
+            expectedFiles.erase(name);
+            if (c.fileSizeLimit < 0) {
+                ASSERT_EQ(mkdir((work / name).c_str(), 0755), 0);
+            } else {
+                const Bytes earlier(static_cast<std::size_t>(PlannedSize(name)) + 100, 'e');
+                ASSERT_TRUE(d88gen::WriteBytes(work / name, earlier));
+                expectedFiles[name] = earlier;
+            }
+        }
+        RunOptions options;
+        options.fileSizeLimit = c.fileSizeLimit;
+        const RunResult run =
+            RunToolWith(EnvOr("D88CUT_BINARY", D88CUT_BINARY), "d88cut", args, work.path(), options);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(AsString(run.out), AsString(good.out));  // every progress line, as before
         EXPECT_EQ(AsString(run.err), expectedErr);
+        // The files written in full, what stood before, and no temporary file.
         EXPECT_TRUE(ListFiles(work.path()) == expectedFiles);
-        struct stat info;
-        const bool present = lstat((work / c.blocked).c_str(), &info) == 0;
-        if (c.blockerStays) {
-            EXPECT_TRUE(present && S_ISDIR(info.st_mode));
-        } else {
-            EXPECT_FALSE(present);  // the link went with the file whose write failed
-        }
+        EXPECT_EQ(ListEntries(work.path()).size(), expectedFiles.size() + (c.fileSizeLimit < 0 ? c.blocked.size() : 0));
     }
 }
 

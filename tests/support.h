@@ -56,6 +56,44 @@ RunResult RunTool(const std::string& binary, const std::string& name,
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir);
 
+// What stands at one name of a directory, as lstat sees it: a regular file and its
+// bytes, a symbolic link and its target (never followed), or a directory and, in
+// `bytes`, the names it holds, one a line.
+struct Entry {
+    enum Kind { kFile, kLink, kDirectory, kOther } kind = kOther;
+    Bytes bytes;
+    unsigned mode = 0;  // permission bits
+    bool operator==(const Entry& other) const
+    {
+        return kind == other.kind && bytes == other.bytes && mode == other.mode;
+    }
+    bool operator!=(const Entry& other) const { return !(*this == other); }
+};
+
+// Every name in `dir`, hidden ones included, with what stands there.
+std::map<std::string, Entry> ListEntries(const std::string& dir);
+
+// How RunToolWith runs the program, beyond what RunTool does.
+struct RunOptions {
+    bool unprivileged = false;  // as the user nobody when the test runs as root
+    long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
+    int umask = -1;             // the process's umask; -1: the test's own
+};
+
+// True when a program can be run without privileges: the test is not root, or it is
+// and the user nobody exists to run as.
+bool CanRunUnprivileged();
+
+// The user and group that an unprivileged run runs as: nobody's, when the test runs as
+// root, and the test's own otherwise.
+unsigned UnprivilegedUser();
+unsigned UnprivilegedGroup();
+
+// RunTool with the process's user, file size limit and umask set as `options` say.
+RunResult RunToolWith(const std::string& binary, const std::string& name,
+                      const std::vector<std::string>& args, const std::string& dir,
+                      const RunOptions& options);
+
 }  // namespace testing_support
 
 #endif

@@ -529,3 +529,325 @@ TEST(CommandLine, UsageWithoutAProgramNameNamesTheTool)
     EXPECT_EQ(status, 1);
     EXPECT_EQ(ReadBytes(errPath), ToBytes(kUsage));
 }
+
+namespace {
+
+const std::string kErrorMarked =
+    ": \x83G\x83\x89\x81[\x82\xCC\x82\xA0\x82\xE9\x83Z\x83N\x83^\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB5\x82\xBD.\n";
+
+// One record's controller status (and, for deleted data, its deleted mark), or its
+// density, as the image stores them.
+struct Mark {
+    int track, r;
+    std::uint8_t status;
+    std::uint8_t density = 0x00;
+    std::uint8_t deletedMark = 0x00;
+};
+
+}  // namespace
+
+// Files cut from records that the image marks with a read error (ID or data CRC error,
+// no address mark, no data mark) are named on standard error after they are written,
+// and hold the data as stored; any other status, the density and the deleted mark give
+// no word. The opening disk's runs: INTDRV track 0 R 13-16, MUSDRV track 66 R 1-7, OP1
+// track 1 R 1-16, OP2 track 1 R 10-16 and track 2 R 1.
+TEST(Extraction, FilesCutFromErrorMarkedSectorsAreNamed)
+{
+    struct Case {
+        const char* what;
+        std::vector<Mark> marks;
+        std::function<void(Disk&)> damage;    // further damage; may be empty
+        std::string takenByDirectory;         // an output name that cannot be written
+        std::vector<std::string> named;       // files named as cut from error-marked sectors
+        std::vector<std::string> partial;     // files named as incomplete
+    };
+    const Case cases[] = {
+        {"data CRC error where OP1 and OP2 overlap", {{1, 12, 0xB0}}, {}, "", {"OP1", "OP2"}, {}},
+        {"ID CRC error on the last sector of INTDRV", {{0, 16, 0xA0}}, {}, "", {"INTDRV"}, {}},
+        {"no address mark on the first sector of MUSDRV", {{66, 1, 0xE0}}, {}, "", {"MUSDRV"}, {}},
+        {"no data mark where OP2 crosses into track 2", {{2, 1, 0xF0}}, {}, "", {"OP2"}, {}},
+        {"every error status, one file each",
+         {{0, 14, 0xA0}, {66, 7, 0xB0}, {1, 2, 0xE0}, {2, 1, 0xF0}}, {}, "",
+         {"INTDRV", "MUSDRV", "OP1", "OP2"}, {}},
+        {"deleted data", {{1, 3, 0x10, 0x00, 0x10}}, {}, "", {}, {}},
+        {"statuses that mark no error", {{1, 4, 0x01}, {1, 5, 0x80}, {1, 6, 0xFF}, {1, 7, 0xB1}, {1, 8, 0x0F}},
+         {}, "", {}, {}},
+        {"single density and a deleted mark on a normal record",
+         {{0, 13, 0x00, 0x40, 0x10}}, {}, "", {}, {}},
+        {"the probe sector and a sector of no run", {{0, 1, 0xB0}, {0, 12, 0xF0}, {1, 17, 0xB0}}, {}, "", {}, {}},
+        {"an error-marked short sector: both messages, in that order", {{0, 15, 0xB0}},
+         [](Disk& d) { ShortenSector(d, 0, 15, 100); }, "", {"INTDRV"}, {"INTDRV"}},
+        {"an error-marked sector behind a short one is not read", {{0, 16, 0xB0}},
+         [](Disk& d) { ShortenSector(d, 0, 14, 100); }, "", {}, {"INTDRV"}},
+        {"an error-marked first sector of a run that yields no file", {{1, 1, 0xB0}},
+         [](Disk& d) { ShortenSector(d, 1, 1, 255); }, "", {}, {}},
+        {"a file that cannot be written is not named", {{1, 12, 0xB0}}, {}, "OP1", {"OP2"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        Disk disk = GameDisk(Opening);
+        if (c.damage) {
+            c.damage(disk);
+        }
+        for (const Mark& mark : c.marks) {
+            d88gen::SectorRecord* record = d88gen::FindSector(disk, mark.track, mark.r);
+            if (record == nullptr) {  // a record of no run, behind the track's 16
+                disk.tracks[mark.track].push_back(d88gen::MakeSector(mark.track / 2, mark.track % 2, mark.r, 1, 0x5A));
+                record = &disk.tracks[mark.track].back();
+            }
+            record->status = mark.status;
+            record->density = mark.density;
+            record->deletedMark = mark.deletedMark;
+        }
+        WriteImage(dir, {disk});
+        if (!c.takenByDirectory.empty()) {
+            ASSERT_EQ(mkdir((dir / c.takenByDirectory).c_str(), 0755), 0);
+        }
+        Expected expected;
+        expected.err = kRecognised[Opening];
+        for (const FileRun& run : FilesOf(Opening)) {
+            const d88gen::SectorRecord* first = d88gen::FindSector(disk, run.track, run.r);
+            if (first == nullptr || first->data.size() < 256) {
+                continue;
+            }
+            expected.out += "cutting ... " + run.name + "\n";
+            if (run.name == c.takenByDirectory) {
+                expected.err += run.name + kWriteFailed;
+                continue;
+            }
+            expected.files[run.name] = ExpectedFile(disk, run);
+            auto listed = [&](const std::vector<std::string>& names) {
+                return std::find(names.begin(), names.end(), run.name) != names.end();
+            };
+            if (listed(c.partial)) {
+                expected.err += run.name + kUnreadableSectors;
+            }
+            if (listed(c.named)) {
+                expected.err += run.name + kErrorMarked;
+            }
+        }
+        expected.files["image.d88"] = ReadBytes(dir / "image.d88");
+        ExpectRun(RunCut({"image.d88"}, dir.path()), c.takenByDirectory.empty() ? 0 : 1, expected,
+                  dir.path());
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Output files that cannot be written, as a user without privileges meets them: after
+// the run every entry that stood in the output directory before stands there as it
+// was, beside the files written in full, and nothing else (no temporary file); nothing
+// outside the directory changes. The opening disk is cut; its four files are written
+// in the order INTDRV (1,024 bytes), MUSDRV (1,792), OP1 (4,096), OP2 (2,048).
+
+namespace {
+
+bool RunsUnderWine()
+{
+    for (const std::string& word : RunnerWords()) {
+        if (word.find("wine") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Describe(const std::map<std::string, Entry>& entries)
+{
+    static const char* const kinds[] = {"file", "link", "directory", "other"};
+    std::string text;
+    for (const auto& [name, entry] : entries) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %s: %s, %zu bytes, mode %04o\n", name.c_str(),
+                      kinds[entry.kind], entry.bytes.size(), entry.mode);
+        text += line;
+    }
+    return text;
+}
+
+Entry FileEntry(const Bytes& bytes, unsigned mode)
+{
+    Entry entry;
+    entry.kind = Entry::kFile;
+    entry.bytes = bytes;
+    entry.mode = mode;
+    return entry;
+}
+
+void PutFile(const std::string& path, const Bytes& bytes, mode_t mode)
+{
+    ASSERT_TRUE(d88gen::WriteBytes(path, bytes));
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+// What a case finds in the output directory (`work`, which holds the image) and beside
+// it (`home`, which holds victim.txt); what it prepares may hand back a check to make
+// after the run.
+using Prepare = std::function<std::function<void()>(const ScratchDir& work, const ScratchDir& home)>;
+
+struct SafeWriteCase {
+    const char* name;
+    Prepare prepare;
+    RunOptions options;
+    bool needsUnprivileged;                    // meaningless as root: skipped where root stays root
+    std::vector<std::string> failed;           // names whose write fails
+    std::vector<std::string> failedUnderWine;  // the same for the Windows build under Wine
+    bool underWine;                            // false: does not apply under Wine
+};
+
+RunOptions Options(bool unprivileged, long fileSizeLimit = -1, int mask = 022)
+{
+    RunOptions options;
+    options.unprivileged = unprivileged;
+    options.fileSizeLimit = fileSizeLimit;
+    options.umask = mask;
+    return options;
+}
+
+const Bytes kOldOp1(5000, 'o');
+
+const SafeWriteCase kSafeWriteCases[] = {
+    {"ReadOnlyDirectory",
+     [](const ScratchDir& work, const ScratchDir&) -> std::function<void()> {
+         EXPECT_EQ(chmod(work.path().c_str(), 0555), 0);
+         const std::string path = work.path();
+         return [path] { chmod(path.c_str(), 0755); };
+     },
+     Options(true), true, {"INTDRV", "MUSDRV", "OP1", "OP2"}, {"INTDRV", "MUSDRV", "OP1", "OP2"}, true},
+    // rename needs leave to write the directory, not the file: on POSIX a read-only
+    // file at the name is replaced, and the new file gets a plain create's permissions.
+    // Windows refuses to replace a read-only file; Wine replaces it as POSIX does.
+    {"ReadOnlyFileAtAName",
+     [](const ScratchDir& work, const ScratchDir&) -> std::function<void()> {
+         PutFile(work / "OP1", kOldOp1, 0444);
+         return nullptr;
+     },
+     Options(true), false, {}, {}, true},
+    {"DirectoryAtAName",
+     [](const ScratchDir& work, const ScratchDir&) -> std::function<void()> {
+         EXPECT_EQ(mkdir((work / "OP1").c_str(), 0755), 0);
+         PutFile(work / "OP1/keep", ToBytes("kept"), 0644);
+         return nullptr;
+     },
+     Options(false), false, {"OP1"}, {"OP1"}, true},
+    // A file system that takes 2,000 bytes per file and no more: INTDRV and MUSDRV fit,
+    // OP1 and OP2 do not, and the OP1 of an earlier run stays whole.
+    {"FullFileSystem",
+     [](const ScratchDir& work, const ScratchDir&) -> std::function<void()> {
+         PutFile(work / "OP1", kOldOp1, 0644);
+         return nullptr;
+     },
+     Options(false, 2000), false, {"OP1", "OP2"}, {"OP1", "OP2"}, true},
+    // Links planted at the names, to a file outside the directory that anyone may
+    // write, to a name outside that does not exist, and to a directory: each link is
+    // replaced by the file, and nothing outside changes. Wine refuses to replace a link
+    // to a directory, which it takes for the directory.
+    {"SymbolicLinksAtNames",
+     [](const ScratchDir& work, const ScratchDir& home) -> std::function<void()> {
+         EXPECT_EQ(symlink((home / "victim.txt").c_str(), (work / "OP1").c_str()), 0);
+         EXPECT_EQ(symlink((home / "absent").c_str(), (work / "MUSDRV").c_str()), 0);
+         EXPECT_EQ(symlink(home.path().c_str(), (work / "INTDRV").c_str()), 0);
+         return nullptr;
+     },
+     Options(false, -1, 002), false, {}, {"INTDRV"}, true},
+    // A program that holds the file open keeps reading the old one; the name gets the
+    // new one.
+    {"NameHeldOpen",
+     [](const ScratchDir& work, const ScratchDir&) -> std::function<void()> {
+         PutFile(work / "OP1", kOldOp1, 0644);
+         const int fd = open((work / "OP1").c_str(), O_RDONLY);
+         EXPECT_GE(fd, 0);
+         return [fd] {
+             Bytes held(kOldOp1.size() + 1);
+             EXPECT_EQ(pread(fd, held.data(), held.size(), 0), static_cast<ssize_t>(kOldOp1.size()));
+             held.resize(kOldOp1.size());
+             EXPECT_EQ(held, kOldOp1);
+             close(fd);
+         };
+     },
+     Options(false), false, {}, {}, true},
+};
+
+void PrintTo(const SafeWriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SafeWrites : public ::testing::TestWithParam<SafeWriteCase> {};
+
+}  // namespace
+
+TEST_P(SafeWrites, WhatStoodBeforeStandsWholeBesideTheFilesWrittenInFull)
+{
+    const SafeWriteCase& c = GetParam();
+    const bool wine = RunsUnderWine();
+    const bool root = geteuid() == 0;
+    if (wine && !c.underWine) {
+        GTEST_SKIP() << "does not apply to the Windows build under Wine";
+    }
+    // Wine runs only for the owner of its prefix: under Wine a root test stays root.
+    const bool unprivileged = c.options.unprivileged && CanRunUnprivileged() && !(root && wine);
+    if (c.needsUnprivileged && root && !unprivileged) {
+        GTEST_SKIP() << "needs a user without privileges, and the test cannot run as one";
+    }
+    RunOptions options = c.options;
+    options.unprivileged = unprivileged;
+
+    ScratchDir home;
+    ScratchDir work;
+    PutFile(home / "victim.txt", ToBytes("the victim's own bytes\n"), 0666);
+    const Disk disk = GameDisk(Opening);
+    WriteImage(work, {disk});
+    PutFile(work / "OP2", Bytes(3000, 'p'), 0644);  // an earlier run's file
+    PutFile(work / "notes.txt", ToBytes("not the tool's\n"), 0644);
+    if (unprivileged && root) {
+        ASSERT_EQ(chown(work.path().c_str(), UnprivilegedUser(), UnprivilegedGroup()), 0);
+    }
+    const std::function<void()> check = c.prepare(work, home);
+    const std::map<std::string, Entry> before = ListEntries(work.path());
+    const std::map<std::string, Entry> outside = ListEntries(home.path());
+
+    const RunResult run = RunToolWith(EnvOr("D88CUT_BINARY", D88CUT_BINARY), "d88cut",
+                                      {"image.d88"}, work.path(), options);
+    if (check) {
+        check();
+    }
+
+    const std::vector<std::string>& failed = wine ? c.failedUnderWine : c.failed;
+    std::map<std::string, Entry> expected = before;
+    std::string out, err = kRecognised[Opening];
+    const unsigned mode = 0666u & ~static_cast<unsigned>(c.options.umask);
+    std::vector<std::string> written;
+    for (const FileRun& file : FilesOf(Opening)) {
+        out += "cutting ... " + file.name + "\n";
+        if (std::find(failed.begin(), failed.end(), file.name) != failed.end()) {
+            err += file.name + kWriteFailed;
+        } else {
+            expected[file.name] = FileEntry(ExpectedFile(disk, file), mode);
+            written.push_back(file.name);
+        }
+    }
+    EXPECT_EQ(run.status, failed.empty() ? 0 : 1);
+    auto text = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    EXPECT_EQ(text(run.out), text(Text(out)));
+    EXPECT_EQ(text(run.err), text(Text(err)));
+    const std::map<std::string, Entry> after = ListEntries(work.path());
+    if (wine) {
+        // Wine's server creates the files, with its own umask.
+        for (const std::string& name : written) {
+            if (after.count(name) != 0) {
+                expected[name].mode = after.at(name).mode;
+            }
+        }
+    }
+    EXPECT_TRUE(after == expected) << "after the run:\n" << Describe(after) << "expected:\n"
+                                   << Describe(expected);
+    const std::map<std::string, Entry> outsideAfter = ListEntries(home.path());
+    EXPECT_TRUE(outsideAfter == outside) << "beside the directory after the run:\n"
+                                         << Describe(outsideAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafeWrites, ::testing::ValuesIn(kSafeWriteCases),
+                         [](const ::testing::TestParamInfo<SafeWriteCase>& info) {
+                             return std::string(info.param.name);
+                         });

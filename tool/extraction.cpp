@@ -6,31 +6,8 @@
 #include "game/plans.h"
 #include "game/recognition.h"
 #include "tool/messages.h"
+#include "tool/output_file.h"
 #include "tool/tool_state.h"
-
-namespace {
-
-// Writes `size` bytes to a new file `name`; on any failure the file is not left behind.
-bool WriteOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
-{
-    std::FILE* file = std::fopen(name, "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    // One block goes out in one write: a stream buffer would only cost an allocation,
-    // a status query of the file and a copy.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    const std::size_t wanted = static_cast<std::size_t>(size);
-    const bool written = std::fwrite(bytes, 1, wanted, file) == wanted;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(name);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
              std::int32_t r, std::int32_t n, std::int32_t offset, std::int32_t size)
@@ -44,13 +21,20 @@ bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t 
         return false;
     }
     std::printf(kProgressLine, name);
-    if (!WriteOutputFile(name, transferBuffer + offset, size)) {
+    // The report of the run's read, taken before anything else can read.
+    const bool errorMarked = toolImage.GetReadReport().errorRecords > 0;
+    if (!ReplaceOutputFile(name, transferBuffer + offset, size)) {
         WriteMessage(kWriteFailedMessage, name);
         ++failedWrites;
         return false;
     }
     if (got < runLength) {
         WriteMessage(kUnreadableSectorsMessage, name);
+    }
+    // The file holds what the image stores, as it stores it; the user hears that some
+    // of it was read by the controller with an error.
+    if (errorMarked) {
+        WriteMessage(kErrorMarkedSectorsMessage, name);
     }
     return true;
 }

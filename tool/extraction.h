@@ -8,9 +8,11 @@
 #include "game/disk_kind.h"
 
 // Reads the run into the transfer buffer and writes bytes offset to offset + size - 1
-// of it to the file `name`. False when the run's first sector cannot be read (nothing
-// printed, no file touched) or when the file cannot be written (reported, and no
-// partial file left behind).
+// of it to the file `name`, which replaces what stood at that name only once it is
+// written in full. False when the run's first sector cannot be read (nothing printed,
+// no file touched) or when the file cannot be written (reported; what stood at the
+// name stays as it was). A file cut from records that the image marks with a read
+// error is written as stored, and reported after it is written.
 bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
              std::int32_t r, std::int32_t n, std::int32_t offset, std::int32_t size);
 
