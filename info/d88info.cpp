@@ -553,6 +553,9 @@ void PrintPlannedFile(D88Image& image, const PlannedFile& file)
         at = NextSector(at);
     }
 
+    if (stoppedAt == 0 && stop == SectorFinding::Missing) {
+        noteCount = 0;  // the verdict says it all
+    }
     PrintUtf8(stdout, "  file %s: ", file.name);
     PrintRun(first, sectors, file.n);
     PrintUtf8(stdout, ", %d %s: ", sectors, Plural(sectors, "sector", "sectors"));
