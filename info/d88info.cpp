@@ -172,11 +172,15 @@ bool ShiftJisToUtf8(const char* name, char* text, std::size_t room)
             return false;
         }
     }
+    // iconv takes its input as a pointer to modifiable bytes: a copy of the name.
     char input[D88Image::kDiskNameSize];
-    std::strncpy(input, name, sizeof input - 1);
-    input[sizeof input - 1] = '\0';
+    std::size_t inLeft = std::strlen(name);
+    if (inLeft >= sizeof input) {
+        iconv_close(converter);
+        return false;
+    }
+    std::memcpy(input, name, inLeft + 1);
     char* in = input;
-    std::size_t inLeft = std::strlen(input);
     char* out = text;
     std::size_t outLeft = room - 1;
     // Any failure counts: an invalid or an unfinished double-byte character, no room.
