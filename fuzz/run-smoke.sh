@@ -12,7 +12,7 @@ build=${D88CUT_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -B "$build" -DD88CUT_FUZZ=ON -DBUILD_TESTING=OFF -DD88CUT_WERROR=ON
 cmake --build "$build" -j4
 
-for target in reader tool; do
+for target in reader tool info; do
   fuzzer="$build/fuzz/${target}_fuzzer"
   seeds="$build/fuzz/seeds/$target"
   work="$build/smoke/$target"

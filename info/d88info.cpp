@@ -4,22 +4,64 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
+#include "console/console.h"
 #include "d88/d88image.h"
 #include "game/disk_kind.h"
+#include "game/plans.h"
 #include "game/recognition.h"
+
+#ifndef D88CUT_VERSION
+#error "D88CUT_VERSION must name the project version"
+#endif
 
 namespace {
 
 constexpr char kUsage[] = "usage: d88info IMAGE [DISK TRACK]\n";
 
-// Real disks hold a few dozen records per track at most. Listing more would cost a
-// walk over the track for each record's size, and a crafted track of thousands of
-// records would then take minutes.
+constexpr char kHelp[] =
+    "usage: d88info IMAGE [DISK TRACK]\n"
+    "\n"
+    "Shows what a D88 floppy image holds and what d88cut makes of it: for each disk\n"
+    "its header offset, name, media type, size, the tracks and sectors it stores, its\n"
+    "error-marked and deleted-data records, the probes that d88cut reads to recognise\n"
+    "it and whether d88cut extracts it; for a disk that d88cut extracts, each file of\n"
+    "its plan with the sectors it is cut from and what d88cut will find there. With a\n"
+    "disk and a track, it lists that track's sector records instead: the ID, data\n"
+    "size, density, deleted mark and status of each. It changes no file.\n"
+    "\n"
+    "  d88info IMAGE              every disk of the image\n"
+    "  d88info IMAGE DISK TRACK   the records of track TRACK (0-163) of disk DISK\n"
+    "                             (counted from 0, as the report counts them)\n"
+    "  d88info --help, -h         this help\n"
+    "  d88info --version          the version\n"
+    "\n"
+    "An image whose name starts with '-' is given as ./-name. The report is UTF-8 text\n"
+    "on standard output.\n"
+    "\n"
+    "Exit status: 0 when the report was written; 1 after a usage error, or when the\n"
+    "image cannot be opened or has no such disk or track.\n"
+    "\n"
+    "See the manual page d88info(1) for every line of the report.\n";
+
+constexpr char kVersion[] = "d88info " D88CUT_VERSION "\n";
+
+// Real disks hold a few dozen records per track at most; a crafted track of thousands
+// of records is listed and counted only this far, so that the report stays quick.
 constexpr std::int32_t kMaxListedSectors = 256;
 constexpr std::int32_t kMaxDataSize = 65535;  // a sector header's 16-bit data size
 constexpr std::int32_t kMaxSizeCode = 23;     // 128 << 23 bytes still fits a 32-bit count
 
-std::uint8_t sectorIds[4 * (kMaxListedSectors + 1)];  // one more, to see that there are more
+// The sector numbers that d88cut's runs step through on every track.
+constexpr std::int32_t kFirstSector = 1;
+constexpr std::int32_t kLastSector = 16;
+
+RecordHeader records[kMaxListedSectors + 1];  // one more, to see that there are more
 std::uint8_t sectorData[kMaxDataSize];
 
 struct MediaType {
@@ -33,6 +75,31 @@ constexpr MediaType kMediaTypes[] = {
     {0x20, "2HD"},
 };
 
+// What a record's status, density and deleted-mark bytes mean.
+struct ByteMeaning {
+    std::uint8_t value;
+    const char* meaning;
+};
+
+constexpr ByteMeaning kStatusMeanings[] = {
+    {kStatusNormal, "normal"},
+    {kStatusDeletedData, "deleted data"},
+    {kStatusIdCrcError, "ID CRC error"},
+    {kStatusDataCrcError, "data CRC error"},
+    {kStatusNoAddressMark, "no address mark"},
+    {kStatusNoDataMark, "no data mark"},
+};
+
+constexpr ByteMeaning kDensityMeanings[] = {
+    {0x00, "double density"},
+    {0x40, "single density"},
+};
+
+constexpr ByteMeaning kDeletedMarkMeanings[] = {
+    {0x00, "none"},
+    {0x10, "deleted"},
+};
+
 // What each probe looks for, and the disks that d88cut knows, by DiskKind.
 constexpr const char* kProbeNames[kProbeCount] = {"opening disk", "character disk", "map disk"};
 constexpr const char* kKindNames[] = {
@@ -44,6 +111,17 @@ constexpr const char* kKindNames[] = {
     "map disk 2 (Castle)",
     "map disk 3 (Moon Hill)",
 };
+
+template <std::size_t count>
+const char* MeaningOf(const ByteMeaning (&table)[count], std::uint8_t value)
+{
+    for (const ByteMeaning& entry : table) {
+        if (entry.value == value) {
+            return entry.meaning;
+        }
+    }
+    return "unknown";
+}
 
 const char* Plural(std::int32_t count, const char* one, const char* many)
 {
@@ -67,22 +145,114 @@ std::int32_t ParseNumber(const char* text)
     return value;
 }
 
+// The name's Shift_JIS text as UTF-8 in `text` (room for `room` bytes with the NUL),
+// by the platform's converter; false when the bytes are not valid Shift_JIS or do
+// not fit.
+bool ShiftJisToUtf8(const char* name, char* text, std::size_t room)
+{
+#if defined(_WIN32)
+    wchar_t wide[64];
+    const int length = static_cast<int>(std::strlen(name));
+    const int wideLength = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, name, length, wide, 64);
+    if (wideLength <= 0) {
+        return false;
+    }
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, wideLength, text,
+                                          static_cast<int>(room) - 1, nullptr, nullptr);
+    if (bytes <= 0) {
+        return false;
+    }
+    text[bytes] = '\0';
+    return true;
+#else
+    iconv_t converter = iconv_open("UTF-8", "CP932");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        converter = iconv_open("UTF-8", "SHIFT_JIS");
+        if (converter == reinterpret_cast<iconv_t>(-1)) {
+            return false;
+        }
+    }
+    // iconv takes its input as a pointer to modifiable bytes: a copy of the name.
+    char input[D88Image::kDiskNameSize];
+    std::size_t inLeft = std::strlen(name);
+    if (inLeft >= sizeof input) {
+        iconv_close(converter);
+        return false;
+    }
+    std::memcpy(input, name, inLeft + 1);
+    char* in = input;
+    char* out = text;
+    std::size_t outLeft = room - 1;
+    // Any failure counts: an invalid or an unfinished double-byte character, no room.
+    const bool converted = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+                           inLeft == 0 &&
+                           iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(converter);
+    if (!converted) {
+        return false;
+    }
+    *out = '\0';
+    return true;
+#endif
+}
+
+// True when UTF-8 `text` holds a control character: C0, DEL or C1 (U+0080 to U+009F,
+// which UTF-8 writes as 0xC2 0x80 to 0xC2 0x9F).
+bool HoldsControlCharacter(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        if (*p < 0x20 || *p == 0x7F || (p[0] == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The name as text for people: its Shift_JIS decoded to UTF-8, when the name holds a
+// byte beyond ASCII, no control byte, and decodes as a whole into text without
+// control characters. False otherwise.
+bool DecodeName(const char* name, char* text, std::size_t room)
+{
+    bool beyondAscii = false;
+    for (const char* p = name; *p != '\0'; ++p) {
+        const unsigned char byte = static_cast<unsigned char>(*p);
+        if (byte < 0x20 || byte == 0x7F) {
+            return false;
+        }
+        beyondAscii = beyondAscii || byte >= 0x80;
+    }
+    return beyondAscii && ShiftJisToUtf8(name, text, room) && !HoldsControlCharacter(text);
+}
+
 // The disk name's raw bytes, printable ASCII as is and every other byte as \xNN; the
-// backslash is escaped too, so that each byte can be told from the output.
+// backslash is escaped too, so that each byte can be told from the output. Behind
+// it, the name decoded as Shift_JIS where DecodeName gives it.
 void PrintName(const char* name)
 {
-    std::fputc('"', stdout);
+    // 16 bytes of 4 characters each at most, the quotes and the decoded text.
+    char line[256];
+    std::size_t length = 0;
+    line[length++] = '"';
     for (const char* p = name; *p != '\0'; ++p) {
         const unsigned char byte = static_cast<unsigned char>(*p);
         if (byte == '\\') {
-            std::fputs("\\\\", stdout);
+            line[length++] = '\\';
+            line[length++] = '\\';
         } else if (byte >= 0x20 && byte <= 0x7E) {
-            std::fputc(byte, stdout);
+            line[length++] = static_cast<char>(byte);
         } else {
-            std::printf("\\x%02X", byte);
+            std::snprintf(line + length, sizeof line - length, "\\x%02X", byte);
+            length += 4;
         }
     }
-    std::fputs("\"\n", stdout);
+    line[length++] = '"';
+    line[length] = '\0';
+    char decoded[128];
+    if (DecodeName(name, decoded, sizeof decoded)) {
+        PrintUtf8(stdout, "%s (%s)\n", line, decoded);
+    } else {
+        PrintUtf8(stdout, "%s\n", line);
+    }
 }
 
 const char* MediaTypeName(std::int32_t value)
@@ -95,10 +265,15 @@ const char* MediaTypeName(std::int32_t value)
     return "unknown";
 }
 
+// A record carries deleted data when its deleted mark or its status says so.
+bool IsDeletedData(const RecordHeader& record)
+{
+    return record.deletedMark == 0x10 || record.status == kStatusDeletedData;
+}
+
 // The sectors of one track as their IDs give them: their number and their size code
 // N, -1 when the codes differ; `more` when the track lists more records than are
-// examined. Only the IDs are read, in one walk over the track; the data sizes would
-// cost a walk per record.
+// examined. Only the record headers are read, in one walk over the track.
 struct TrackLayout {
     std::int32_t sectors = 0;
     std::int32_t sizeCode = 0;
@@ -110,26 +285,34 @@ struct TrackLayout {
     }
 };
 
-// Lists the track's IDs into sectorIds; the result is the number listed, at most
-// kMaxListedSectors, and `more` tells whether the track goes on behind them.
+// The error-marked and deleted-data records of a disk's examined records.
+struct Health {
+    std::int32_t errorRecords = 0;
+    std::int32_t deletedRecords = 0;
+};
+
+// Lists the track's record headers into `records`; the result is the number listed,
+// at most kMaxListedSectors, and `more` tells whether the track goes on behind them.
 std::int32_t ListSectors(D88Image& image, std::int32_t track, bool& more)
 {
-    const std::int32_t count = image.ReadSectorIds(track, sectorIds, sizeof sectorIds) / 4;
+    const std::int32_t count = image.ReadRecordHeaders(track, records, kMaxListedSectors + 1);
     more = count > kMaxListedSectors;
     return more ? kMaxListedSectors : count;
 }
 
-TrackLayout LayoutOf(D88Image& image, std::int32_t track)
+TrackLayout LayoutOf(D88Image& image, std::int32_t track, Health& health)
 {
     TrackLayout layout;
     layout.sectors = ListSectors(image, track, layout.more);
     for (std::int32_t i = 0; i < layout.sectors; ++i) {
-        const std::int32_t n = sectorIds[4 * i + 3];
+        const std::int32_t n = records[i].n;
         if (i == 0) {
             layout.sizeCode = n;
         } else if (n != layout.sizeCode) {
             layout.sizeCode = -1;
         }
+        health.errorRecords += IsErrorStatus(records[i].status) ? 1 : 0;
+        health.deletedRecords += IsDeletedData(records[i]) ? 1 : 0;
     }
     return layout;
 }
@@ -138,13 +321,13 @@ void PrintLayout(const TrackLayout& layout)
 {
     const char* sectors = Plural(layout.sectors, "sector", "sectors");
     if (layout.more) {
-        std::printf("more than %d sectors", kMaxListedSectors);
+        PrintUtf8(stdout, "more than %d sectors", kMaxListedSectors);
     } else if (layout.sizeCode < 0) {
-        std::printf("%d %s of mixed sizes", layout.sectors, sectors);
+        PrintUtf8(stdout, "%d %s of mixed sizes", layout.sectors, sectors);
     } else if (layout.sizeCode <= kMaxSizeCode) {
-        std::printf("%d %s of %ld bytes", layout.sectors, sectors, 128L << layout.sizeCode);
+        PrintUtf8(stdout, "%d %s of %ld bytes", layout.sectors, sectors, 128L << layout.sizeCode);
     } else {
-        std::printf("%d %s of size code %d", layout.sectors, sectors, layout.sizeCode);
+        PrintUtf8(stdout, "%d %s of size code %d", layout.sectors, sectors, layout.sizeCode);
     }
 }
 
@@ -152,28 +335,37 @@ void PrintLayout(const TrackLayout& layout)
 void PrintRange(std::int32_t first, std::int32_t last)
 {
     if (first == last) {
-        std::printf("%d", first);
+        PrintUtf8(stdout, "%d", first);
     } else {
-        std::printf("%d-%d", first, last);
+        PrintUtf8(stdout, "%d-%d", first, last);
     }
 }
 
+void PrintHealth(const Health& health)
+{
+    PrintUtf8(stdout, "  records: %d error-marked, %d with deleted data\n", health.errorRecords,
+              health.deletedRecords);
+}
+
 // Which tracks hold sectors, and how many sectors of what size code: the layout most
-// tracks share, then every run of tracks that differs from it.
+// tracks share, then every run of tracks that differs from it. Then the count of
+// error-marked and deleted-data records over the same walks.
 void PrintTracks(D88Image& image)
 {
     TrackLayout layouts[D88Image::kTrackCount];
+    Health health;
     std::int32_t stored = 0;
     for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
-        layouts[t] = LayoutOf(image, t);
+        layouts[t] = LayoutOf(image, t, health);
         stored += layouts[t].sectors > 0 ? 1 : 0;
     }
     if (stored == 0) {
-        std::printf("  tracks: none stored\n");
+        WriteUtf8(stdout, "  tracks: none stored\n");
+        PrintHealth(health);
         return;
     }
 
-    std::printf("  tracks: %d stored (", stored);
+    PrintUtf8(stdout, "  tracks: %d stored (", stored);
     const char* separator = "";
     for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
         if (layouts[t].sectors > 0 && (t == 0 || layouts[t - 1].sectors == 0)) {
@@ -181,12 +373,12 @@ void PrintTracks(D88Image& image)
             while (last + 1 < D88Image::kTrackCount && layouts[last + 1].sectors > 0) {
                 ++last;
             }
-            std::fputs(separator, stdout);
+            WriteUtf8(stdout, separator);
             PrintRange(t, last);
             separator = ", ";
         }
     }
-    std::printf(")\n");
+    WriteUtf8(stdout, ")\n");
 
     // The most common layout; of equally common ones, the one on the lowest track.
     std::int32_t common = -1;
@@ -204,9 +396,9 @@ void PrintTracks(D88Image& image)
             commonCount = count;
         }
     }
-    std::printf("  sectors: %d %s x ", commonCount, Plural(commonCount, "track", "tracks"));
+    PrintUtf8(stdout, "  sectors: %d %s x ", commonCount, Plural(commonCount, "track", "tracks"));
     PrintLayout(layouts[common]);
-    std::printf("%s\n", commonCount < stored ? ", except:" : "");
+    PrintUtf8(stdout, "%s\n", commonCount < stored ? ", except:" : "");
     for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
         if (layouts[t].sectors == 0 || layouts[t] == layouts[common]) {
             continue;
@@ -215,52 +407,205 @@ void PrintTracks(D88Image& image)
         while (last + 1 < D88Image::kTrackCount && layouts[last + 1] == layouts[t]) {
             ++last;
         }
-        std::printf("    %s ", last == t ? "track" : "tracks");
+        PrintUtf8(stdout, "    %s ", last == t ? "track" : "tracks");
         PrintRange(t, last);
-        std::printf(": ");
+        WriteUtf8(stdout, ": ");
         PrintLayout(layouts[t]);
-        std::printf("\n");
+        WriteUtf8(stdout, "\n");
         t = last;
     }
+    PrintHealth(health);
 }
 
 void PrintProbe(int index, const ProbeOutcome& outcome)
 {
     const Probe& probe = kProbes[index];
-    std::printf("  probe %d, %s, track %d (C %d H %d R %d N %d): ", index + 1, kProbeNames[index],
-                probe.track, probe.c, probe.h, probe.r, probe.n);
+    PrintUtf8(stdout, "  probe %d, %s, track %d (C %d H %d R %d N %d): ", index + 1,
+              kProbeNames[index], probe.track, probe.c, probe.h, probe.r, probe.n);
     const std::int32_t reach = probe.signatureOffset + probe.signatureLength;
     switch (outcome.result) {
     case ProbeResult::NotRead:
-        std::printf("not read\n");
+        WriteUtf8(stdout, "not read\n");
         break;
     case ProbeResult::Missing:
-        std::printf("sector missing\n");
+        WriteUtf8(stdout, "sector missing\n");
         break;
     case ProbeResult::Short:
-        std::printf("sector short, %d of the %d bytes that the signature needs\n",
-                    outcome.bytesRead, reach);
+        PrintUtf8(stdout, "sector short, %d of the %d bytes that the signature needs\n",
+                  outcome.bytesRead, reach);
         break;
     case ProbeResult::NoSignature:
-        std::printf("signature absent\n");
+        WriteUtf8(stdout, "signature absent\n");
         break;
     case ProbeResult::BadKindByte:
-        std::printf("signature found, but kind byte %d is outside %d to %d\n", outcome.kindByte,
-                    probe.kindByteBase, probe.kindByteBase + probe.kindCount - 1);
+        PrintUtf8(stdout, "signature found, but kind byte %d is outside %d to %d\n",
+                  outcome.kindByte, probe.kindByteBase, probe.kindByteBase + probe.kindCount - 1);
         break;
     case ProbeResult::Match:
         if (probe.kindByteOffset < 0) {
-            std::printf("signature found\n");
+            WriteUtf8(stdout, "signature found\n");
         } else {
-            std::printf("signature found, kind byte %d: %s\n", outcome.kindByte,
-                        kKindNames[probe.firstKind + outcome.kindByte - probe.kindByteBase]);
+            PrintUtf8(stdout, "signature found, kind byte %d: %s\n", outcome.kindByte,
+                      kKindNames[probe.firstKind + outcome.kindByte - probe.kindByteBase]);
         }
         break;
     }
 }
 
+// One sector of a file's run: where d88cut's ReadSectors looks for it.
+struct RunSector {
+    std::int32_t track, c, h, r;
+};
+
+// The sector after `at` in a run: R up to the last sector of the track, then the
+// first sector of the next track, on the other side or the next cylinder, as the
+// reader's ReadSectors steps.
+RunSector NextSector(RunSector at)
+{
+    if (at.r != kLastSector) {
+        ++at.r;
+        return at;
+    }
+    ++at.track;
+    at.r = kFirstSector;
+    if (at.h == 0) {
+        at.h = 1;
+    } else {
+        at.h = 0;
+        ++at.c;
+    }
+    return at;
+}
+
+// `count` sectors of a run from `first` on, one "track T (C c H h R a-b N n)" per
+// track they lie on.
+void PrintRun(RunSector first, std::int32_t count, std::int32_t n)
+{
+    RunSector at = first;
+    const char* separator = "";
+    std::int32_t left = count;
+    while (left > 0) {
+        const RunSector start = at;
+        std::int32_t last = at.r;
+        --left;
+        while (left > 0 && at.r != kLastSector) {
+            at = NextSector(at);
+            last = at.r;
+            --left;
+        }
+        PrintUtf8(stdout, "%strack %d (C %d H %d R ", separator, start.track, start.c, start.h);
+        PrintRange(start.r, last);
+        PrintUtf8(stdout, " N %d)", n);
+        separator = ", ";
+        at = NextSector(at);
+    }
+}
+
+// What d88cut finds at one sector of a run.
+enum class SectorFinding { Read, ErrorMarked, Missing, Short };
+
+// What d88cut will find at each sector of a file's run, and so what it writes. The
+// sectors are read one at a time with ReadSector, the way ReadSectors reads them: a
+// sector delivers fewer bytes than its piece of the run and the run ends there, the
+// short sector's bytes still in the file, the missing one's not.
+void PrintPlannedFile(D88Image& image, const PlannedFile& file)
+{
+    const std::int32_t runLength = file.offset + file.size;
+    const std::int32_t sectorSize =
+        file.n >= 0 && file.n <= kMaxSizeCode ? 128 << file.n : 0;
+    const std::int32_t sectors = sectorSize > 0 ? (runLength + sectorSize - 1) / sectorSize : 0;
+    const RunSector first = {file.track, file.c, file.h, file.r};
+
+    // The findings first, so that the verdict can go on the file's line.
+    struct Note {
+        RunSector at;
+        SectorFinding finding;
+        std::int32_t got;
+        std::int32_t wanted;
+        std::int32_t status;
+    };
+    Note notes[kLastSector * 2 + 1];  // the plans' runs are at most 16 sectors
+    std::int32_t noteCount = 0;
+    std::int32_t errorMarked = 0;
+    std::int32_t stoppedAt = sectors;  // the sector at which the run ends early
+    SectorFinding stop = SectorFinding::Read;
+    RunSector at = first;
+    for (std::int32_t i = 0; i < sectors; ++i) {
+        const std::int32_t left = runLength - i * sectorSize;
+        const std::int32_t piece = sectorSize < left ? sectorSize : left;
+        const std::int32_t got =
+            image.ReadSector(at.track, at.c, at.h, at.r, file.n, sectorData, piece);
+        const ReadReport& report = image.GetReadReport();
+        SectorFinding finding = SectorFinding::Read;
+        if (got == 0) {
+            finding = SectorFinding::Missing;
+        } else if (got < piece) {
+            finding = SectorFinding::Short;
+        } else if (report.errorRecords > 0) {
+            finding = SectorFinding::ErrorMarked;
+            ++errorMarked;
+        }
+        if (finding != SectorFinding::Read &&
+            noteCount < static_cast<std::int32_t>(sizeof notes / sizeof notes[0])) {
+            notes[noteCount++] = {at, finding, got, piece, report.lastStatus};
+        }
+        if (finding == SectorFinding::Missing || finding == SectorFinding::Short) {
+            stoppedAt = i;
+            stop = finding;
+            break;
+        }
+        at = NextSector(at);
+    }
+
+    if (stoppedAt == 0 && stop == SectorFinding::Missing) {
+        noteCount = 0;  // the verdict says it all
+    }
+    PrintUtf8(stdout, "  file %s: ", file.name);
+    PrintRun(first, sectors, file.n);
+    PrintUtf8(stdout, ", %d %s: ", sectors, Plural(sectors, "sector", "sectors"));
+    if (sectors == 0 || stoppedAt == 0) {
+        PrintUtf8(stdout, "not written, its first sector is %s\n",
+                  stop == SectorFinding::Short ? "short" : "missing");
+    } else if (stoppedAt < sectors) {
+        WriteUtf8(stdout, "written in part, reported as holding unreadable sectors\n");
+    } else if (errorMarked > 0) {
+        PrintUtf8(stdout, "written in full, %d %s error-marked\n", errorMarked,
+                  Plural(errorMarked, "sector", "sectors"));
+    } else {
+        WriteUtf8(stdout, "written in full\n");
+    }
+
+    for (std::int32_t i = 0; i < noteCount; ++i) {
+        const Note& note = notes[i];
+        WriteUtf8(stdout, "    ");
+        PrintRun(note.at, 1, file.n);
+        switch (note.finding) {
+        case SectorFinding::ErrorMarked:
+            PrintUtf8(stdout, ": error-marked, status 0x%02X (%s), read all the same\n",
+                      static_cast<unsigned>(note.status),
+                      MeaningOf(kStatusMeanings, static_cast<std::uint8_t>(note.status)));
+            break;
+        case SectorFinding::Missing:
+            WriteUtf8(stdout, ": missing\n");
+            break;
+        case SectorFinding::Short:
+            PrintUtf8(stdout, ": short, %d of %d bytes\n", note.got, note.wanted);
+            break;
+        case SectorFinding::Read:
+            break;
+        }
+    }
+    // The run ends at the missing or short sector: what lies behind it is never read.
+    if (stoppedAt > 0 && stoppedAt + 1 < sectors) {
+        WriteUtf8(stdout, "    not read: ");
+        PrintRun(NextSector(at), sectors - stoppedAt - 1, file.n);
+        WriteUtf8(stdout, "\n");
+    }
+}
+
 // What d88cut's recognition makes of the current disk, probe by probe, decided by the
-// very code that d88cut runs.
+// very code that d88cut runs; for a disk that it extracts, what it will find at the
+// sectors of each file of the plan.
 void PrintRecognition(D88Image& image)
 {
     std::uint8_t probeBuffer[kProbeLength];
@@ -273,12 +618,19 @@ void PrintRecognition(D88Image& image)
         }
     }
     if (recognition.kind != 0) {
-        std::printf("  d88cut: extracts it as %s (DiskNo. %d)\n", kKindNames[recognition.kind],
-                    recognition.kind);
+        PrintUtf8(stdout, "  d88cut: extracts it as %s (DiskNo. %d)\n",
+                  kKindNames[recognition.kind], recognition.kind);
     } else if (badKindByte != 0) {
-        std::printf("  d88cut: skips it, the kind byte of probe %d names no disk\n", badKindByte);
+        PrintUtf8(stdout, "  d88cut: skips it, the kind byte of probe %d names no disk\n",
+                  badKindByte);
     } else {
-        std::printf("  d88cut: skips it, no probe matched\n");
+        WriteUtf8(stdout, "  d88cut: skips it, no probe matched\n");
+    }
+
+    PlannedFile files[kMaxPlanFiles];
+    const std::int32_t count = ListPlan(recognition.kind, files);
+    for (std::int32_t i = 0; i < count; ++i) {
+        PrintPlannedFile(image, files[i]);
     }
 }
 
@@ -287,18 +639,18 @@ void PrintDisk(D88Image& image, std::int32_t index)
     // As in d88cut: the disk was whole when the directory was built, so selecting it
     // does not fail, and d88cut's recognition does not ask.
     image.SelectDisk(index);
-    image.SetSectorRange(1, 16);
+    image.SetSectorRange(kFirstSector, kLastSector);
     const std::uint32_t offset = image.GetDiskOffset();
     const std::uint32_t size = image.GetDiskSize();
-    std::printf("disk %d\n", index);
-    std::printf("  header offset: %lu (0x%lX)\n", static_cast<unsigned long>(offset),
-                static_cast<unsigned long>(offset));
-    std::printf("  name: ");
+    PrintUtf8(stdout, "disk %d\n", index);
+    PrintUtf8(stdout, "  header offset: %lu (0x%lX)\n", static_cast<unsigned long>(offset),
+              static_cast<unsigned long>(offset));
+    WriteUtf8(stdout, "  name: ");
     PrintName(image.GetDiskName());
-    std::printf("  media type: 0x%02X (%s)\n", static_cast<unsigned>(image.GetMediaType()),
-                MediaTypeName(image.GetMediaType()));
-    std::printf("  disk size: %lu (0x%lX)\n", static_cast<unsigned long>(size),
-                static_cast<unsigned long>(size));
+    PrintUtf8(stdout, "  media type: 0x%02X (%s)\n", static_cast<unsigned>(image.GetMediaType()),
+              MediaTypeName(image.GetMediaType()));
+    PrintUtf8(stdout, "  disk size: %lu (0x%lX)\n", static_cast<unsigned long>(size),
+              static_cast<unsigned long>(size));
     PrintTracks(image);
     PrintRecognition(image);
 }
@@ -306,30 +658,25 @@ void PrintDisk(D88Image& image, std::int32_t index)
 int PrintImage(D88Image& image, const char* path)
 {
     const std::int32_t count = image.GetDiskCount();
-    std::printf("%s: %d %s\n", path, count, Plural(count, "disk", "disks"));
+    PrintUtf8(stdout, "%s: %d %s\n", path, count, Plural(count, "disk", "disks"));
     for (std::int32_t i = 0; i < count; ++i) {
-        std::printf("\n");
+        WriteUtf8(stdout, "\n");
         PrintDisk(image, i);
     }
     return 0;
 }
 
-// The data size that the reader delivers for the ID of record `index`: that of the
-// first record on the track with this ID.
-std::int32_t SectorSize(D88Image& image, std::int32_t track, std::int32_t index)
-{
-    const std::uint8_t* id = sectorIds + 4 * index;
-    return image.ReadSector(track, id[0], id[1], id[2], id[3], sectorData, kMaxDataSize);
-}
-
 // One line per record in stored order: its ID and the data size that the reader
-// delivers for that ID. A record whose ID an earlier record on the track already
-// carries is never read: the reader finds the earlier one.
+// delivers for that ID, then a line of its density, deleted mark and status. A record
+// whose ID an earlier record on the track already carries is never read: the reader
+// finds the earlier one. One walk lists the headers; every record but the last is
+// followed by another header in the file, so its data are there in full, and only
+// the last one's size is read, in case the file ends inside its data.
 int PrintTrack(D88Image& image, const char* path, const char* diskText, const char* trackText)
 {
     const std::int32_t disk = ParseNumber(diskText);
     if (disk < 0 || disk >= image.GetDiskCount()) {
-        std::fprintf(stderr, "d88info: %s has no disk %s\n", path, diskText);
+        PrintUtf8(stderr, "d88info: %s has no disk %s\n", path, diskText);
         return 1;
     }
     image.SelectDisk(disk);
@@ -337,30 +684,41 @@ int PrintTrack(D88Image& image, const char* path, const char* diskText, const ch
     bool more = false;
     const std::int32_t count = track < 0 ? 0 : ListSectors(image, track, more);
     if (count == 0) {
-        std::fprintf(stderr, "d88info: disk %d has no track %s\n", disk, trackText);
+        PrintUtf8(stderr, "d88info: disk %d has no track %s\n", disk, trackText);
         return 1;
     }
 
     if (more) {
-        std::printf("disk %d, track %d: more than %d sectors, the first %d listed\n", disk, track,
-                    kMaxListedSectors, kMaxListedSectors);
+        PrintUtf8(stdout, "disk %d, track %d: more than %d sectors, the first %d listed\n", disk,
+                  track, kMaxListedSectors, kMaxListedSectors);
     } else {
-        std::printf("disk %d, track %d: %d %s\n", disk, track, count,
-                    Plural(count, "sector", "sectors"));
+        PrintUtf8(stdout, "disk %d, track %d: %d %s\n", disk, track, count,
+                  Plural(count, "sector", "sectors"));
     }
+    const std::int32_t lastListed = more ? kMaxListedSectors : count - 1;
     for (std::int32_t i = 0; i < count; ++i) {
-        const std::uint8_t* id = sectorIds + 4 * i;
-        std::printf("  %d: C %d H %d R %d N %d, ", i + 1, id[0], id[1], id[2], id[3]);
+        const RecordHeader& record = records[i];
+        PrintUtf8(stdout, "  %d: C %d H %d R %d N %d, ", i + 1, record.c, record.h, record.r,
+                  record.n);
         std::int32_t first = 0;
-        while (std::memcmp(sectorIds + 4 * first, id, 4) != 0) {
+        while (records[first].c != record.c || records[first].h != record.h ||
+               records[first].r != record.r || records[first].n != record.n) {
             ++first;
         }
         if (first < i) {
-            std::printf("same ID as sector %d, which is read instead\n", first + 1);
+            PrintUtf8(stdout, "same ID as sector %d, which is read instead\n", first + 1);
         } else {
-            const std::int32_t size = SectorSize(image, track, i);
-            std::printf("%d %s\n", size, Plural(size, "byte", "bytes"));
+            const std::int32_t size =
+                i < lastListed ? record.dataSize
+                               : image.ReadSector(track, record.c, record.h, record.r, record.n,
+                                                  sectorData, kMaxDataSize);
+            PrintUtf8(stdout, "%d %s\n", size, Plural(size, "byte", "bytes"));
         }
+        PrintUtf8(stdout,
+                  "    density 0x%02X (%s), deleted mark 0x%02X (%s), status 0x%02X (%s)\n",
+                  record.density, MeaningOf(kDensityMeanings, record.density), record.deletedMark,
+                  MeaningOf(kDeletedMarkMeanings, record.deletedMark), record.status,
+                  MeaningOf(kStatusMeanings, record.status));
     }
     return 0;
 }
@@ -369,13 +727,21 @@ int PrintTrack(D88Image& image, const char* path, const char* diskText, const ch
 
 int RunD88Info(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        WriteUtf8(stdout, kHelp);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        WriteUtf8(stdout, kVersion);
+        return 0;
+    }
     if (argc != 2 && argc != 4) {
-        std::fputs(kUsage, stderr);
+        WriteUtf8(stderr, kUsage);
         return 1;
     }
     D88Image image;
     if (!image.Open(argv[1])) {
-        std::fprintf(stderr, "d88info: cannot open %s\n", argv[1]);
+        PrintUtf8(stderr, "d88info: cannot open %s\n", argv[1]);
         return 1;
     }
     if (argc == 2) {

@@ -2,11 +2,15 @@
 // the same images, to show that what d88info promises is what d88cut does.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <sstream>
 
+#include "d88/d88image.h"
+#include "fuzz/catalogue.h"
 #include "imagegen/game_disks.h"
 #include "tests/support.h"
 #include "tool/messages.h"
@@ -214,6 +218,227 @@ std::vector<int> PromisedKinds(const std::string& out)
     return kinds;
 }
 
+
+// The lines of the plan's files that follow d88info's "extracts it" verdicts.
+std::string PlanLines(const std::string& out)
+{
+    std::istringstream in(out);
+    std::string kept;
+    bool inPlan = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 25, "  d88cut: extracts it as ") == 0) {
+            inPlan = true;
+        } else if (inPlan && (line.compare(0, 7, "  file ") == 0 || line.compare(0, 4, "    ") == 0)) {
+            kept += line + "\n";
+        } else {
+            inPlan = false;
+        }
+    }
+    return kept;
+}
+
+// What d88info says d88cut does with the files of the disks it extracts, in order:
+// the progress lines that d88cut prints (one per file written, in full or in part),
+// the unreadable-sectors messages (one per file written in part), and the files left
+// at the end (a later disk's file of the same name replaces an earlier one).
+struct Promise {
+    std::string progress;
+    std::string unreadable;
+    std::set<std::string> files;
+};
+
+Promise PromiseOf(const std::string& out)
+{
+    Promise promise;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 7, "  file ") != 0) {
+            continue;
+        }
+        const std::string name = line.substr(7, line.find(':') - 7);
+        const bool full = line.find(": written in full") != std::string::npos;
+        const bool part = line.find(": written in part") != std::string::npos;
+        EXPECT_TRUE(full || part || line.find(": not written") != std::string::npos) << line;
+        if (full || part) {
+            promise.progress += "cutting ... " + name + "\n";
+            promise.files.insert(name);
+        }
+        if (part) {
+            char message[256];
+            std::snprintf(message, sizeof message, kUnreadableSectorsMessage.shiftJis,
+                          name.c_str());
+            promise.unreadable += message;
+        }
+    }
+    return promise;
+}
+
+// d88info and d88cut on one image: everything that d88info promises of d88cut's
+// files is what d88cut does.
+void ExpectCutKeepsThePromise(const d88gen::Bytes& image, const std::string& what)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", image));
+    const RunResult info = RunProgram(InfoBinary(), {"d88info", "image.d88"}, dir.path());
+    const RunResult cut = RunProgram(CutBinary(), {"d88cut", "image.d88"}, dir.path());
+    ASSERT_EQ(info.status, 0) << what;
+    ASSERT_EQ(cut.status, 0) << what;
+    const Promise promise = PromiseOf(Text(info.out));
+    EXPECT_EQ(Text(cut.out), promise.progress) << what;
+    std::string unreadable;
+    std::istringstream err(Text(cut.err));
+    for (std::string line; std::getline(err, line);) {
+        char probe[256];
+        const std::string name = line.substr(0, line.find(':'));
+        std::snprintf(probe, sizeof probe, kUnreadableSectorsMessage.shiftJis, name.c_str());
+        if (line + "\n" == probe) {
+            unreadable += probe;
+        }
+    }
+    EXPECT_EQ(unreadable, promise.unreadable) << what;
+    std::set<std::string> files;
+    for (const auto& file : ListFiles(dir.path())) {
+        if (file.first != "image.d88") {
+            files.insert(file.first);
+        }
+    }
+    EXPECT_EQ(files, promise.files) << what;
+}
+
+// Damaged game disks: what d88info says of each file's sectors.
+struct DamageCase {
+    const char* what;
+    std::function<Disk()> make;
+    std::string planLines;
+};
+
+Disk Damaged(int kind, const std::function<void(Disk&)>& damage)
+{
+    Disk disk = d88gen::MakeGameDisk(kind);
+    damage(disk);
+    return disk;
+}
+
+const std::vector<DamageCase>& DamageCases()
+{
+    static const std::vector<DamageCase> cases = {
+        {"opening disk: a missing sector inside a run, a missing first sector",
+         [] {
+             return Damaged(1, [](Disk& disk) {
+                 d88gen::RemoveSector(disk, 0, 15);
+                 d88gen::RemoveSector(disk, 66, 1);
+             });
+         },
+         "  file INTDRV: track 0 (C 0 H 0 R 13-16 N 1), 4 sectors: written in part, reported as "
+         "holding unreadable sectors\n"
+         "    track 0 (C 0 H 0 R 15 N 1): missing\n"
+         "    not read: track 0 (C 0 H 0 R 16 N 1)\n"
+         "  file MUSDRV: track 66 (C 33 H 0 R 1-7 N 1), 7 sectors: not written, its first sector "
+         "is missing\n"
+         "  file OP1: track 1 (C 0 H 1 R 1-16 N 1), 16 sectors: written in full\n"
+         "  file OP2: track 1 (C 0 H 1 R 10-16 N 1), track 2 (C 1 H 0 R 1 N 1), 8 sectors: "
+         "written in full\n"},
+        {"opening disk: a short sector that two runs share, an error-marked one at a track's "
+         "start",
+         [] {
+             return Damaged(1, [](Disk& disk) {
+                 d88gen::FindSector(disk, 1, 12)->data.resize(100);
+                 d88gen::FindSector(disk, 2, 1)->status = kStatusDataCrcError;
+                 d88gen::FindSector(disk, 66, 1)->data.resize(255);
+             });
+         },
+         "  file INTDRV: track 0 (C 0 H 0 R 13-16 N 1), 4 sectors: written in full\n"
+         "  file MUSDRV: track 66 (C 33 H 0 R 1-7 N 1), 7 sectors: not written, its first sector "
+         "is short\n"
+         "    track 66 (C 33 H 0 R 1 N 1): short, 255 of 256 bytes\n"
+         "  file OP1: track 1 (C 0 H 1 R 1-16 N 1), 16 sectors: written in part, reported as "
+         "holding unreadable sectors\n"
+         "    track 1 (C 0 H 1 R 12 N 1): short, 100 of 256 bytes\n"
+         "    not read: track 1 (C 0 H 1 R 13-16 N 1)\n"
+         "  file OP2: track 1 (C 0 H 1 R 10-16 N 1), track 2 (C 1 H 0 R 1 N 1), 8 sectors: "
+         "written in part, reported as holding unreadable sectors\n"
+         "    track 1 (C 0 H 1 R 12 N 1): short, 100 of 256 bytes\n"
+         "    not read: track 1 (C 0 H 1 R 13-16 N 1), track 2 (C 1 H 0 R 1 N 1)\n"},
+        {"character disk Real: error-marked sectors, then a missing one; the last one missing",
+         [] {
+             return Damaged(2, [](Disk& disk) {
+                 d88gen::FindSector(disk, 2, 5)->status = kStatusIdCrcError;
+                 d88gen::FindSector(disk, 2, 7)->status = kStatusNoDataMark;
+                 d88gen::RemoveSector(disk, 2, 10);
+                 d88gen::RemoveSector(disk, 16, 13);
+             });
+         },
+         "  file CHR1A: track 2 (C 1 H 0 R 4-16 N 1), 13 sectors: written in part, reported as "
+         "holding unreadable sectors\n"
+         "    track 2 (C 1 H 0 R 5 N 1): error-marked, status 0xA0 (ID CRC error), read all the "
+         "same\n"
+         "    track 2 (C 1 H 0 R 7 N 1): error-marked, status 0xF0 (no data mark), read all the "
+         "same\n"
+         "    track 2 (C 1 H 0 R 10 N 1): missing\n"
+         "    not read: track 2 (C 1 H 0 R 11-16 N 1)\n"
+         "  file CHR1B: track 16 (C 8 H 0 R 1-13 N 1), 13 sectors: written in part, reported as "
+         "holding unreadable sectors\n"
+         "    track 16 (C 8 H 0 R 13 N 1): missing\n"},
+        {"character disk Fantasy: error-marked and deleted data, all read",
+         [] {
+             return Damaged(3, [](Disk& disk) {
+                 d88gen::FindSector(disk, 2, 5)->status = kStatusNoAddressMark;
+                 d88gen::FindSector(disk, 16, 2)->status = kStatusDataCrcError;
+                 d88gen::FindSector(disk, 16, 3)->status = kStatusDataCrcError;
+                 d88gen::FindSector(disk, 16, 4)->status = kStatusDeletedData;
+                 d88gen::FindSector(disk, 16, 4)->deletedMark = 0x10;
+             });
+         },
+         "  file CHR2A: track 2 (C 1 H 0 R 5-16 N 1), 12 sectors: written in full, 1 sector "
+         "error-marked\n"
+         "    track 2 (C 1 H 0 R 5 N 1): error-marked, status 0xE0 (no address mark), read all "
+         "the same\n"
+         "  file CHR2B: track 16 (C 8 H 0 R 1-16 N 1), 16 sectors: written in full, 2 sectors "
+         "error-marked\n"
+         "    track 16 (C 8 H 0 R 2 N 1): error-marked, status 0xB0 (data CRC error), read all "
+         "the same\n"
+         "    track 16 (C 8 H 0 R 3 N 1): error-marked, status 0xB0 (data CRC error), read all "
+         "the same\n"},
+        {"map disk 1: a track missing under runs that cross onto it",
+         [] { return Damaged(4, [](Disk& disk) { disk.tracks.erase(5); }); },
+         "  file MUS100: track 4 (C 2 H 0 R 1-6 N 1), 6 sectors: written in full\n"
+         "  file MUS101: track 4 (C 2 H 0 R 7-12 N 1), 6 sectors: written in full\n"
+         "  file MUS102: track 4 (C 2 H 0 R 13-16 N 1), track 5 (C 2 H 1 R 1-2 N 1), 6 sectors: "
+         "written in part, reported as holding unreadable sectors\n"
+         "    track 5 (C 2 H 1 R 1 N 1): missing\n"
+         "    not read: track 5 (C 2 H 1 R 2 N 1)\n"
+         "  file MUS103: track 5 (C 2 H 1 R 3-8 N 1), 6 sectors: not written, its first sector is "
+         "missing\n"
+         "  file MUS104: track 5 (C 2 H 1 R 9-14 N 1), 6 sectors: not written, its first sector "
+         "is missing\n"
+         "  file MUS105: track 5 (C 2 H 1 R 15-16 N 1), track 6 (C 3 H 0 R 1-4 N 1), 6 sectors: "
+         "not written, its first sector is missing\n"
+         "  file MUS106: track 6 (C 3 H 0 R 5-10 N 1), 6 sectors: written in full\n"},
+        {"map disk 3: a sector of another size code, the last of a run short",
+         [] {
+             return Damaged(6, [](Disk& disk) {
+                 d88gen::FindSector(disk, 7, 10)->n = 2;
+                 d88gen::FindSector(disk, 6, 10)->data.resize(1);
+             });
+         },
+         "  file MUS300: track 4 (C 2 H 0 R 1-6 N 1), 6 sectors: written in full\n"
+         "  file MUS301: track 4 (C 2 H 0 R 7-12 N 1), 6 sectors: written in full\n"
+         "  file MUS302: track 4 (C 2 H 0 R 13-16 N 1), track 5 (C 2 H 1 R 1-2 N 1), 6 sectors: "
+         "written in full\n"
+         "  file MUS303: track 5 (C 2 H 1 R 3-8 N 1), 6 sectors: written in full\n"
+         "  file MUS304: track 5 (C 2 H 1 R 9-14 N 1), 6 sectors: written in full\n"
+         "  file MUS305: track 5 (C 2 H 1 R 15-16 N 1), track 6 (C 3 H 0 R 1-4 N 1), 6 sectors: "
+         "written in full\n"
+         "  file MUS306: track 6 (C 3 H 0 R 5-10 N 1), 6 sectors: written in part, reported as "
+         "holding unreadable sectors\n"
+         "    track 6 (C 3 H 0 R 10 N 1): short, 1 of 256 bytes\n"
+         "  file MUS307: track 7 (C 3 H 1 R 9-14 N 1), 6 sectors: written in part, reported as "
+         "holding unreadable sectors\n"
+         "    track 7 (C 3 H 1 R 10 N 1): missing\n"
+         "    not read: track 7 (C 3 H 1 R 11-14 N 1)\n"},
+    };
+    return cases;
+}
 }  // namespace
 
 TEST(InfoEndToEnd, DescribesADiskWhole)
@@ -233,10 +458,21 @@ TEST(InfoEndToEnd, DescribesADiskWhole)
               "  media type: 0x10 (2DD)\n"
               "  disk size: 348848 (0x552B0)\n"
               "  tracks: 80 stored (0-79)\n"
-              "  sectors: 80 tracks x 16 sectors of 256 bytes\n" +
+              "  sectors: 80 tracks x 16 sectors of 256 bytes\n"
+              "  records: 0 error-marked, 0 with deleted data\n" +
                   Probes("signature absent", "signature absent",
                          "signature found, kind byte 2: map disk 2 (Castle)",
-                         "extracts it as map disk 2 (Castle) (DiskNo. 5)"));
+                         "extracts it as map disk 2 (Castle) (DiskNo. 5)") +
+                  "  file MUS200: track 4 (C 2 H 0 R 1-6 N 1), 6 sectors: written in full\n"
+                  "  file MUS201: track 4 (C 2 H 0 R 7-12 N 1), 6 sectors: written in full\n"
+                  "  file MUS202: track 4 (C 2 H 0 R 13-16 N 1), track 5 (C 2 H 1 R 1-2 N 1), "
+                  "6 sectors: written in full\n"
+                  "  file MUS203: track 5 (C 2 H 1 R 3-8 N 1), 6 sectors: written in full\n"
+                  "  file MUS204: track 5 (C 2 H 1 R 9-14 N 1), 6 sectors: written in full\n"
+                  "  file MUS205: track 5 (C 2 H 1 R 15-16 N 1), track 6 (C 3 H 0 R 1-4 N 1), "
+                  "6 sectors: written in full\n"
+                  "  file MUS206: track 6 (C 3 H 0 R 5-10 N 1), 6 sectors: written in full\n"
+                  "  file MUS207: track 6 (C 3 H 0 R 11-16 N 1), 6 sectors: written in full\n");
 }
 
 TEST(InfoEndToEnd, ExplainsEachRecognition)
@@ -300,7 +536,9 @@ TEST(InfoEndToEnd, SummarisesTracksWithTheirExceptions)
     disk.tracks[101] = {d88gen::MakeSector(50, 1, 1, 24, d88gen::Bytes(16, 0))};
     InfoRun info({disk});
     EXPECT_EQ(info.run.status, 0);
-    EXPECT_EQ(LinesStartingWith(Text(info.run.out), {"  tracks", "  sectors", "    "}),
+    const std::string out = Text(info.run.out);
+    EXPECT_EQ(LinesStartingWith(out.substr(0, out.find("  records:")),
+                                {"  tracks", "  sectors", "    "}),
               "  tracks: 80 stored (0-4, 6-78, 100-101)\n"
               "  sectors: 73 tracks x 16 sectors of 256 bytes, except:\n"
               "    track 0: 16 sectors of mixed sizes\n"
@@ -320,15 +558,74 @@ TEST(InfoEndToEnd, ListsATracksRecords)
     records.push_back(d88gen::MakeSector(1, 1, 2, 3, d88gen::Bytes(300, 7)));  // N says 1024
     records.push_back(d88gen::MakeSector(1, 1, 9, 1, d88gen::Bytes(10, 1)));   // the first's ID
     records.push_back(d88gen::MakeSector(0xFF, 0, 0xF5, 1, d88gen::Bytes()));  // no data at all
+    records[1].density = 0x40;
+    records[1].status = kStatusDataCrcError;
+    records[2].deletedMark = 0x10;
+    records[2].status = kStatusDeletedData;
+    records[3].density = 0x01;
+    records[3].deletedMark = 0x02;
+    records[3].status = 0x03;
     InfoRun info({disk}, {"0", "3"});
     EXPECT_EQ(info.run.status, 0);
     EXPECT_EQ(Text(info.run.err), "");
     EXPECT_EQ(Text(info.run.out),
               "disk 0, track 3: 4 sectors\n"
               "  1: C 1 H 1 R 9 N 1, 256 bytes\n"
+              "    density 0x00 (double density), deleted mark 0x00 (none), status 0x00 (normal)\n"
               "  2: C 1 H 1 R 2 N 3, 300 bytes\n"
+              "    density 0x40 (single density), deleted mark 0x00 (none), "
+              "status 0xB0 (data CRC error)\n"
               "  3: C 1 H 1 R 9 N 1, same ID as sector 1, which is read instead\n"
-              "  4: C 255 H 0 R 245 N 1, 0 bytes\n");
+              "    density 0x00 (double density), deleted mark 0x10 (deleted), "
+              "status 0x10 (deleted data)\n"
+              "  4: C 255 H 0 R 245 N 1, 0 bytes\n"
+              "    density 0x01 (unknown), deleted mark 0x02 (unknown), status 0x03 (unknown)\n");
+}
+
+TEST(InfoEndToEnd, NamesEveryRecordStatus)
+{
+    const std::vector<std::pair<std::uint8_t, std::string>> statuses = {
+        {0x00, "normal"},          {0x10, "deleted data"},    {0xA0, "ID CRC error"},
+        {0xB0, "data CRC error"},  {0xE0, "no address mark"}, {0xF0, "no data mark"},
+        {0x20, "unknown"},         {0xFF, "unknown"},
+    };
+    Disk disk;
+    std::string expected;
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        d88gen::SectorRecord record = d88gen::MakeSector(0, 0, static_cast<int>(i + 1), 0);
+        record.status = statuses[i].first;
+        disk.tracks[0].push_back(record);
+        char line[128];
+        std::snprintf(line, sizeof line, "status 0x%02X (%s)\n", statuses[i].first,
+                      statuses[i].second.c_str());
+        expected += line;
+    }
+    InfoRun info({disk}, {"0", "0"});
+    EXPECT_EQ(info.run.status, 0);
+    std::string found;
+    std::istringstream in(Text(info.run.out));
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("status ") != std::string::npos) {
+            found += line.substr(line.find("status ")) + "\n";
+        }
+    }
+    EXPECT_EQ(found, expected);
+}
+
+// The listing walks a track once; the last record is the only one whose data the file
+// can end inside, and its size is what the reader delivers.
+TEST(InfoEndToEnd, ListsTheDataThatTheFileHolds)
+{
+    Disk disk;
+    disk.tracks[0] = {d88gen::MakeSector(0, 0, 1, 1), d88gen::MakeSector(0, 0, 2, 1)};
+    ScratchDir dir;
+    d88gen::Bytes image = d88gen::BuildImage({disk});
+    image.resize(image.size() - 56);
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", image));
+    const RunResult run = RunProgram(InfoBinary(), {"d88info", "image.d88", "0", "0"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(LinesStartingWith(Text(run.out), {"  1:", "  2:"}),
+              "  1: C 0 H 0 R 1 N 1, 256 bytes\n  2: C 0 H 0 R 2 N 1, 200 bytes\n");
 }
 
 TEST(InfoEndToEnd, ListsAtMost256RecordsOfATrack)
@@ -342,11 +639,130 @@ TEST(InfoEndToEnd, ListsAtMost256RecordsOfATrack)
     const std::string out = Text(list.run.out);
     EXPECT_EQ(out.substr(0, out.find('\n') + 1),
               "disk 0, track 0: more than 256 sectors, the first 256 listed\n");
-    EXPECT_EQ(out.substr(out.rfind("  256:")), "  256: C 0 H 0 R 255 N 0, 1 byte\n");
+    EXPECT_EQ(out.substr(out.rfind("  256:")),
+              "  256: C 0 H 0 R 255 N 0, 1 byte\n"
+              "    density 0x00 (double density), deleted mark 0x00 (none), status 0x00 (normal)\n");
 
     InfoRun summary({disk});
     EXPECT_EQ(LinesStartingWith(Text(summary.run.out), {"  sectors"}),
               "  sectors: 1 track x more than 256 sectors\n");
+}
+
+TEST(InfoEndToEnd, DecodesShiftJisNamesBesideTheirBytes)
+{
+    struct Case {
+        std::string name;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"\x83" "f\x83" "B\x83X\x83N1", "\"\\x83f\\x83" "B\\x83X\\x83N1\" (ディスク1)"},
+        // The second byte of 表 is a backslash: the decoding goes by the bytes.
+        {"\x95\\", "\"\\x95\\\\\" (表)"},
+        {"\xB1\xB2 DISK", "\"\\xB1\\xB2 DISK\" (ｱｲ DISK)"},
+        {"\x83" "f\x83" "B\x83X\x83N\x83" "f\x83" "B\x83X\x83N",
+         "\"\\x83" "f\\x83" "B\\x83X\\x83N\\x83" "f\\x83" "B\\x83X\\x83N\" (ディスクディスク)"},
+        // Plain ASCII gains nothing.
+        {"GAME DISK A", "\"GAME DISK A\""},
+        // Bytes that are no Shift_JIS text: escaped only.
+        {"ABC\x83", "\"ABC\\x83\""},                          // a lead byte with no second byte
+        {"\x80" "A", "\"\\x80A\""},
+        {"\xFF\xFE", "\"\\xFF\\xFE\""},
+        {"\x83" "f\x83", "\"\\x83" "f\\x83\""},
+        // Control bytes never reach the report as text.
+        {"\x83" "f\x01", "\"\\x83" "f\\x01\""},
+        {"\x83" "f\x7F", "\"\\x83" "f\\x7F\""},
+        {"\x83" "f\n", "\"\\x83" "f\\x0A\""},
+    };
+    std::vector<Disk> disks;
+    std::string expected;
+    for (const Case& c : cases) {
+        Disk disk;
+        disk.name = c.name;
+        disks.push_back(disk);
+        expected += "  name: " + c.expected + "\n";
+    }
+    InfoRun info(disks);
+    EXPECT_EQ(info.run.status, 0);
+    EXPECT_EQ(LinesStartingWith(Text(info.run.out), {"  name"}), expected);
+}
+
+TEST(InfoEndToEnd, CountsErrorMarkedAndDeletedRecords)
+{
+    Disk disk = d88gen::MakeGameDisk(4);
+    d88gen::FindSector(disk, 0, 1)->status = kStatusIdCrcError;
+    d88gen::FindSector(disk, 9, 16)->status = kStatusNoAddressMark;
+    d88gen::FindSector(disk, 79, 3)->status = kStatusNoDataMark;
+    d88gen::FindSector(disk, 40, 4)->status = kStatusDeletedData;    // the status says so
+    d88gen::FindSector(disk, 41, 4)->deletedMark = 0x10;             // the mark says so
+    d88gen::FindSector(disk, 42, 4)->deletedMark = 0x10;             // both say so: one record
+    d88gen::FindSector(disk, 42, 4)->status = kStatusDeletedData;
+    d88gen::FindSector(disk, 43, 4)->status = 0x20;                  // neither an error nor deleted
+    Disk one;
+    one.tracks[0] = {d88gen::MakeSector(0, 0, 1, 1)};
+    one.tracks[0][0].status = kStatusDataCrcError;
+    one.tracks[0][0].deletedMark = 0x10;
+    InfoRun info({disk, one, Disk()});
+    EXPECT_EQ(LinesStartingWith(Text(info.run.out), {"  records"}),
+              "  records: 3 error-marked, 3 with deleted data\n"
+              "  records: 1 error-marked, 1 with deleted data\n"
+              "  records: 0 error-marked, 0 with deleted data\n");
+}
+
+TEST(InfoEndToEnd, SaysWhatCutFindsAtEachFilesSectors)
+{
+    for (const DamageCase& c : DamageCases()) {
+        InfoRun info({c.make()});
+        EXPECT_EQ(info.run.status, 0) << c.what;
+        EXPECT_EQ(PlanLines(Text(info.run.out)), c.planLines) << c.what;
+    }
+}
+
+TEST(InfoEndToEnd, HelpAndVersion)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "--help", d88gen::BuildImage({Disk()})));
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "-h.d88", d88gen::BuildImage({Disk()})));
+    const RunResult help = RunProgram(InfoBinary(), {"d88info", "--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(Text(help.err), "");
+    const std::string text = Text(help.out);
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "usage: d88info IMAGE [DISK TRACK]\n");
+    for (const char* part : {"d88info IMAGE DISK TRACK", "--version", "./-name", "UTF-8",
+                             "Exit status: 0", "d88info(1)"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    }
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const char* usage = "usage: d88info IMAGE [DISK TRACK]\n";
+    const std::vector<Case> cases = {
+        {{"d88info", "-h"}, 0, text, ""},
+        {{"d88info", "--version"}, 0, "d88info " D88CUT_VERSION "\n", ""},
+        // Anywhere else they are what they always were: an image's name, or too many.
+        {{"d88info", "--help", "0"}, 1, "", usage},
+        {{"d88info", "--version", "0", "0"}, 1, "", "d88info: cannot open --version\n"},
+        {{"d88info", "--help", "0", "0"}, 0,
+         "disk 0, track 0: 1 sector\n", ""},
+        {{"d88info", "./--help"}, 0, "./--help: 1 disk\n", ""},
+        {{"d88info", "-h.d88"}, 0, "-h.d88: 1 disk\n", ""},
+        {{"d88info", "-H"}, 1, "", "d88info: cannot open -H\n"},
+    };
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "--help", [] {
+        Disk disk;
+        disk.tracks[0] = {d88gen::MakeSector(0, 0, 1, 1)};
+        return d88gen::BuildImage({disk});
+    }()));
+    for (const Case& c : cases) {
+        const RunResult run = RunProgram(InfoBinary(), c.args, dir.path());
+        const std::string what = c.args[1] + " (" + std::to_string(c.args.size()) + " words)";
+        EXPECT_EQ(run.status, c.status) << what;
+        EXPECT_EQ(Text(run.out).substr(0, c.out.size()), c.out) << what;
+        EXPECT_EQ(Text(run.err), c.err) << what;
+    }
 }
 
 TEST(InfoEndToEnd, ErrorsGoToStandardErrorWithStatus1)
@@ -434,4 +850,28 @@ TEST(InfoAgreesWithCut, OnEveryRecognitionCaseInOneImage)
     EXPECT_EQ(cut.status, 0);
     EXPECT_EQ(PromisedKinds(Text(info.out)), expected);
     EXPECT_EQ(AnnouncedKinds(Text(cut.err)), expected);
+}
+
+// On damaged disks, the files that d88info says d88cut writes in full or in part, and
+// the ones it reports as holding unreadable sectors, are the ones d88cut writes and
+// reports, in the same order; the files it says are not written are not there.
+TEST(InfoAgreesWithCut, OnEveryFileOfDamagedDisks)
+{
+    std::vector<Disk> all;
+    for (const DamageCase& c : DamageCases()) {
+        ExpectCutKeepsThePromise(d88gen::BuildImage({c.make()}), c.what);
+        all.push_back(c.make());
+    }
+    ExpectCutKeepsThePromise(d88gen::BuildImage(all), "every damaged disk in one image");
+}
+
+// The same on every image of the robustness catalogue that d88cut reads without a
+// disk number: cut-off files, broken track tables, odd records.
+TEST(InfoAgreesWithCut, OnEveryCatalogueImage)
+{
+    for (const catalogue::Entry& entry : catalogue::Entries()) {
+        if (entry.forcedKind == 0) {
+            ExpectCutKeepsThePromise(entry.image, entry.name);
+        }
+    }
 }

@@ -1,0 +1,91 @@
+// Fuzz target for d88info's report. The input's first two bytes choose the disk and
+// the track of the track listing; the rest is the image. Both forms of the report run
+// through d88info's real entry point in-process: the whole image, then the listing of
+// the chosen track. Standard output and standard error are discarded; the report must
+// never crash, hang or read out of bounds (the sanitizers watch), the whole-image
+// report always ends with status 0, and the listing with 0 or 1.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "info/d88info.h"
+
+namespace {
+
+std::string imagePath;
+std::FILE* report = stderr;  // the fuzzer's standard error, kept when d88info's is silenced
+
+[[noreturn]] void Fail(const char* what, const char* detail)
+{
+    std::fprintf(report, "info_fuzzer: %s: %s\n", what, detail);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/d88-info-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        Fail("cannot create", pattern.c_str());
+    }
+    imagePath = pattern + "/image.d88";
+    static const std::string top = pattern;
+    std::atexit([] {
+        unlink(imagePath.c_str());
+        rmdir(top.c_str());
+    });
+
+    // The report would flood the fuzzer's log. Standard output goes to /dev/null; for
+    // standard error only the stream that d88info writes through is replaced (glibc
+    // lets the variable be assigned), so that the fuzzer's and the sanitizers' reports,
+    // which keep their own handles, still reach the log.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
+        Fail("cannot silence", "stdout");
+    }
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    if (quiet == nullptr) {
+        Fail("cannot open", "/dev/null");
+    }
+    stderr = quiet;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2) {
+        return 0;
+    }
+    std::FILE* file = std::fopen(imagePath.c_str(), "wb");
+    if (file == nullptr || std::fwrite(data + 2, 1, size - 2, file) != size - 2 ||
+        std::fclose(file) != 0) {
+        Fail("cannot write", imagePath.c_str());
+    }
+
+    char program[] = "d88info";
+    char* whole[] = {program, imagePath.data(), nullptr};
+    if (RunD88Info(2, whole) != 0) {
+        Fail("whole-image report: exit status not 0", imagePath.c_str());
+    }
+
+    // Byte 0: disks -1 to 64, one past the most an image holds at either end; byte 1:
+    // tracks -1 to 165 (every value past 166 wraps), one past the table at either end.
+    char disk[8];
+    char track[8];
+    std::snprintf(disk, sizeof disk, "%d", data[0] % 66 - 1);
+    std::snprintf(track, sizeof track, "%d", data[1] % 167 - 1);
+    char* listing[] = {program, imagePath.data(), disk, track, nullptr};
+    const int status = RunD88Info(4, listing);
+    if (status != 0 && status != 1) {
+        Fail("track listing: exit status neither 0 nor 1", imagePath.c_str());
+    }
+    std::fflush(stdout);
+    return 0;
+}
