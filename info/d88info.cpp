@@ -12,13 +12,10 @@
 
 #include "console/console.h"
 #include "d88/d88image.h"
+#include "d88cut_version.h"
 #include "game/disk_kind.h"
 #include "game/plans.h"
 #include "game/recognition.h"
-
-#ifndef D88CUT_VERSION
-#error "D88CUT_VERSION must name the project version"
-#endif
 
 namespace {
 

@@ -76,6 +76,9 @@ end_to_end(${ROBUSTNESS_TEST})
 end_to_end(${LARGE_OFFSET_TEST} --gtest_filter=LargeOffsetCut.*)
 set(ENV{D88CUT_BINARY} ${bin}/d88cut)
 set(ENV{D88INFO_BINARY} ${bin}/d88info)
+# Static glibc finds no character-set converters to load: d88info shows disk names
+# escaped only.
+set(ENV{D88INFO_NO_NAME_DECODER} 1)
 unset(ENV{D88CUT_RUNNER})
 end_to_end(${INFO_TEST})
 string(TIMESTAMP finished "%s")

@@ -673,13 +673,19 @@ TEST(InfoEndToEnd, DecodesShiftJisNamesBesideTheirBytes)
         {"\x83" "f\x7F", "\"\\x83" "f\\x7F\""},
         {"\x83" "f\n", "\"\\x83" "f\\x0A\""},
     };
+    // A statically linked glibc has no converter modules to load (the armhf and s390x
+    // builds under qemu): there every name is shown escaped only, as one that does not
+    // decode.
+    const bool decoder = EnvOr("D88INFO_NO_NAME_DECODER", "") != "1";
     std::vector<Disk> disks;
     std::string expected;
     for (const Case& c : cases) {
         Disk disk;
         disk.name = c.name;
         disks.push_back(disk);
-        expected += "  name: " + c.expected + "\n";
+        const std::size_t decoded = c.expected.find("\" (");
+        const bool shown = decoder || decoded == std::string::npos;
+        expected += "  name: " + (shown ? c.expected : c.expected.substr(0, decoded + 1)) + "\n";
     }
     InfoRun info(disks);
     EXPECT_EQ(info.run.status, 0);
