@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The least work the job needs, as a yardstick for d88cut: it knows in advance where
 // every file of a benchmark image lies (bench_images.h) and cuts each one with a
 // single positioned read of its run: no directory walk, no probes, no sector search.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/bench_images.h"
 
 #include "imagegen/game_disks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Images for the benchmarks and the comparison: game disks of the sample image's
 // kind, one after another, disk i of kind i % 6 + 1. Every disk has the same regular
 // layout (80 tracks of 16 records of 256 bytes, stored in track and sector order),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Side by side, in one run: d88cut against the baseline cutter (bench/baseline.cpp,
 # one positioned read per file from offsets it knows in advance) on a one-disk, a
 # six-disk and a 64-disk benchmark image, with `cat IMAGE > /dev/null` and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a benchmark image of N game disks: `d88cut-bench-image OUTPUT.d88 N`.
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of the reader's operations and of the whole extraction, on images made
 // by the project's own writer. They report; they assert nothing.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page against the native binary, in one run: for each image, ROUNDS rounds, each
 // one run of the native d88cut (a whole process, in a scratch directory of its own) and
 // one extraction in d88cut.html in headless Chromium. The page is loaded afresh before

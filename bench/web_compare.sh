@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The page against the native binary, in one run: the extraction of the six-disk and the
 # 64-disk benchmark image in d88cut.html (headless Chromium, from file://; from the file
 # handed over to the last link shown, the page's load left out) and by the native

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # install_man_page(PAGE SECTION): installs the manual page PAGE (a path relative to the
 # calling directory) into section SECTION of the manual, compressed with gzip where
 # gzip is at hand, as Debian packages want it; uncompressed otherwise.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cpack` makes from an installed tree: a .tar.gz of it, and a Debian package
 # (`cpack -G DEB`) that installs under /usr; for Windows, a .zip.
 set(D88CUT_PACKAGE_MAINTAINER "d88cut developers <d88cut@example.org>"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack on its staging tree, before it packs it: strips the programs and the
 # static libraries the way Debian's own packages are stripped, leaving no debugging
 # data and no compiler comments behind.

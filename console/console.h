@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text for people: which encoding a reader of standard error wants, and how UTF-8
 // text reaches a Windows console whatever its code page. Programs that read the
 // tools' output through a pipe or a file get the same bytes as ever.

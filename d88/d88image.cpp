@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "d88/d88image.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reader for D88 floppy-disk images: one file holding one or more disks, each a
 // 688-byte disk header with a track table, followed by the sector records of its
 // tracks. The reader never prints and never allocates; it reports through booleans

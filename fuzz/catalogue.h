@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A catalogue of D88 images, well formed and damaged, made with the project's own
 // image writer: the fuzzers' seed corpus is written from it, and the robustness tests
 // run the tool on every entry.

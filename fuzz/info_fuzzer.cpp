@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for d88info's report. The input's first two bytes choose the disk and
 // the track of the track listing; the rest is the image. Both forms of the report run
 // through d88info's real entry point in-process: the whole image, then the listing of

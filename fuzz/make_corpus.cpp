@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzzers' seed corpus from the image catalogue: the reader's seeds are the
 // images as they are, the tool's seeds a disk-number byte followed by the image, and
 // d88info's seeds (when a third directory is named) a disk byte and a track byte for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the D88 reader. The whole input is the image; the calls made on it,
 // and their arguments, are drawn from the input's last bytes. Every call is checked
 // against a small in-memory model of the format, so the fuzzer finds both memory faults

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-memory model of the D88 reader: what each of its operations must give on an
 // image, worked out directly on the image's bytes. The fuzz targets check the reader,
 // and the tool built on it, against it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang, replays the whole seed corpus through each, then
 # fuzzes each for a bounded time (D88CUT_FUZZ_SECONDS, 60 by default). Any crash,
 # sanitizer report, leak or timeout fails the script; the input that caused it is kept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the whole tool. The input's first byte chooses the disk number of
 // the command line (none, or 1 to 6); the rest is the image. The tool runs through its
 // real entry point in-process, with its own reader and transfer buffer, in a scratch

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six disks of the game, numbered as the user names them on the command line.
 #ifndef D88GAME_DISK_KIND_H
 #define D88GAME_DISK_KIND_H

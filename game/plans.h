@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extraction plans: for each of the six game disks, the files that lie at fixed
 // sector runs on it, in the order in which d88cut writes them. Constants only; the
 // cutting itself is the tool's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recognition of the game disk that the current disk is, by signatures in three
 // probe sectors.
 #ifndef D88GAME_RECOGNITION_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "imagegen/d88writer.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small writer of D88 images, for the tests and for the bundled sample image. It
 // builds well-formed disks by default and lets a caller damage any field on purpose.
 #ifndef D88GEN_D88WRITER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "imagegen/game_disks.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stand-ins for the six game disks: 2D disks of 80 tracks (C 0-39, H 0-1) of 16
 // sectors of 256 bytes, filled with readable placeholder text and carrying the probe
 // signatures of their kind. No byte of the real game is in them.

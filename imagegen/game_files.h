@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where each of the game's files lies on its disk, written out once for everything that
 // checks d88cut from outside: the tests and the fuzzers compare the tool's output with
 // these rows, independently of the tool's own plan tables.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the bundled sample image: the six game disks in order, with placeholder
 // contents, so that d88cut can be tried without a real disk set.
 #include <cstdio>

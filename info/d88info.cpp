@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "info/d88info.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `d88info IMAGE [DISK TRACK]`: what a D88 image holds, and which of its disks d88cut
 // extracts, or why not, and what it will find at the sectors of each file it cuts.
 #ifndef D88INFO_D88INFO_H

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of d88cut, and a .tar.gz of the same files, into
 # build-deb/, with Debian's own compiler and linker flags (all hardening on); then
 # shows the package's control data and what lintian says of it, where lintian is

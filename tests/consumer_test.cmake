@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the project into a fresh prefix, then builds tests/consumer against that
 # copy alone and runs it on the sample image.
 #   cmake -DPROJECT_BINARY_DIR=... -DCONSUMER_SOURCE_DIR=... -DWORK_DIR=... -P consumer_test.cmake

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // d88cut's --help, -h and --version, and the command lines around them that must
 // behave as they always have. Runs the binary named by D88CUT_BINARY under
 // D88CUT_RUNNER when they are set (the Windows build under Wine), where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // d88info run as a user runs it, on images built here; and d88info against d88cut on
 // the same images, to show that what d88info promises is what d88cut does.
 #include <gtest/gtest.h>

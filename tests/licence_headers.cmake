@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
-# Lists every source file that git tracks (C++, CMake, shell and JavaScript sources and
-# .in templates) whose first line, or second line after a "#!" line, is not the
-# licence tag: "// SPDX-License-Identifier: MIT" or "# SPDX-License-Identifier: MIT".
+# Lists every source file that git tracks (C++, CMake, shell, JavaScript, CSS and HTML
+# sources, Makefiles, manual pages, .in templates and the CI script) whose first line,
+# or the line after a "#!" line or a doctype, is not the licence tag in the file's own
+# comment syntax: "// SPDX-License-Identifier: MIT", "# ...", "/* ... */", "<!-- ... -->"
+# or ".\" ...".
 # Fails when it lists any.
 #   cmake -DSOURCE_DIR=... -P licence_headers.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -12,7 +14,7 @@ if(NOT GIT_FOUND OR NOT EXISTS ${SOURCE_DIR}/.git)
   return()
 endif()
 execute_process(COMMAND ${GIT_EXECUTABLE} -C ${SOURCE_DIR} ls-files -- "*.cpp" "*.h" "*.cmake"
-    "*CMakeLists.txt" "*.sh" "*.mjs" "*.js" "*.in"
+    "*CMakeLists.txt" "*.sh" "*.mjs" "*.js" "*.in" "*.css" "*.html" "*Makefile" "*.1" ".ci/run"
   RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE error)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "git ls-files failed (${status}): ${error}")
@@ -25,9 +27,9 @@ set(untagged "")
 foreach(file IN LISTS files)
   # The first line, or the second behind a "#!" line.
   file(READ ${SOURCE_DIR}/${file} head LIMIT 512)
-  string(REGEX REPLACE "^#![^\n]*\n" "" head "${head}")
+  string(REGEX REPLACE "^(#!|<!DOCTYPE)[^\n]*\n" "" head "${head}")
   string(REGEX MATCH "^[^\n]*" tag "${head}")
-  if(NOT tag MATCHES "^(//|#) SPDX-License-Identifier: MIT$")
+  if(NOT tag MATCHES "^((//|#) SPDX-License-Identifier: MIT|/\\* SPDX-License-Identifier: MIT \\*/|<!-- SPDX-License-Identifier: MIT -->|\\.\\\\\" SPDX-License-Identifier: MIT)$")
     list(APPEND untagged ${file})
   endif()
 endforeach()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manual page against the tool: groff reads it without a warning on any device,
 // and every message that the tool writes stands in it as a UTF-8 terminal shows it.
 #include <gtest/gtest.h>

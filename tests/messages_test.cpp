@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages' two forms against each other, and the console's pure choices: which
 // encoding a reader gets, and the UTF-16 command line of Windows as UTF-8.
 #include <gtest/gtest.h>

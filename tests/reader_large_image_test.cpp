@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader on images far larger than what it holds of the file at a time: tracks
 // longer than 32 KiB, a sector longer than that, disks deep into the file, images cut
 // off at many points, and a disk that changed on disk between two selections. Every

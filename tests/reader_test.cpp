@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unit tests of the D88 reader on small images written by each test.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Robustness of the real d88cut binary against damaged images and failing writes:
 // every image of the damage catalogue, a valid six-disk image cut at many offsets and
 // with single header bytes flipped, and output files that cannot be written. Each run

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # run(COMMAND ...): runs a command from a test script and fails the script, with the
 # command's output, when it does not succeed.
 function(run)

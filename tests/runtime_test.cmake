@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The tool needs only the C library at run time: no C++ runtime library to load and
 # relocate at every start. A function-local static with a dynamic initialiser, an
 # exception or a std::string would each bring libstdc++ back.

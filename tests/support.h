@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: scratch directories, files as bytes, and running a command the way a
 // user does, with its standard output and standard error kept apart.
 #ifndef D88CUT_TESTS_SUPPORT_H

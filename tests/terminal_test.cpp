@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real d88cut with its standard error on a pseudo-terminal or on a pipe, under
 // each kind of locale: readable UTF-8 only on a terminal whose locale's character set
 // is UTF-8, the Shift_JIS bytes everywhere else; standard output never changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests: the real d88cut binary, run in a scratch directory on images that
 // the test writes, with its exit status, standard output, standard error and every
 // file it leaves compared byte for byte.

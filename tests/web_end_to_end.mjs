@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives d88cut.html in headless Chromium, opened from file://, and compares what it
 // shows and hands out with what the native d88cut and d88info write for the same
 // images: every file's bytes, the zip's entries, the messages, d88info's report. Then

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The page d88cut.html end to end: builds it with Emscripten into WORK_DIR, writes the
 # image catalogue, then drives the page in headless Chromium from file:// and compares
 # every file, zip entry, message and report it shows with what the native d88cut and

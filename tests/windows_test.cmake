@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The end-to-end tests against the Windows build: cross-builds d88cut.exe with the
 # mingw-w64 toolchain into WORK_DIR, then runs the native end-to-end test program on
 # it under Wine, where text lines end in CR LF. Prints "SKIPPED:" and stops when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool/d88cut.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's entry point: `d88cut d88file [DiskNo.]`, or `d88cut --help`, `-h`, `--version`.
 #ifndef D88CUT_D88CUT_H
 #define D88CUT_D88CUT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tool does with one disk of its reader: settle the disk's kind, say so, and
 // cut each file of that kind's plan into the current directory.
 #ifndef D88CUT_EXTRACTION_H

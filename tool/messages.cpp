@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tool/messages.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every text the tool writes. Each Japanese message stands here once as its readable
 // text (UTF-8, for a UTF-8 terminal) and once as the Shift_JIS bytes that go to pipes
 // and files; a test converts the one into the other to keep them the same. Literals

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tool keeps for the whole process: its one reader and the transfer buffer
 // that every probe and every cut reads into, from the buffer's first byte.
 #ifndef D88CUT_TOOL_STATE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes d88cut.html: the page's template with its style sheet, fflate's browser build,
 // the Emscripten module (the wasm already inside it) and the page's script inlined, so
 // that the one file needs nothing else. Prints the page's size.

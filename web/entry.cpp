@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's two entry points: the command's and d88info's, each given a command line
 // built from the page's strings. Standard output goes out line by line, as standard
 // error does unbuffered, so that the page sees the lines of both in the order they were

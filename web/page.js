@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page: hands each chosen image to the command's and d88info's own entry points,
 // compiled to WebAssembly (createD88Cut, from the Emscripten module inlined before this
 // script), and shows what they wrote. It reads no byte of an image itself: all that it

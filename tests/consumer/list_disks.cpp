@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lists the disks of a D88 image, one line each: its index and its name.
 #include <cstdio>
 
