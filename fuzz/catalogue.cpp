@@ -267,6 +267,24 @@ std::vector<Entry> Entries()
         add("duplicate-ids", BuildDisk(disk));
     }
     {
+        // The controller's status, density and deleted mark of the records: an error
+        // in a file's first, middle and last sector, deleted data, a status that is
+        // no error, and an error on a record that no run reads.
+        Disk disk = TrimmedGameDisk(1);
+        disk.tracks[0][12].status = 0xB0;  // INTDRV's first sector: data CRC error
+        disk.tracks[1][4].status = 0xA0;   // inside OP1: ID CRC error
+        disk.tracks[2][0].status = 0xF0;   // OP2's last sector: no data mark
+        disk.tracks[66][2].status = 0x10;  // deleted data in MUSDRV: no error
+        disk.tracks[66][2].deletedMark = 0x10;
+        disk.tracks[66][3].status = 0x30;  // a status of no known meaning
+        disk.tracks[66][3].density = 0x40;
+        disk.tracks[66][15].status = 0xE0;  // behind MUSDRV's run: never read
+        add("error-marked-sectors", BuildDisk(disk));
+        Disk map = TrimmedGameDisk(5);
+        map.tracks[6][10].status = 0xB0;  // the first sector of MUS207
+        add("error-marked-map", BuildDisk(map));
+    }
+    {
         Bytes image = Game(1);
         PutLE16(image, RecordAt(image, 66, 7) + 14, 65535);  // data size past the file's end
         image.resize(RecordAt(image, 66, 7) + 16 + 100);
