@@ -41,15 +41,6 @@ endif()
 run(${MAKE} -C ${build} -f ${CONSUMER_SOURCE_DIR}/Makefile SRCDIR=${CONSUMER_SOURCE_DIR}
     PKG_CONFIG=${PKG_CONFIG} CXXFLAGS=)
 
-execute_process(COMMAND ${build}/list_disks ${PROJECT_BINARY_DIR}/sample.d88
-  RESULT_VARIABLE status OUTPUT_VARIABLE listed)
-set(expected "")
-foreach(i 0 1 2 3 4 5)
-  math(EXPR kind "${i} + 1")
-  string(APPEND expected "${i} SAMPLE DISK ${kind}\n")
-endforeach()
-if(NOT status EQUAL 0 OR NOT listed STREQUAL expected)
-  message(FATAL_ERROR "list_disks gave status ${status} and\n${listed}\nnot\n${expected}")
-endif()
+check_list_disks(${build}/list_disks ${PROJECT_BINARY_DIR}/sample.d88)
 file(REMOVE_RECURSE ${WORK_DIR})
 message(STATUS "built and ran a make-based consumer of the installed d88image with pkg-config's flags")

@@ -69,37 +69,7 @@ std::map<std::string, Bytes> ListFiles(const std::string& dir)
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
               const std::string& dir)
 {
-    RunResult result;
-    const std::string outPath = dir + ".stdout";  // beside dir, so that dir holds only what the program left
-    const std::string errPath = dir + ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) {
-            _exit(127);
-        }
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        result.status = WEXITSTATUS(status);
-    }
-    result.out = ReadBytes(outPath);
-    result.err = ReadBytes(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return result;
+    return RunProgramWith(program, args, dir, RunOptions());
 }
 
 std::string EnvOr(const char* name, const std::string& fallback)
@@ -121,17 +91,7 @@ std::vector<std::string> RunnerWords()
 RunResult RunTool(const std::string& binary, const std::string& name,
                   const std::vector<std::string>& args, const std::string& dir)
 {
-    const std::vector<std::string> runner = RunnerWords();
-    std::vector<std::string> argv;
-    if (runner.empty()) {
-        argv.push_back(name);
-    } else {
-        argv.push_back("env");
-        argv.insert(argv.end(), runner.begin(), runner.end());
-        argv.push_back(binary);
-    }
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(runner.empty() ? binary : "/usr/bin/env", argv, dir);
+    return RunToolWith(binary, name, args, dir, RunOptions());
 }
 
 std::map<std::string, Entry> ListEntries(const std::string& dir)
@@ -196,13 +156,18 @@ RunResult RunToolWith(const std::string& binary, const std::string& name,
         argv.push_back(binary);
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    const std::string program = runner.empty() ? binary : "/usr/bin/env";
+    return RunProgramWith(runner.empty() ? binary : "/usr/bin/env", argv, dir, options);
+}
+
+RunResult RunProgramWith(const std::string& program, const std::vector<std::string>& argv,
+                         const std::string& dir, const RunOptions& options)
+{
     const bool dropPrivileges = options.unprivileged && geteuid() == 0;
     const uid_t user = UnprivilegedUser();
     const gid_t group = UnprivilegedGroup();
 
     RunResult result;
-    const std::string outPath = dir + ".stdout";
+    const std::string outPath = dir + ".stdout";  // beside dir, so that dir holds only what the program left
     const std::string errPath = dir + ".stderr";
     const pid_t pid = fork();
     if (pid == 0) {

@@ -95,6 +95,10 @@ RunResult RunToolWith(const std::string& binary, const std::string& name,
                       const std::vector<std::string>& args, const std::string& dir,
                       const RunOptions& options);
 
+// RunProgram with options: the one way the tests start a program.
+RunResult RunProgramWith(const std::string& program, const std::vector<std::string>& argv,
+                         const std::string& dir, const RunOptions& options);
+
 }  // namespace testing_support
 
 #endif
