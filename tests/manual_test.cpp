@@ -3,13 +3,13 @@
 // and every message that the tool writes stands in it as a UTF-8 terminal shows it.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/support.h"
 #include "tool/messages.h"
 
 namespace {
@@ -38,27 +38,6 @@ CommandOutput RunCommand(const std::string& command)
 bool HaveGroff()
 {
     return RunCommand("groff --version").status == 0;
-}
-
-std::string FromShiftJis(const std::string& bytes)
-{
-    iconv_t converter = iconv_open("UTF-8", "SHIFT_JIS");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "no Shift_JIS converter";
-        return "";
-    }
-    std::string in = bytes;
-    std::string out(bytes.size() * 3, '\0');
-    char* from = in.data();
-    char* to = out.data();
-    std::size_t fromLeft = in.size();
-    std::size_t toLeft = out.size();
-    if (iconv(converter, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
-        ADD_FAILURE() << "not Shift_JIS: " << bytes;
-    }
-    iconv_close(converter);
-    out.resize(out.size() - toLeft);
-    return out;
 }
 
 const std::string kPage = D88CUT_MANUAL_PAGE;
@@ -95,7 +74,7 @@ TEST(ManualPage, QuotesEveryMessageOfTheTool)
     }
     for (const std::string& message : messages) {
         // The page names the file or program where the message has "%s".
-        const std::string text = FromShiftJis(message.substr(0, message.size() - 1));
+        const std::string text = testing_support::FromShiftJis(message.substr(0, message.size() - 1));
         std::size_t start = 0;
         while (start <= text.size()) {
             std::size_t end = text.find("%s", start);

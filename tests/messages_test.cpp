@@ -3,38 +3,16 @@
 // encoding a reader gets, and the UTF-16 command line of Windows as UTF-8.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "tests/support.h"
 #include "tool/messages.h"
 
 namespace {
-
-// The UTF-8 text of Shift_JIS bytes, as Windows' code page 932 reads them.
-std::string FromCp932(const std::string& bytes)
-{
-    iconv_t converter = iconv_open("UTF-8", "CP932");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "no CP932 converter";
-        return "";
-    }
-    std::string in = bytes;
-    std::string out(bytes.size() * 3 + 1, '\0');
-    char* from = in.data();
-    char* to = out.data();
-    std::size_t fromLeft = in.size();
-    std::size_t toLeft = out.size();
-    if (iconv(converter, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
-        ADD_FAILURE() << "not CP932: " << bytes;
-    }
-    iconv_close(converter);
-    out.resize(out.size() - toLeft);
-    return out;
-}
 
 std::vector<const Message*> AllMessages()
 {
@@ -55,7 +33,7 @@ TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
     const std::vector<const Message*> messages = AllMessages();
     ASSERT_EQ(messages.size(), 10u);
     for (const Message* message : messages) {
-        EXPECT_EQ(FromCp932(message->shiftJis), message->utf8);
+        EXPECT_EQ(testing_support::FromShiftJis(message->shiftJis), message->utf8);
         EXPECT_STRNE(message->english, "");
         // Byte for byte the Shift_JIS form only where the reader wants it.
         EXPECT_EQ(MessageFormat(*message, TextEncoding::ShiftJis), message->shiftJis);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tests/support.h"
 
+#include <gtest/gtest.h>
+#include <iconv.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -70,6 +73,27 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
               const std::string& dir)
 {
     return RunProgramWith(program, args, dir, RunOptions());
+}
+
+std::string FromShiftJis(const std::string& bytes)
+{
+    iconv_t converter = iconv_open("UTF-8", "CP932");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "no CP932 converter";
+        return "";
+    }
+    std::string in = bytes;
+    std::string out(bytes.size() * 3 + 1, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t fromLeft = in.size();
+    std::size_t toLeft = out.size();
+    if (iconv(converter, &from, &fromLeft, &to, &toLeft) == static_cast<std::size_t>(-1)) {
+        ADD_FAILURE() << "not Shift_JIS: " << bytes;
+    }
+    iconv_close(converter);
+    out.resize(out.size() - toLeft);
+    return out;
 }
 
 std::string EnvOr(const char* name, const std::string& fallback)

@@ -34,6 +34,10 @@ Bytes ToBytes(const std::string& text);
 // The regular files in `dir` and their contents.
 std::map<std::string, Bytes> ListFiles(const std::string& dir);
 
+// The UTF-8 text of Shift_JIS bytes, as code page 932 reads them (a test failure, and
+// what converted, where they are no such text).
+std::string FromShiftJis(const std::string& bytes);
+
 struct RunResult {
     int status = -1;  // exit status, or -1 when the process did not exit normally
     Bytes out;
