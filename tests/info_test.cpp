@@ -240,37 +240,58 @@ std::string PlanLines(const std::string& out)
 
 // What d88info says d88cut does with the files of the disks it extracts, in order:
 // the progress lines that d88cut prints (one per file written, in full or in part),
-// the unreadable-sectors messages (one per file written in part), and the files left
-// at the end (a later disk's file of the same name replaces an earlier one).
+// the messages about the files' sectors (unreadable ones for a file written in part,
+// then error-marked ones for a file that any error-marked sector went into), and the
+// files left at the end (a later disk's file of the same name replaces an earlier one).
 struct Promise {
     std::string progress;
-    std::string unreadable;
+    std::string sectorMessages;
     std::set<std::string> files;
 };
+
+std::string MessageAbout(const Message& message, const std::string& name)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, message.shiftJis, name.c_str());
+    return text;
+}
 
 Promise PromiseOf(const std::string& out)
 {
     Promise promise;
     std::istringstream in(out);
+    std::string name;        // the file whose lines are being read; empty when not written
+    bool errorMarked = false;
+    const auto endFile = [&] {
+        if (!name.empty() && errorMarked) {
+            promise.sectorMessages += MessageAbout(kErrorMarkedSectorsMessage, name);
+        }
+        name.clear();
+        errorMarked = false;
+    };
     for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 4, "    ") == 0 && line.find(": error-marked") != std::string::npos) {
+            errorMarked = true;
+            continue;
+        }
+        endFile();
         if (line.compare(0, 7, "  file ") != 0) {
             continue;
         }
-        const std::string name = line.substr(7, line.find(':') - 7);
+        const std::string file = line.substr(7, line.find(':') - 7);
         const bool full = line.find(": written in full") != std::string::npos;
         const bool part = line.find(": written in part") != std::string::npos;
         EXPECT_TRUE(full || part || line.find(": not written") != std::string::npos) << line;
         if (full || part) {
-            promise.progress += "cutting ... " + name + "\n";
-            promise.files.insert(name);
+            promise.progress += "cutting ... " + file + "\n";
+            promise.files.insert(file);
+            name = file;
         }
         if (part) {
-            char message[256];
-            std::snprintf(message, sizeof message, kUnreadableSectorsMessage.shiftJis,
-                          name.c_str());
-            promise.unreadable += message;
+            promise.sectorMessages += MessageAbout(kUnreadableSectorsMessage, file);
         }
     }
+    endFile();
     return promise;
 }
 
@@ -286,17 +307,17 @@ void ExpectCutKeepsThePromise(const d88gen::Bytes& image, const std::string& wha
     ASSERT_EQ(cut.status, 0) << what;
     const Promise promise = PromiseOf(Text(info.out));
     EXPECT_EQ(Text(cut.out), promise.progress) << what;
-    std::string unreadable;
+    std::string sectorMessages;
     std::istringstream err(Text(cut.err));
     for (std::string line; std::getline(err, line);) {
-        char probe[256];
         const std::string name = line.substr(0, line.find(':'));
-        std::snprintf(probe, sizeof probe, kUnreadableSectorsMessage.shiftJis, name.c_str());
-        if (line + "\n" == probe) {
-            unreadable += probe;
+        for (const Message* message : {&kUnreadableSectorsMessage, &kErrorMarkedSectorsMessage}) {
+            if (line + "\n" == MessageAbout(*message, name)) {
+                sectorMessages += line + "\n";
+            }
         }
     }
-    EXPECT_EQ(unreadable, promise.unreadable) << what;
+    EXPECT_EQ(sectorMessages, promise.sectorMessages) << what;
     std::set<std::string> files;
     for (const auto& file : ListFiles(dir.path())) {
         if (file.first != "image.d88") {
