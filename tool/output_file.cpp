@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #if defined(__linux__)
+#include <sys/auxv.h>
 #include <sys/random.h>
 #endif
 #endif
@@ -86,7 +87,17 @@ void DrawKey(std::uint64_t key[2])
     }
 #else
 #if defined(__linux__)
-    drawn = getrandom(bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes);
+    // The kernel hands every process 16 random bytes at its start (AT_RANDOM); the keyed
+    // hash tells nothing of them, and taking them costs no system call.
+    const auto* start = reinterpret_cast<const unsigned char*>(getauxval(AT_RANDOM));
+    if (start != nullptr) {
+        for (std::size_t i = 0; i < sizeof bytes; ++i) {
+            bytes[i] = start[i];
+        }
+        drawn = true;
+    } else {
+        drawn = getrandom(bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes);
+    }
 #endif
     if (!drawn) {
         const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
@@ -123,8 +134,23 @@ void NextTemporaryName(const char* name, char* out, std::size_t room)
         DrawKey(key);
     }
     const std::uint64_t tag = KeyedHash(key, drawn++);
-    std::snprintf(out, room, ".d88cut-%s-%08lx%08lx", name,
-                  static_cast<unsigned long>(tag >> 32), static_cast<unsigned long>(tag & 0xFFFFFFFFu));
+    // Formed by hand: printf would cost more than the rest of the name's making.
+    static constexpr char kPrefix[] = ".d88cut-";
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::size_t length = 0;
+    for (const char* p = kPrefix; *p != '\0' && length + 1 < room; ++p) {
+        out[length++] = *p;
+    }
+    for (const char* p = name; *p != '\0' && length + 1 < room; ++p) {
+        out[length++] = *p;
+    }
+    if (length + 18 <= room) {
+        out[length++] = '-';
+        for (int shift = 60; shift >= 0; shift -= 4) {
+            out[length++] = kHex[(tag >> shift) & 0xF];
+        }
+    }
+    out[length] = '\0';
 }
 
 constexpr std::size_t kNameRoom = 64;
