@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "d88cut_version.h"
 #include "game/plans.h"
@@ -113,11 +114,15 @@ TEST(Help, ImagesNamedLikeOptionsAreStillRead)
     }
 }
 
-TEST(Help, ManualPageCarriesTheVersion)
+TEST(Help, ManualPagesCarryTheVersion)
 {
-    std::ifstream page(D88CUT_MANUAL_PAGE);
-    std::stringstream text;
-    text << page.rdbuf();
-    EXPECT_NE(text.str().find("\n.TH D88CUT 1 "), std::string::npos);
-    EXPECT_NE(text.str().find("\"d88cut " D88CUT_VERSION "\""), std::string::npos);
+    const std::pair<const char*, const char*> pages[] = {{D88CUT_MANUAL_PAGE, "\n.TH D88CUT 1 "},
+                                                         {D88INFO_MANUAL_PAGE, "\n.TH D88INFO 1 "}};
+    for (const auto& [path, title] : pages) {
+        std::ifstream page(path);
+        std::stringstream text;
+        text << page.rdbuf();
+        EXPECT_NE(text.str().find(title), std::string::npos) << path;
+        EXPECT_NE(text.str().find("\"d88cut " D88CUT_VERSION "\""), std::string::npos) << path;
+    }
 }
