@@ -161,6 +161,11 @@ std::vector<Entry> Entries()
         image[27] = 0xFF;  // media type 255
         add("long-name-media-255", image);
     }
+    {
+        Disk disk = TrimmedGameDisk(1);
+        disk.name = "\x83" "f\x83" "B\x83X\x83N1";  // a Shift_JIS name: ディスク1
+        add("shift-jis-name", BuildDisk(disk));
+    }
 
     // Track tables.
     {

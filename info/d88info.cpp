@@ -7,6 +7,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#elif defined(__EMSCRIPTEN__)
+#include <emscripten.h>
 #else
 #include <iconv.h>
 #endif
@@ -17,6 +19,23 @@
 #include "game/disk_kind.h"
 #include "game/plans.h"
 #include "game/recognition.h"
+
+#if defined(__EMSCRIPTEN__)
+// In the web page the browser's own decoder converts: the C library's would bring its
+// tables of every East Asian character set into the page, twice the page's weight.
+// The result is the number of bytes written before the NUL, or -1.
+EM_JS(int, DecodeShiftJisInBrowser, (const char* name, int length, char* text, int room), {
+    try {
+        const decoded = new TextDecoder("shift_jis", {fatal: true}).decode(HEAPU8.subarray(name, name + length));
+        if (lengthBytesUTF8(decoded) + 1 > room) {
+            return -1;
+        }
+        return stringToUTF8(decoded, text, room);
+    } catch (e) {
+        return -1;
+    }
+});
+#endif
 
 namespace {
 
@@ -148,7 +167,10 @@ std::int32_t ParseNumber(const char* text)
 // not fit.
 bool ShiftJisToUtf8(const char* name, char* text, std::size_t room)
 {
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+    return DecodeShiftJisInBrowser(name, static_cast<int>(std::strlen(name)), text,
+                                   static_cast<int>(room)) >= 0;
+#elif defined(_WIN32)
     wchar_t wide[64];
     const int length = static_cast<int>(std::strlen(name));
     const int wideLength = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, name, length, wide, 64);
