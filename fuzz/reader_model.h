@@ -123,14 +123,18 @@ public:
         return total;
     }
 
-    std::int32_t ReadSectorIds(std::int32_t track, std::uint8_t* out, std::int32_t maxLength) const
+    // The walk over a track's record headers that listing does: at most maxRecords,
+    // ended by a sector count of 0, by the count of the record itself, or by the end of
+    // the image; `visit` gets each header's 16 bytes and its place in the listing.
+    template <typename Visit>
+    std::int32_t WalkHeaders(std::int32_t track, std::int64_t maxRecords, Visit visit) const
     {
         std::uint64_t at;
         if (!TrackStart(track, at)) {
             return 0;
         }
-        std::int32_t written = 0;
-        for (std::int64_t k = 1; 4 * k <= maxLength; ++k) {
+        std::int32_t listed = 0;
+        for (std::int64_t k = 1; k <= maxRecords; ++k) {
             if (at + 16 > size_) {
                 break;
             }
@@ -140,13 +144,19 @@ public:
             if (count == 0) {
                 break;
             }
-            std::memcpy(out + written, header, 4);
-            written += 4;
+            visit(header, listed++);
             if (k == count) {
                 break;
             }
         }
-        return written;
+        return listed;
+    }
+
+    std::int32_t ReadSectorIds(std::int32_t track, std::uint8_t* out, std::int32_t maxLength) const
+    {
+        return 4 * WalkHeaders(track, maxLength / 4, [out](const std::uint8_t* header, std::int32_t i) {
+                   std::memcpy(out + 4 * i, header, 4);
+               });
     }
 
     // One record's header fields, as stored.
@@ -159,28 +169,10 @@ public:
 
     std::int32_t ReadRecordHeaders(std::int32_t track, Header* out, std::int32_t maxRecords) const
     {
-        std::uint64_t at;
-        if (!TrackStart(track, at)) {
-            return 0;
-        }
-        std::int32_t listed = 0;
-        for (std::int32_t k = 1; k <= maxRecords; ++k) {
-            if (at + 16 > size_) {
-                break;
-            }
-            const std::uint8_t* header = data_ + at;
-            const std::int32_t count = Le16(header + 4);
-            at += 16 + static_cast<std::uint64_t>(Le16(header + 14));
-            if (count == 0) {
-                break;
-            }
-            out[listed++] = {header[0], header[1], header[2], header[3], count,
-                             header[6], header[7], header[8], Le16(header + 14)};
-            if (k == count) {
-                break;
-            }
-        }
-        return listed;
+        return WalkHeaders(track, maxRecords, [out](const std::uint8_t* header, std::int32_t i) {
+            out[i] = {header[0], header[1], header[2], header[3], Le16(header + 4),
+                      header[6], header[7], header[8], Le16(header + 14)};
+        });
     }
 
     // The records whose data the last ReadSector or ReadSectors copied, in full or in
