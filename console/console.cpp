@@ -105,29 +105,39 @@ TextEncoding ChooseWindowsTextEncoding(bool console)
     return console ? TextEncoding::WindowsConsole : TextEncoding::ShiftJis;
 }
 
-// Decided at the first call, by hand rather than by a static initialised in the
-// function: that would need the C++ runtime's guard, and so its whole library loaded
-// at every start of the tool. Two threads that both decide decide alike.
+namespace {
+
+// A stream's encoding, decided at the first call for it, by hand rather than by a
+// static initialised in the function: that would need the C++ runtime's guard, and so
+// its whole library loaded at every start of the tool. Two threads that both decide
+// decide alike.
+struct DecidedEncoding {
+    bool decided;
+    TextEncoding encoding;
+};
+
+TextEncoding Decide(DecidedEncoding& slot, std::FILE* stream)
+{
+    if (!slot.decided) {
+        slot.encoding = EncodingOf(stream);
+        slot.decided = true;
+    }
+    return slot.encoding;
+}
+
+DecidedEncoding standardError = {false, TextEncoding::ShiftJis};
+DecidedEncoding standardOutput = {false, TextEncoding::ShiftJis};
+
+}  // namespace
+
 TextEncoding StandardErrorEncoding()
 {
-    static bool decided = false;
-    static TextEncoding encoding = TextEncoding::ShiftJis;
-    if (!decided) {
-        encoding = EncodingOf(stderr);
-        decided = true;
-    }
-    return encoding;
+    return Decide(standardError, stderr);
 }
 
 TextEncoding StandardOutputEncoding()
 {
-    static bool decided = false;
-    static TextEncoding encoding = TextEncoding::ShiftJis;
-    if (!decided) {
-        encoding = EncodingOf(stdout);
-        decided = true;
-    }
-    return encoding;
+    return Decide(standardOutput, stdout);
 }
 
 void WriteUtf8(std::FILE* stream, const char* text)
