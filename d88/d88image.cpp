@@ -276,20 +276,7 @@ std::int32_t D88Image::ReadSectors(std::int32_t track, std::int32_t c, std::int3
             break;  // a missing or short sector ends the run and is not counted
         }
         total += piece;
-        if (r == lastSector) {
-            // Past the last sector of a track the run goes on with the other side,
-            // and with the next cylinder once the side comes back to 0.
-            ++track;
-            r = firstSector;
-            if (h == 0) {
-                h = 1;
-            } else {
-                h = 0;
-                ++c;
-            }
-        } else {
-            ++r;
-        }
+        StepRun(track, c, h, r);
     }
     return total;
 }

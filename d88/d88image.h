@@ -79,6 +79,25 @@ public:
     // before it wraps to the other side or the next cylinder.
     void SetSectorRange(std::int32_t first, std::int32_t last);
 
+    // Moves (track, c, h, r) to the sector that ReadSectors reads next: R + 1, or past
+    // the last sector of the range the first sector of the next track, on the other
+    // side, and on the next cylinder once the side comes back to 0.
+    void StepRun(std::int32_t& track, std::int32_t& c, std::int32_t& h, std::int32_t& r) const
+    {
+        if (r != lastSector) {
+            ++r;
+            return;
+        }
+        ++track;
+        r = firstSector;
+        if (h == 0) {
+            h = 1;
+        } else {
+            h = 0;
+            ++c;
+        }
+    }
+
     // Copies at most maxLength bytes of the sector with ID (c, h, r, n) on `track` of
     // the current disk; the result is the number of bytes the image delivered.
     std::int32_t ReadSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,

@@ -77,6 +77,8 @@ constexpr std::int32_t kMaxSizeCode = 23;     // 128 << 23 bytes still fits a 32
 // The sector numbers that d88cut's runs step through on every track.
 constexpr std::int32_t kFirstSector = 1;
 constexpr std::int32_t kLastSector = 16;
+// The most sectors a plan's run covers, and so the most findings a file can have.
+constexpr std::int32_t kMaxRunSectors = 16;
 
 RecordHeader records[kMaxListedSectors + 1];  // one more, to see that there are more
 std::uint8_t sectorData[kMaxDataSize];
@@ -477,47 +479,34 @@ struct RunSector {
     std::int32_t track, c, h, r;
 };
 
-// The sector after `at` in a run: R up to the last sector of the track, then the
-// first sector of the next track, on the other side or the next cylinder, as the
-// reader's ReadSectors steps.
-RunSector NextSector(RunSector at)
+// The sector after `at` in a run, as the reader's ReadSectors steps.
+RunSector NextSector(const D88Image& image, RunSector at)
 {
-    if (at.r != kLastSector) {
-        ++at.r;
-        return at;
-    }
-    ++at.track;
-    at.r = kFirstSector;
-    if (at.h == 0) {
-        at.h = 1;
-    } else {
-        at.h = 0;
-        ++at.c;
-    }
+    image.StepRun(at.track, at.c, at.h, at.r);
     return at;
 }
 
 // `count` sectors of a run from `first` on, one "track T (C c H h R a-b N n)" per
 // track they lie on.
-void PrintRun(RunSector first, std::int32_t count, std::int32_t n)
+void PrintRun(const D88Image& image, RunSector first, std::int32_t count, std::int32_t n)
 {
     RunSector at = first;
     const char* separator = "";
     std::int32_t left = count;
     while (left > 0) {
         const RunSector start = at;
-        std::int32_t last = at.r;
+        RunSector next = NextSector(image, at);
         --left;
-        while (left > 0 && at.r != kLastSector) {
-            at = NextSector(at);
-            last = at.r;
+        while (left > 0 && next.track == at.track) {
+            at = next;
+            next = NextSector(image, at);
             --left;
         }
         PrintUtf8(stdout, "%strack %d (C %d H %d R ", separator, start.track, start.c, start.h);
-        PrintRange(start.r, last);
+        PrintRange(start.r, at.r);
         PrintUtf8(stdout, " N %d)", n);
         separator = ", ";
-        at = NextSector(at);
+        at = next;
     }
 }
 
@@ -544,7 +533,7 @@ void PrintPlannedFile(D88Image& image, const PlannedFile& file)
         std::int32_t wanted;
         std::int32_t status;
     };
-    Note notes[kLastSector * 2 + 1];  // the plans' runs are at most 16 sectors
+    Note notes[kMaxRunSectors];
     std::int32_t noteCount = 0;
     std::int32_t errorMarked = 0;
     std::int32_t stoppedAt = sectors;  // the sector at which the run ends early
@@ -574,14 +563,14 @@ void PrintPlannedFile(D88Image& image, const PlannedFile& file)
             stop = finding;
             break;
         }
-        at = NextSector(at);
+        at = NextSector(image, at);
     }
 
     if (stoppedAt == 0 && stop == SectorFinding::Missing) {
         noteCount = 0;  // the verdict says it all
     }
     PrintUtf8(stdout, "  file %s: ", file.name);
-    PrintRun(first, sectors, file.n);
+    PrintRun(image, first, sectors, file.n);
     PrintUtf8(stdout, ", %d %s: ", sectors, Plural(sectors, "sector", "sectors"));
     if (sectors == 0 || stoppedAt == 0) {
         PrintUtf8(stdout, "not written, its first sector is %s\n",
@@ -598,7 +587,7 @@ void PrintPlannedFile(D88Image& image, const PlannedFile& file)
     for (std::int32_t i = 0; i < noteCount; ++i) {
         const Note& note = notes[i];
         WriteUtf8(stdout, "    ");
-        PrintRun(note.at, 1, file.n);
+        PrintRun(image, note.at, 1, file.n);
         switch (note.finding) {
         case SectorFinding::ErrorMarked:
             PrintUtf8(stdout, ": error-marked, status 0x%02X (%s), read all the same\n",
@@ -618,7 +607,7 @@ void PrintPlannedFile(D88Image& image, const PlannedFile& file)
     // The run ends at the missing or short sector: what lies behind it is never read.
     if (stoppedAt > 0 && stoppedAt + 1 < sectors) {
         WriteUtf8(stdout, "    not read: ");
-        PrintRun(NextSector(at), sectors - stoppedAt - 1, file.n);
+        PrintRun(image, NextSector(image, at), sectors - stoppedAt - 1, file.n);
         WriteUtf8(stdout, "\n");
     }
 }
