@@ -281,50 +281,49 @@ std::int32_t D88Image::ReadSectors(std::int32_t track, std::int32_t c, std::int3
     return total;
 }
 
-std::int32_t D88Image::ReadSectorIds(std::int32_t track, std::uint8_t* destination,
-                                     std::int32_t maxLength)
-{
-    if (!SeekToTrack(track)) {
-        return 0;
-    }
-    std::int32_t written = 0;
-    for (std::int32_t k = 1; 4 * static_cast<std::int64_t>(k) <= maxLength; ++k) {
-        SectorHeader header;
-        if (!ReadSectorHeader(header) || header.sectorCount == 0) {
-            break;
-        }
-        std::memcpy(destination + written, header.id, 4);
-        written += 4;
-        if (k == header.sectorCount) {
-            break;
-        }
-        Skip(header.dataSize);
-    }
-    return written;
-}
-
-std::int32_t D88Image::ReadRecordHeaders(std::int32_t track, RecordHeader* destination,
-                                         std::int32_t maxRecords)
+// The walk of the listings: at most maxRecords of a track's records in stored order,
+// each header handed to `list` with its place in the listing, ended by a record that
+// says the track has no records, by the count of the record itself, or by the end of
+// the image. The result is the number listed.
+template <typename List>
+std::int32_t D88Image::ListRecords(std::int32_t track, std::int32_t maxRecords, List list)
 {
     if (!SeekToTrack(track)) {
         return 0;
     }
     std::int32_t listed = 0;
-    for (std::int32_t k = 1; k <= maxRecords; ++k) {
+    // Records with differing counts can make the walk outrun any 32-bit record number.
+    for (std::int64_t k = 1; k <= maxRecords; ++k) {
         SectorHeader header;
         if (!ReadSectorHeader(header) || header.sectorCount == 0) {
             break;
         }
-        const std::uint8_t* bytes = header.id;
-        destination[listed++] = {bytes[0], bytes[1], bytes[2], bytes[3], header.sectorCount,
-                                 bytes[kDensityField], bytes[kDeletedMarkField], bytes[kStatusField],
-                                 header.dataSize};
+        list(header, listed++);
         if (k == header.sectorCount) {
             break;
         }
         Skip(header.dataSize);
     }
     return listed;
+}
+
+std::int32_t D88Image::ReadSectorIds(std::int32_t track, std::uint8_t* destination,
+                                     std::int32_t maxLength)
+{
+    return 4 * ListRecords(track, maxLength / 4, [destination](const SectorHeader& header, std::int32_t i) {
+               std::memcpy(destination + 4 * i, header.id, 4);
+           });
+}
+
+std::int32_t D88Image::ReadRecordHeaders(std::int32_t track, RecordHeader* destination,
+                                         std::int32_t maxRecords)
+{
+    return ListRecords(track, maxRecords, [destination](const SectorHeader& header, std::int32_t i) {
+        const std::uint8_t* bytes = header.id;
+        destination[i] = {bytes[0], bytes[1], bytes[2], bytes[3], header.sectorCount,
+                          bytes[kDensityField], bytes[kDeletedMarkField], bytes[kStatusField],
+                          header.dataSize};
+    });
 }
 
 void D88Image::DropWindow()

@@ -130,6 +130,8 @@ private:
     void ClearCurrentDisk();
     bool SeekToTrack(std::int32_t track);
     bool ReadSectorHeader(SectorHeader& header);
+    template <typename List>
+    std::int32_t ListRecords(std::int32_t track, std::int32_t maxRecords, List list);
     std::int32_t FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                              std::int32_t n, std::uint8_t* destination, std::int32_t maxLength);
 
