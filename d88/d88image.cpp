@@ -60,6 +60,8 @@ D88Image::D88Image()
       mediaType(-1),
       diskName(),
       readReport{0, 0, -1},
+      imageSize(0),
+      readFailed(false),
       readPosition(0),
       windowStart(0),
       windowEnd(0)

@@ -67,6 +67,17 @@ public:
     bool Close();
     std::int32_t GetDiskCount() const { return diskCount; }
 
+    // The bytes of the open image: a regular file's size when it was opened, or what
+    // was taken in from a pipe or another stream; 0 when none is open.
+    std::uint64_t GetImageSize() const { return imageSize; }
+
+    // True when the last call of Open, SelectDisk, ReadSector, ReadSectors,
+    // ReadSectorIds or ReadRecordHeaders met a failed read of the image file (an I/O
+    // error, as against the end of the file). What that call found before the failure
+    // stands; nothing behind it was read. After Open, the directory holds the disks
+    // found before the failure.
+    bool ReadFailed() const { return readFailed; }
+
     // Makes disk `index` of the directory current by loading its header.
     bool SelectDisk(std::int32_t index);
     std::int32_t GetCurrentDisk() const { return currentDisk; }
@@ -161,6 +172,8 @@ private:
     std::int32_t mediaType;
     char diskName[kDiskNameSize];
     ReadReport readReport;
+    std::uint64_t imageSize;
+    bool readFailed;
 
     std::uint64_t readPosition;  // where the next read begins in the image file
     std::uint64_t windowStart;   // file offset of window[0]
