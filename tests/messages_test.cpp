@@ -17,7 +17,9 @@ namespace {
 std::vector<const Message*> AllMessages()
 {
     std::vector<const Message*> messages = {&kOpenFailedMessage, &kUnreadableSectorsMessage,
-                                            &kWriteFailedMessage, &kErrorMarkedSectorsMessage};
+                                            &kWriteFailedMessage, &kErrorMarkedSectorsMessage,
+                                            &kImageReadFailedMessage, &kRunReadFailedMessage,
+                                            &kDiskReadFailedMessage, &kProbeReadFailedMessage};
     for (const Message& recognised : kRecognitionMessages) {
         if (recognised.shiftJis != nullptr) {
             messages.push_back(&recognised);
@@ -31,7 +33,7 @@ std::vector<const Message*> AllMessages()
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
     const std::vector<const Message*> messages = AllMessages();
-    ASSERT_EQ(messages.size(), 10u);
+    ASSERT_EQ(messages.size(), 14u);
     for (const Message* message : messages) {
         EXPECT_EQ(testing_support::FromShiftJis(message->shiftJis), message->utf8);
         EXPECT_STRNE(message->english, "");

@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: MIT
+// The image as the programs get it: through a pipe or a FIFO instead of a regular
+// file, and with reads of it that fail. The real binaries run; a failed read is
+// injected with strace, so that the binary tested is the one that ships.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "fuzz/catalogue.h"
+#include "imagegen/game_disks.h"
+#include "tests/support.h"
+#include "tool/messages.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::string Cut() { return EnvOr("D88CUT_BINARY", D88CUT_BINARY); }
+std::string Info() { return EnvOr("D88INFO_BINARY", D88INFO_BINARY); }
+
+std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Everything a run leaves: its status, both streams and the files in its directory.
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+    std::map<std::string, Bytes> files;
+};
+
+Outcome Finish(const RunResult& run, const std::string& dir)
+{
+    return {run.status, AsString(run.out), AsString(run.err), ListFiles(dir)};
+}
+
+void ExpectSame(const Outcome& got, const Outcome& wanted, const std::string& what)
+{
+    EXPECT_EQ(got.status, wanted.status) << what;
+    EXPECT_EQ(got.out, wanted.out) << what;
+    EXPECT_EQ(got.err, wanted.err) << what;
+    EXPECT_TRUE(got.files == wanted.files) << what;
+}
+
+// The command words of `binary` with `args`, under the runner where one is set.
+std::vector<std::string> Command(const std::string& binary, const std::vector<std::string>& args)
+{
+    std::vector<std::string> words = RunnerWords();
+    words.push_back(binary);
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+// Runs the command in `dir` with the image's bytes coming through a pipe, named to it
+// as /dev/stdin in place of the image argument.
+Outcome RunThroughPipe(const std::string& binary, const std::string& image,
+                       std::vector<std::string> args, const std::string& dir)
+{
+    args.insert(args.begin(), "/dev/stdin");
+    std::vector<std::string> argv = {"sh", "-c", "image=$1; shift; cat \"$image\" | \"$@\"", "sh",
+                                     image};
+    for (const std::string& word : Command(binary, args)) {
+        argv.push_back(word);
+    }
+    return Finish(RunProgram("/bin/sh", argv, dir), dir);
+}
+
+Outcome RunDirect(const std::string& binary, const std::vector<std::string>& args, const std::string& dir)
+{
+    const std::vector<std::string> words = Command(binary, args);
+    std::vector<std::string> argv = {"env"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return Finish(RunProgram("/usr/bin/env", argv, dir), dir);
+}
+
+std::vector<catalogue::Entry> SampleAndCatalogue()
+{
+    Bytes sample;
+    for (int kind = 1; kind <= 6; ++kind) {
+        const Bytes disk = d88gen::BuildDisk(d88gen::MakeGameDisk(kind));
+        sample.insert(sample.end(), disk.begin(), disk.end());
+    }
+    std::vector<catalogue::Entry> entries = {{"sample", sample, 0}};
+    for (const catalogue::Entry& entry : catalogue::Entries()) {
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+}  // namespace
+
+// A pipe is read as the same bytes in a file would be: the same files, messages and
+// status from d88cut, the same report from d88info (but for the name it is given).
+TEST(ImageFromPipe, GivesWhatTheFileGives)
+{
+    for (const catalogue::Entry& entry : SampleAndCatalogue()) {
+        ScratchDir home;
+        const std::string image = home / "image.d88";
+        ASSERT_TRUE(d88gen::WriteBytes(image, entry.image));
+        std::vector<std::string> extra;
+        if (entry.forcedKind != 0) {
+            extra.push_back(std::to_string(entry.forcedKind));
+        }
+        ScratchDir fromFile;
+        ScratchDir fromPipe;
+        std::vector<std::string> args = {image};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ExpectSame(RunThroughPipe(Cut(), image, extra, fromPipe.path()),
+                   RunDirect(Cut(), args, fromFile.path()), entry.name + " (d88cut)");
+
+        ScratchDir infoFile;
+        ScratchDir infoPipe;
+        Outcome viaPipe = RunThroughPipe(Info(), image, {}, infoPipe.path());
+        Outcome viaFile = RunDirect(Info(), {image}, infoFile.path());
+        viaFile.out = std::regex_replace(viaFile.out, std::regex("^" + image), "/dev/stdin");
+        ExpectSame(viaPipe, viaFile, entry.name + " (d88info)");
+    }
+}
+
+TEST(ImageFromPipe, FifoWithAWriterAndEndlessDevice)
+{
+    const std::vector<catalogue::Entry> entries = SampleAndCatalogue();
+    ScratchDir home;
+    const std::string image = home / "image.d88";
+    const std::string fifo = home / "fifo";
+    ASSERT_TRUE(d88gen::WriteBytes(image, entries[0].image));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ScratchDir fromFile;
+    ScratchDir fromFifo;
+    std::vector<std::string> argv = {"sh", "-c", "cat \"$1\" > \"$2\" & shift 2; exec \"$@\"", "sh",
+                                     image, fifo};
+    for (const std::string& word : Command(Cut(), {fifo})) {
+        argv.push_back(word);
+    }
+    const Outcome viaFifo = Finish(RunProgram("/bin/sh", argv, fromFifo.path()), fromFifo.path());
+    ExpectSame(viaFifo, RunDirect(Cut(), {image}, fromFile.path()), "FIFO");
+    EXPECT_EQ(viaFifo.files.size(), 31u);
+
+    // A stream that never ends is refused once it passes what an image can hold.
+    if (RunnerWords().empty()) {
+        ScratchDir work;
+        const Outcome endless = RunDirect(Cut(), {"/dev/zero"}, work.path());
+        EXPECT_EQ(endless.status, 1);
+        EXPECT_EQ(endless.err, kOpenFailedMessage.shiftJis);
+        EXPECT_TRUE(endless.files.empty());
+    }
+}
+
+namespace {
+
+// One read system call of the image file, as strace saw it.
+struct ImageRead {
+    std::size_t call;      // which read call of the process it is, counted from 1
+    std::uint64_t offset;  // where in the image it starts
+    std::uint64_t length;  // bytes asked for
+};
+
+bool StraceWorks()
+{
+    return RunnerWords().empty() &&
+           RunProgram("/usr/bin/env", {"env", "strace", "-o", "/dev/null", "true"}, "/").status == 0;
+}
+
+// Runs the command under strace and lists its reads of `image`, in order.
+std::vector<ImageRead> TraceImageReads(const std::vector<std::string>& command, const std::string& image,
+                                       const std::string& dir)
+{
+    const std::string log = dir + ".strace";
+    std::vector<std::string> argv = {"env", "strace", "-qq", "-s", "0", "-o", log,
+                                     "-e", "trace=openat,read,lseek"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    RunProgram("/usr/bin/env", argv, dir);
+    std::ifstream lines(log);
+    std::vector<ImageRead> reads;
+    std::size_t calls = 0;
+    std::string imageFd;
+    std::uint64_t position = 0;
+    const std::regex open("^openat\\(AT_FDCWD, \"" + image + "\", .*\\)\\s+= (\\d+)$");
+    const std::regex seek("^lseek\\((\\d+), (-?\\d+), SEEK_SET\\)\\s+= (\\d+)$");
+    const std::regex read("^read\\((\\d+), .*, (\\d+)\\)\\s+= (-?\\d+).*$");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, open)) {
+            imageFd = match[1];
+            position = 0;
+        } else if (std::regex_match(line, match, seek) && match[1] == imageFd) {
+            position = std::stoull(match[3]);
+        } else if (std::regex_match(line, match, read)) {
+            ++calls;
+            if (match[1] == imageFd) {
+                reads.push_back({calls, position, std::stoull(match[2])});
+                const long long got = std::stoll(match[3]);
+                position += got > 0 ? static_cast<std::uint64_t>(got) : 0;
+            }
+        }
+    }
+    std::remove(log.c_str());
+    return reads;
+}
+
+// Runs the command with read call number `call` failing with EIO.
+Outcome RunWithFailedRead(const std::vector<std::string>& command, std::size_t call, const std::string& dir)
+{
+    std::vector<std::string> argv = {"env", "strace", "-qq", "-o", "/dev/null", "-e", "trace=read",
+                                     "-e", "inject=read:error=EIO:when=" + std::to_string(call)};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return Finish(RunProgram("/usr/bin/env", argv, dir), dir);
+}
+
+Bytes Concatenate(const std::vector<Bytes>& disks, std::size_t first, std::size_t last)
+{
+    Bytes image;
+    for (std::size_t i = first; i <= last && i < disks.size(); ++i) {
+        image.insert(image.end(), disks[i].begin(), disks[i].end());
+    }
+    return image;
+}
+
+std::string Said(const Message& message, const std::string& value)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, message.shiftJis, value.c_str());
+    return text;
+}
+
+}  // namespace
+
+// A read of the image that fails is never its end: the disks, files and probes that it
+// costs are reported, the rest is cut as ever, and the status is 1.
+TEST(FailedImageRead, IsReportedWhereverItFalls)
+{
+    if (!StraceWorks()) {
+        GTEST_SKIP() << "strace cannot run here (or the programs run under a runner)";
+    }
+    std::vector<Bytes> disks;
+    std::vector<std::uint64_t> offsets;
+    std::uint64_t offset = 0;
+    for (int kind = 1; kind <= 6; ++kind) {
+        disks.push_back(d88gen::BuildDisk(d88gen::MakeGameDisk(kind)));
+        offsets.push_back(offset);
+        offset += disks.back().size();
+    }
+    auto trackOffset = [&](std::size_t disk, int track) {
+        const std::uint8_t* entry = disks[disk].data() + 32 + 4 * track;
+        return offsets[disk] + (entry[0] | entry[1] << 8 | entry[2] << 16 | std::uint64_t{entry[3]} << 24);
+    };
+    ScratchDir home;
+    const std::string image = home / "image.d88";
+    ASSERT_TRUE(d88gen::WriteBytes(image, Concatenate(disks, 0, 5)));
+
+    // What d88cut does on a part of the image, as the expected runs are put together.
+    auto cutOf = [&](std::size_t first, std::size_t last, const std::string& forced) {
+        ScratchDir part;
+        ScratchDir work;
+        const std::string path = part / "part.d88";
+        d88gen::WriteBytes(path, Concatenate(disks, first, last));
+        std::vector<std::string> args = {path};
+        if (!forced.empty()) {
+            args.push_back(forced);
+        }
+        return RunDirect(Cut(), args, work.path());
+    };
+    auto join = [](Outcome a, const std::string& message, const Outcome& b) {
+        a.err += message + b.err;
+        a.out += b.out;
+        a.status = 1;
+        for (const auto& [name, bytes] : b.files) {
+            a.files[name] = bytes;
+        }
+        return a;
+    };
+    const Outcome none = {0, "", "", {}};
+    const Outcome whole = cutOf(0, 5, "");
+    Outcome withoutMusdrv = whole;
+    withoutMusdrv.status = 1;
+    withoutMusdrv.out.erase(withoutMusdrv.out.find("cutting ... MUSDRV\n"), 19);
+    withoutMusdrv.files.erase("MUSDRV");
+    withoutMusdrv.err.insert(withoutMusdrv.err.find('\n') + 1, Said(kRunReadFailedMessage, "MUSDRV"));
+    Outcome forcedMap = cutOf(0, 0, "4");
+    forcedMap.err = Said(kProbeReadFailedMessage, "0") + forcedMap.err;
+    forcedMap.status = 1;
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        // The read to fail: the first of the image's reads, from the `after`th on, that
+        // covers byte `at` of the image.
+        std::size_t after;
+        std::uint64_t at;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"the directory, at the third disk's header", {image}, 0, offsets[2],
+         join(cutOf(0, 1, ""), Said(kImageReadFailedMessage, ""), none)},
+        {"the second disk's header", {image}, 6, offsets[1],
+         join(cutOf(0, 0, ""), Said(kDiskReadFailedMessage, "1"), cutOf(2, 5, ""))},
+        {"the second disk's second probe", {image}, 6, trackOffset(1, 19),
+         join(cutOf(0, 0, ""), Said(kProbeReadFailedMessage, "1"), cutOf(2, 5, ""))},
+        {"the run of MUSDRV", {image}, 6, trackOffset(0, 66), withoutMusdrv},
+        {"a probe under a forced kind", {image, "4"}, 6, trackOffset(0, 19), forcedMap},
+    };
+    for (const Case& c : cases) {
+        ScratchDir traced;
+        const std::vector<std::string> command = Command(Cut(), c.args);
+        const std::vector<ImageRead> reads = TraceImageReads(command, image, traced.path());
+        std::size_t call = 0;
+        for (std::size_t i = c.after; i < reads.size() && call == 0; ++i) {
+            if (reads[i].offset <= c.at && c.at < reads[i].offset + reads[i].length) {
+                call = reads[i].call;
+            }
+        }
+        ASSERT_NE(call, 0u) << c.what;
+        ScratchDir work;
+        ExpectSame(RunWithFailedRead(command, call, work.path()), c.expected, c.what);
+    }
+}
