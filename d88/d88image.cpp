@@ -266,6 +266,22 @@ std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32
     return FindAndRead(track, c, h, r, n, destination, maxLength);
 }
 
+// Copies the data of the record whose header was just read, at most maxLength bytes,
+// and adds the record to the report when any byte came.
+inline std::int32_t D88Image::ReadRecordData(const SectorHeader& header, std::uint8_t* destination,
+                                      std::int32_t maxLength)
+{
+    const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
+    const std::uint8_t status = header.id[kStatusField];  // the read may move the window
+    const std::int32_t got = length > 0 ? ReadBytes(destination, length) : 0;
+    if (got > 0) {
+        ++readReport.records;
+        readReport.errorRecords += IsErrorStatus(status) ? 1 : 0;
+        readReport.lastStatus = status;
+    }
+    return got;
+}
+
 // ReadSector without starting a new report, so that a run's report covers all of it.
 std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* destination,
@@ -289,7 +305,7 @@ std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int3
             return storable ? ReadIndexed(slot, wanted, destination, maxLength) : 0;
         }
     }
-    for (std::int32_t k = 1; k <= kMaxWalk; ++k) {
+    for (std::int32_t k = 1; k <= kIndexAfter; ++k) {
         SectorHeader header;
         if (!ReadSectorHeader(header) || header.sectorCount == 0) {
             return 0;
@@ -301,30 +317,11 @@ std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int3
             return 0;
         }
         Skip(header.dataSize);
-        if (k == kIndexAfter) {
-            // A long track: the rest of this lookup, and every later one on the track,
-            // go through its index.
-            const std::int32_t slot = IndexTrack(start);
-            return storable ? ReadIndexed(slot, wanted, destination, maxLength) : 0;
-        }
     }
-    return 0;
-}
-
-// Copies the data of the record whose header was just read, at most maxLength bytes,
-// and adds the record to the report when any byte came.
-std::int32_t D88Image::ReadRecordData(const SectorHeader& header, std::uint8_t* destination,
-                                      std::int32_t maxLength)
-{
-    const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
-    const std::uint8_t status = header.id[kStatusField];  // the read may move the window
-    const std::int32_t got = length > 0 ? ReadBytes(destination, length) : 0;
-    if (got > 0) {
-        ++readReport.records;
-        readReport.errorRecords += IsErrorStatus(status) ? 1 : 0;
-        readReport.lastStatus = status;
-    }
-    return got;
+    // A long track: the rest of this lookup, and every later one on the track, go
+    // through its index.
+    const std::int32_t slot = IndexTrack(start);
+    return storable ? ReadIndexed(slot, wanted, destination, maxLength) : 0;
 }
 
 // The slot of the index that holds the track whose walk starts at `start`, -1 when none
