@@ -7,7 +7,12 @@
 #if !defined(NOMINMAX)
 #define NOMINMAX
 #endif
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
+#else
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -27,6 +32,61 @@ constexpr int kDataSizeField = 14;
 
 // 128 << 23 is the largest sector size that is still a positive 32-bit count.
 constexpr std::int32_t kMaxSizeCode = 23;
+
+// The most bytes taken in from an image that is not a regular file: 64 disks of the
+// largest kind are about 80 MiB, so this leaves room, and a stream without end (a
+// device such as /dev/urandom) is refused once it passes it.
+constexpr std::uint64_t kMaxStreamedImage = std::uint64_t{256} << 20;
+
+// An unnamed temporary file, open for reading and writing, that goes when it is closed.
+std::FILE* OpenScratchFile()
+{
+#if defined(_WIN32)
+    // The C runtime's tmpfile() creates its file in the root of the drive, where a user
+    // may not write; the user's temporary folder is the place.
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t path[MAX_PATH + 1];
+    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"d88", 0, path) == 0) {
+        return nullptr;
+    }
+    const HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DeleteFileW(path);
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_BINARY | _O_RDWR);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(descriptor, "w+b");
+    if (file == nullptr) {
+        _close(descriptor);
+    }
+    return file;
+#else
+    return std::tmpfile();
+#endif
+}
+
+// True, with the file's size, when `file` is a regular file, which the reader reads in
+// place; false, with no size, for a pipe, a FIFO, a device or a terminal. False with
+// `known` cleared when the file cannot be asked at all.
+bool IsRegularFile(std::FILE* file, std::uint64_t& size, bool& known)
+{
+#if defined(_WIN32)
+    struct _stat64 info;
+    known = _fstat64(_fileno(file), &info) == 0;
+    const bool regular = known && (info.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat info;
+    known = fstat(fileno(file), &info) == 0;
+    const bool regular = known && S_ISREG(info.st_mode);
+#endif
+    size = regular && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return regular;
+}
 
 }  // namespace
 
@@ -102,6 +162,12 @@ bool D88Image::Open(const char* path)
     // cost an allocation and a copy.
     std::setvbuf(imageFile, nullptr, _IONBF, 0);
     DropWindow();
+    readFailed = false;
+    bool known = false;
+    if (!IsRegularFile(imageFile, imageSize, known) && (!known || !TakeInStream())) {
+        Close();
+        return false;
+    }
 
     // Every disk starts where the previous one's disk size says; the walk trusts the
     // sizes and stops only at a header that the file does not hold in full, or at 64.
@@ -111,17 +177,50 @@ bool D88Image::Open(const char* path)
         std::uint8_t header[kDiskHeaderSize];
         // Straight from the file: a window's worth of bytes per disk would be wasted here.
         if (ReadFromFile(offset, header, kDiskHeaderSize) < kDiskHeaderSize) {
-            break;
+            break;  // the end of the image, or a failed read, which readFailed tells
         }
         directory[diskCount] = offset;
         offset += DecodeLE32(header + kHeaderDiskSize);
         ++diskCount;
     }
     // A path that opens but cannot be read at all, such as a directory, is no image.
-    if (diskCount == 0 && std::ferror(imageFile)) {
+    if (diskCount == 0 && readFailed) {
         Close();
+        readFailed = true;
         return false;
     }
+    return true;
+}
+
+// Copies the whole stream of an image that is not a regular file into an unnamed
+// temporary file, which then stands in for it, so that the walks can seek. False when
+// the stream fails or passes kMaxStreamedImage, or when no temporary file can be had.
+bool D88Image::TakeInStream()
+{
+    std::FILE* copy = OpenScratchFile();
+    if (copy == nullptr) {
+        return false;
+    }
+    std::setvbuf(copy, nullptr, _IONBF, 0);
+    std::uint64_t total = 0;
+    bool sound = true;
+    // The window is free until the directory is read: it serves as the copy's buffer.
+    while (sound) {
+        const std::size_t got = std::fread(window, 1, sizeof window, imageFile);
+        if (got == 0) {
+            sound = std::ferror(imageFile) == 0;
+            break;
+        }
+        total += got;
+        sound = total <= kMaxStreamedImage && std::fwrite(window, 1, got, copy) == got;
+    }
+    if (!sound || std::fflush(copy) != 0) {
+        std::fclose(copy);
+        return false;
+    }
+    std::fclose(imageFile);
+    imageFile = copy;
+    imageSize = total;
     return true;
 }
 
@@ -134,6 +233,8 @@ bool D88Image::Close()
     diskCount = 0;
     currentDisk = -1;
     mediaType = -1;
+    imageSize = 0;
+    readFailed = false;
     return true;
 }
 
@@ -148,6 +249,7 @@ void D88Image::ClearCurrentDisk()
 
 bool D88Image::SelectDisk(std::int32_t index)
 {
+    readFailed = false;
     if (imageFile == nullptr) {
         return false;
     }
@@ -220,6 +322,7 @@ std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32
                                   std::int32_t maxLength)
 {
     readReport = {0, 0, -1};
+    readFailed = false;
     return FindAndRead(track, c, h, r, n, destination, maxLength);
 }
 
@@ -267,6 +370,7 @@ std::int32_t D88Image::ReadSectors(std::int32_t track, std::int32_t c, std::int3
                                    std::int32_t length)
 {
     readReport = {0, 0, -1};
+    readFailed = false;
     if (n < 0 || n > kMaxSizeCode) {
         return 0;
     }
@@ -290,6 +394,7 @@ std::int32_t D88Image::ReadSectors(std::int32_t track, std::int32_t c, std::int3
 template <typename List>
 std::int32_t D88Image::ListRecords(std::int32_t track, std::int32_t maxRecords, List list)
 {
+    readFailed = false;
     if (!SeekToTrack(track)) {
         return 0;
     }
@@ -398,7 +503,16 @@ std::int32_t D88Image::ReadFromFile(std::uint64_t offset, std::uint8_t* destinat
                             fseeko(imageFile, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
     if (!positioned) {
+        readFailed = true;
         return 0;
     }
-    return static_cast<std::int32_t>(std::fread(destination, 1, static_cast<std::size_t>(count), imageFile));
+    const std::size_t got = std::fread(destination, 1, static_cast<std::size_t>(count), imageFile);
+    // Fewer bytes than asked for are the end of the image, or a read that failed: only
+    // the stream's error flag tells them apart. The flag is cleared for the next read,
+    // and the failure kept until the next call that reads.
+    if (got < static_cast<std::size_t>(count) && std::ferror(imageFile)) {
+        std::clearerr(imageFile);
+        readFailed = true;
+    }
+    return static_cast<std::int32_t>(got);
 }

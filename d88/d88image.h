@@ -58,7 +58,10 @@ public:
     D88Image& operator=(const D88Image&) = delete;
 
     // Opens the image and builds the directory of its disks; an image already open is
-    // closed first. A null path only closes. False when the file cannot be read. On
+    // closed first. A null path only closes. False when the file cannot be read. An
+    // image that is not a regular file (a pipe, a FIFO, a device) is taken in whole
+    // first, into an unnamed temporary file, up to 256 MiB; a longer stream, or one
+    // that fails, cannot be opened. On
     // Windows the path is UTF-8, whatever the ANSI code page, and may name any file:
     // Open converts it to UTF-16 in a buffer of its own (so two threads must not open
     // at once there), and a path that is not UTF-8 or longer than 32,767 UTF-16 units
@@ -139,6 +142,7 @@ private:
     };
 
     void ClearCurrentDisk();
+    bool TakeInStream();
     bool SeekToTrack(std::int32_t track);
     bool ReadSectorHeader(SectorHeader& header);
     template <typename List>

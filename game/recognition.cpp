@@ -28,7 +28,10 @@ Recognition IdentifyDisk(D88Image& image, std::uint8_t* buffer, int forcedKind)
         outcome.bytesRead =
             image.ReadSector(probe.track, probe.c, probe.h, probe.r, probe.n, buffer, kProbeLength);
         const std::int32_t reach = probe.signatureOffset + probe.signatureLength;
-        if (outcome.bytesRead == 0) {
+        if (image.ReadFailed()) {
+            outcome.result = ProbeResult::ReadError;
+            recognition.readFailed = true;
+        } else if (outcome.bytesRead == 0) {
             outcome.result = ProbeResult::Missing;
         } else if (outcome.bytesRead < reach) {
             outcome.result = ProbeResult::Short;
@@ -62,8 +65,10 @@ Recognition IdentifyDisk(D88Image& image, std::uint8_t* buffer, int forcedKind)
         } else if (outcome.result == ProbeResult::Match) {
             recognition.kind = kind;
             return recognition;
-        } else if (outcome.result == ProbeResult::BadKindByte) {
-            return recognition;  // the signature settles the disk's family: no later probe
+        } else if (outcome.result == ProbeResult::BadKindByte ||
+                   outcome.result == ProbeResult::ReadError) {
+            // The signature settles the disk's family, or the image fails: no later probe.
+            return recognition;
         }
     }
     return recognition;

@@ -34,6 +34,7 @@ enum class ProbeResult {
     NoSignature,  // the signature is not there
     BadKindByte,  // the signature is there, but the kind byte names no disk
     Match,
+    ReadError,    // reading the image failed: the sector is neither found nor missing
 };
 
 struct ProbeOutcome {
@@ -44,12 +45,15 @@ struct ProbeOutcome {
 
 struct Recognition {
     int kind;  // a DiskKind, or 0 when the disk cannot be placed
+    bool readFailed;  // a probe's read failed: without a forced kind, the disk is not placed
     ProbeOutcome probes[kProbeCount];
 };
 
 // Reads the probes of the current disk of `image` into `buffer` (at least
 // kProbeLength bytes) and settles its kind; a forced kind (1 to 6) is taken whatever
-// the probes read, 0 leaves it to the signatures. Prints nothing.
+// the probes read, 0 leaves it to the signatures. A probe whose read fails settles
+// nothing: no disk is placed on a guess, though a forced kind is still taken. Prints
+// nothing.
 Recognition IdentifyDisk(D88Image& image, std::uint8_t* buffer, int forcedKind);
 
 #endif

@@ -554,6 +554,9 @@ void PrintProbe(int index, const ProbeOutcome& outcome)
         Out("signature found, but kind byte %d is outside %d to %d\n",
             outcome.kindByte, probe.kindByteBase, probe.kindByteBase + probe.kindCount - 1);
         break;
+    case ProbeResult::ReadError:
+        WriteUtf8(stdout, "read error, the image could not be read here\n");
+        break;
     case ProbeResult::Match:
         if (probe.kindByteOffset < 0) {
             OutText("signature found\n");

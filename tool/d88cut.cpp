@@ -14,6 +14,7 @@
 D88Image toolImage;
 std::uint8_t transferBuffer[kTransferBufferSize];
 int failedWrites = 0;
+int failedReads = 0;
 
 namespace {
 
@@ -105,14 +106,26 @@ int RunD88Cut(int argc, char** argv)
         return 1;
     }
     failedWrites = 0;
+    failedReads = 0;
+    // A failed read ends the directory: the disks found before it are cut, then the
+    // user hears that the image was not read to its end.
+    const bool directoryIncomplete = toolImage.ReadFailed();
     const int diskCount = toolImage.GetDiskCount();
     for (int i = 0; i < diskCount; ++i) {
-        toolImage.SelectDisk(i);
-        toolImage.SetSectorRange(1, 16);
-        RecognizeDisk(forcedKind);
+        if (!toolImage.SelectDisk(i) && toolImage.ReadFailed()) {
+            WriteDiskMessage(kDiskReadFailedMessage, i);
+            ++failedReads;
+        } else {
+            toolImage.SetSectorRange(1, 16);
+            RecognizeDisk(forcedKind);
+        }
         if (forcedKind != 0) {
             break;  // a forced kind names the first disk only
         }
     }
-    return failedWrites > 0 ? 1 : 0;
+    if (directoryIncomplete) {
+        WriteMessage(kImageReadFailedMessage);
+        ++failedReads;
+    }
+    return failedWrites > 0 || failedReads > 0 ? 1 : 0;
 }

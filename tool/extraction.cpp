@@ -18,6 +18,13 @@ bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t 
     // leftover of an earlier read.
     std::memset(transferBuffer, 0, static_cast<std::size_t>(runLength));
     const std::int32_t got = toolImage.ReadSectors(track, c, h, r, n, transferBuffer, runLength);
+    // A run that the image failed to deliver is no run with missing sectors: nothing of
+    // it is written.
+    if (toolImage.ReadFailed()) {
+        WriteMessage(kRunReadFailedMessage, name);
+        ++failedReads;
+        return false;
+    }
     if (got == 0) {
         return false;
     }
@@ -53,6 +60,10 @@ void RunExtractionPlan(DiskKind kind)
 void RecognizeDisk(int forcedKind)
 {
     const Recognition recognition = IdentifyDisk(toolImage, transferBuffer, forcedKind);
+    if (recognition.readFailed) {
+        WriteDiskMessage(kProbeReadFailedMessage, toolImage.GetCurrentDisk());
+        ++failedReads;
+    }
     if (recognition.kind == 0) {
         return;
     }

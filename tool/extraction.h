@@ -11,8 +11,8 @@
 // Reads the run into the transfer buffer and writes bytes offset to offset + size - 1
 // of it to the file `name`, which replaces what stood at that name only once it is
 // written in full. False when the run's first sector cannot be read (nothing printed,
-// no file touched) or when the file cannot be written (reported; what stood at the
-// name stays as it was). A file cut from records that the image marks with a read
+// no file touched), when reading the image fails inside the run or when the file cannot
+// be written (both reported; what stood at the name stays as it was). A file cut from records that the image marks with a read
 // error is written as stored, and reported after it is written.
 bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
              std::int32_t r, std::int32_t n, std::int32_t offset, std::int32_t size);
@@ -22,7 +22,7 @@ void RunExtractionPlan(DiskKind kind);
 
 // Identifies the current disk of the tool's reader, writes the kind's recognition
 // message and runs its extraction plan; a disk that cannot be placed is skipped
-// without a word.
+// without a word, unless a probe's read failed, which is reported.
 void RecognizeDisk(int forcedKind);
 
 #endif

@@ -8,6 +8,19 @@ const char* MessageFormat(const Message& message, TextEncoding encoding)
     return encoding == TextEncoding::ShiftJis ? message.shiftJis : message.utf8;
 }
 
+void WriteDiskMessage(const Message& message, int index)
+{
+    // At most 64 disks: two digits, formed by hand as the plans form their names.
+    char digits[4] = {};
+    if (index >= 10) {
+        digits[0] = static_cast<char>('0' + index / 10 % 10);
+        digits[1] = static_cast<char>('0' + index % 10);
+    } else {
+        digits[0] = static_cast<char>('0' + index);
+    }
+    WriteMessage(message, digits);
+}
+
 void WriteMessage(const Message& message, const char* name)
 {
     const TextEncoding encoding = StandardErrorEncoding();

@@ -48,6 +48,34 @@ constexpr Message kErrorMarkedSectorsMessage = {
     "the file was cut from sectors that the image marks with a read error",
 };
 
+constexpr Message kImageReadFailedMessage = {
+    "\x83" "C\x83\x81\x81[\x83W\x82\xF0\x8D\xC5\x8C\xE3\x82\xDC\x82\xC5\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
+    "イメージを最後まで読み込めませんでした.\n",
+    "reading the image failed before its end: the disks behind the failure were not seen",
+};
+
+constexpr Message kRunReadFailedMessage = {
+    "%s: \x83" "C\x83\x81\x81[\x83W\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "%s: イメージの読み込みに失敗しました.\n",
+    "reading the image failed in the file's sectors: the file was not written, and "
+    "whatever stood at its name is left as it was",
+};
+
+// The disk is named by its place in the image, counted from 0 as d88info shows it.
+constexpr Message kDiskReadFailedMessage = {
+    "\x83" "f\x83" "B\x83X\x83N%s\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
+    "ディスク%sを読み込めませんでした.\n",
+    "reading the header of disk N of the image (counted from 0, as d88info shows it) "
+    "failed: the disk was skipped",
+};
+
+constexpr Message kProbeReadFailedMessage = {
+    "\x83" "f\x83" "B\x83X\x83N%s: \x8E\xAF\x95\xCA\x82\xCC\x82\xBD\x82\xDF\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "ディスク%s: 識別のための読み込みに失敗しました.\n",
+    "reading a signature sector of disk N of the image failed: the disk was not "
+    "recognised on a guess and was skipped (with a DiskNo. its plan runs all the same)",
+};
+
 // Recognition messages, indexed by DiskKind.
 constexpr Message kRecognitionMessages[] = {
     {nullptr, nullptr, nullptr},
@@ -84,5 +112,8 @@ const char* MessageFormat(const Message& message, TextEncoding encoding);
 // Writes the message to standard error, in the encoding that its reader wants (see
 // console/console.h), with `name` in place of its %s; null for a message without.
 void WriteMessage(const Message& message, const char* name = nullptr);
+
+// Writes a message about disk `index` of the image, with the index in place of its %s.
+void WriteDiskMessage(const Message& message, int index);
 
 #endif

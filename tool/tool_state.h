@@ -16,4 +16,8 @@ extern std::uint8_t transferBuffer[kTransferBufferSize];
 // Output files of this run that could not be written; any makes the exit status 1.
 extern int failedWrites;
 
+// Reads of the image that failed in this run (as against its end); any makes the exit
+// status 1.
+extern int failedReads;
+
 #endif
