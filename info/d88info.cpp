@@ -555,7 +555,7 @@ void PrintProbe(int index, const ProbeOutcome& outcome)
             outcome.kindByte, probe.kindByteBase, probe.kindByteBase + probe.kindCount - 1);
         break;
     case ProbeResult::ReadError:
-        WriteUtf8(stdout, "read error, the image could not be read here\n");
+        OutText("read error, the image could not be read here\n");
         break;
     case ProbeResult::Match:
         if (probe.kindByteOffset < 0) {
@@ -729,7 +729,7 @@ void PrintRecognition(D88Image& image)
 {
     std::uint8_t probeBuffer[kProbeLength];
     const Recognition recognition = IdentifyDisk(image, probeBuffer, 0);
-    NoteRead(image);
+    readError = readError || recognition.readFailed;
     int badKindByte = 0;
     for (int i = 0; i < kProbeCount; ++i) {
         PrintProbe(i, recognition.probes[i]);
@@ -821,7 +821,7 @@ bool CutWritesAnyFile(D88Image& image)
         SelectAsCutDoes(image, i);
         std::uint8_t probeBuffer[kProbeLength];
         const Recognition recognition = IdentifyDisk(image, probeBuffer, 0);
-        NoteRead(image);
+        readError = readError || recognition.readFailed;
         PlannedFile files[kMaxPlanFiles];
         const std::int32_t count = ListPlan(recognition.kind, files);
         for (std::int32_t f = 0; f < count; ++f) {

@@ -37,6 +37,7 @@ HeaderJudgement JudgeDiskHeader(const std::uint8_t* header, std::uint64_t bytesI
     judgement.unknownMediaType = !IsD88MediaType(judgement.mediaType);
     judgement.oddWriteProtect = judgement.writeProtect != 0x00 && judgement.writeProtect != 0x10;
     judgement.sizeBelowHeader = judgement.diskSize < static_cast<std::uint32_t>(D88Image::kDiskHeaderSize);
+    judgement.sizeBeyondFloppy = judgement.diskSize > kLargestDiskSize;
     judgement.noTrackInside = true;
     for (int t = 0; t < D88Image::kTrackCount; ++t) {
         const std::uint32_t entry = DecodeLE32(header + kTrackTableField + 4 * t);
@@ -71,6 +72,9 @@ void DescribeImplausibility(const HeaderJudgement& judgement, char* text, std::s
     }
     if (judgement.sizeBelowHeader) {
         add("disk size %u is below the 688 bytes of its header", judgement.diskSize);
+    }
+    if (judgement.sizeBeyondFloppy) {
+        add("disk size %u is more than any floppy disk holds", judgement.diskSize);
     }
     if (judgement.noTrackInside) {
         add("no track-table entry lies inside the disk", 0);  // the value goes unused
