@@ -62,10 +62,14 @@ constexpr char kHelp[] =
     "  d88info --version          the version\n"
     "\n"
     "An image whose name starts with '-' is given as ./-name. The report is UTF-8 text\n"
-    "on standard output.\n"
+    "on standard output. A disk header that no D88 writer makes is marked implausible,\n"
+    "a disk that the file holds only in part truncated. A file shorter than a disk\n"
+    "header, or whose first disk is implausible with nothing for d88cut on any disk,\n"
+    "is not a D88 image: that is said on standard error instead of the report.\n"
     "\n"
-    "Exit status: 0 when the report was written; 1 after a usage error, or when the\n"
-    "image cannot be opened or has no such disk or track.\n"
+    "Exit status: 0 when the report was written in full; 1 after a usage error, when\n"
+    "the image cannot be opened, is not a D88 image or has no such disk or track, when\n"
+    "a read of the image fails, or when the report cannot be written.\n"
     "\n"
     "See the manual page d88info(1) for every line of the report.\n";
 
