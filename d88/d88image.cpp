@@ -160,6 +160,7 @@ D88Image::D88Image()
       trackOffsets(),
       mediaType(-1),
       diskName(),
+      diskHeader(),
       readReport{0, 0, -1},
       imageSize(0),
       readFailed(false),
@@ -310,6 +311,7 @@ bool D88Image::SelectDisk(std::int32_t index)
         return false;
     }
     diskOffset = directory[index];
+    std::memcpy(diskHeader, header, sizeof diskHeader);
     for (std::int32_t t = 0; t < kTrackCount; ++t) {
         trackOffsets[t] = DecodeLE32(header + kHeaderTrackTable + 4 * t);
     }

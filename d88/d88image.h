@@ -88,6 +88,10 @@ public:
     std::int32_t GetMediaType() const { return mediaType; }
     std::uint32_t GetDiskSize() const { return diskSize; }
     std::uint32_t GetDiskOffset() const { return diskOffset; }  // all bits set when none
+    // The current disk's 688 header bytes as stored, for the fields that the reader
+    // does not decode (the write-protect byte 0x1A, the reserved bytes); null when no
+    // disk is current.
+    const std::uint8_t* GetDiskHeader() const { return currentDisk >= 0 ? diskHeader : nullptr; }
 
     // The first and last sector number of a track, which ReadSectors steps through
     // before it wraps to the other side or the next cylinder.
@@ -191,6 +195,7 @@ private:
     std::uint32_t trackOffsets[kTrackCount];
     std::int32_t mediaType;
     char diskName[kDiskNameSize];
+    std::uint8_t diskHeader[kDiskHeaderSize];
     ReadReport readReport;
     std::uint64_t imageSize;
     bool readFailed;

@@ -129,51 +129,6 @@ void NoteRead(const D88Image& image)
 }
 
 // The disk headers' bytes, read from a second handle on the image file.
-// TEMPORARY: the reader does not hand out the header bytes that the plausibility
-// check needs (the write-protect byte, the track table); once it does, these reads
-// go and the check takes the reader's copy of the current disk's header.
-std::FILE* headerFile = nullptr;
-
-void OpenHeaderFile(const char* path)
-{
-#if defined(_WIN32)
-    static wchar_t widePath[32768];
-    headerFile = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, widePath, 32768) != 0
-                     ? _wfopen(widePath, L"rb")
-                     : nullptr;
-#else
-    headerFile = std::fopen(path, "rb");
-#endif
-    if (headerFile != nullptr) {
-        std::setvbuf(headerFile, nullptr, _IONBF, 0);
-    }
-}
-
-void CloseHeaderFile()
-{
-    if (headerFile != nullptr) {
-        std::fclose(headerFile);
-        headerFile = nullptr;
-    }
-}
-
-// The 688 bytes of the disk header at `offset`; false, and a read error noted, when
-// they cannot be read.
-bool ReadHeaderAt(std::uint32_t offset, std::uint8_t* header)
-{
-#if defined(_WIN32)
-    const bool positioned = headerFile != nullptr && _fseeki64(headerFile, offset, SEEK_SET) == 0;
-#else
-    const bool positioned = headerFile != nullptr && fseeko(headerFile, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-    const std::size_t size = static_cast<std::size_t>(D88Image::kDiskHeaderSize);
-    if (!positioned || std::fread(header, 1, size, headerFile) != size) {
-        readError = true;
-        return false;
-    }
-    return true;
-}
-
 RecordHeader records[kMaxListedSectors + 1];  // one more, to see that there are more
 std::uint8_t sectorData[kMaxDataSize];
 
@@ -767,13 +722,14 @@ void SelectAsCutDoes(D88Image& image, std::int32_t index)
     image.SetSectorRange(kFirstSector, kLastSector);
 }
 
-// The judgement of the header of the disk at `offset`; false when it cannot be read.
-bool JudgeHeaderAt(const D88Image& image, std::uint32_t offset, HeaderJudgement& judgement)
+// The judgement of the current disk's header; false when no disk is current.
+bool JudgeCurrentHeader(const D88Image& image, HeaderJudgement& judgement)
 {
-    std::uint8_t header[D88Image::kDiskHeaderSize];
-    if (!ReadHeaderAt(offset, header)) {
+    const std::uint8_t* header = image.GetDiskHeader();
+    if (header == nullptr) {
         return false;
     }
+    const std::uint64_t offset = image.GetDiskOffset();
     const std::uint64_t size = image.GetImageSize();
     judgement = JudgeDiskHeader(header, size > offset ? size - offset : 0);
     return true;
@@ -781,10 +737,10 @@ bool JudgeHeaderAt(const D88Image& image, std::uint32_t offset, HeaderJudgement&
 
 // The lines about a header that no D88 writer makes, and about a disk that the file
 // does not hold in full; none for a sound disk.
-void PrintHeaderWarnings(const D88Image& image, std::uint32_t offset)
+void PrintHeaderWarnings(const D88Image& image)
 {
     HeaderJudgement judgement;
-    if (!JudgeHeaderAt(image, offset, judgement)) {
+    if (!JudgeCurrentHeader(image, judgement)) {
         return;
     }
     if (judgement.Implausible()) {
@@ -813,7 +769,7 @@ void PrintDisk(D88Image& image, std::int32_t index)
         MediaTypeName(image.GetMediaType()));
     Out("  disk size: %lu (0x%lX)\n", static_cast<unsigned long>(size),
         static_cast<unsigned long>(size));
-    PrintHeaderWarnings(image, offset);
+    PrintHeaderWarnings(image);
     PrintTracks(image);
     PrintRecognition(image);
 }
@@ -850,7 +806,8 @@ bool NotAD88Image(D88Image& image, char* reasons, std::size_t room)
         return true;
     }
     HeaderJudgement first;
-    if (!JudgeHeaderAt(image, 0, first) || !first.Implausible() || CutWritesAnyFile(image)) {
+    SelectAsCutDoes(image, 0);
+    if (!JudgeCurrentHeader(image, first) || !first.Implausible() || CutWritesAnyFile(image)) {
         return false;
     }
     DescribeImplausibility(first, reasons, room);
@@ -961,9 +918,7 @@ int Report(int argc, char** argv)
     if (argc == 4) {
         return PrintTrack(image, argv[1], argv[2], argv[3]);
     }
-    OpenHeaderFile(argv[1]);
     const int status = PrintImage(image, argv[1]);
-    CloseHeaderFile();
     return status;
 }
 

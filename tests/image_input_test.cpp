@@ -116,7 +116,10 @@ TEST(ImageFromPipe, GivesWhatTheFileGives)
         ScratchDir infoPipe;
         Outcome viaPipe = RunThroughPipe(Info(), image, {}, infoPipe.path());
         Outcome viaFile = RunDirect(Info(), {image}, infoFile.path());
-        viaFile.out = std::regex_replace(viaFile.out, std::regex("^" + image), "/dev/stdin");
+        // The report names the image as it was given.
+        const std::regex name("(^|d88info: )" + image);
+        viaFile.out = std::regex_replace(viaFile.out, name, "$1/dev/stdin");
+        viaFile.err = std::regex_replace(viaFile.err, name, "$1/dev/stdin");
         ExpectSame(viaPipe, viaFile, entry.name + " (d88info)");
     }
 }
