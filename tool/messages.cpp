@@ -10,6 +10,9 @@ const char* MessageFormat(const Message& message, TextEncoding encoding)
 
 void WriteMessage(const Message& message, const char* name)
 {
+    // Costs a write only when progress lines wait in the buffer; a failure stays
+    // recorded on the stream for the check at exit.
+    std::fflush(stdout);
     const TextEncoding encoding = StandardErrorEncoding();
     const char* format = MessageFormat(message, encoding);
     if (encoding == TextEncoding::WindowsConsole) {
