@@ -789,7 +789,8 @@ TEST_P(SafeWrites, WhatStoodBeforeStandsWholeBesideTheFilesWrittenInFull)
     // Wine runs only for the owner of its prefix: under Wine a root test stays root.
     const bool unprivileged = c.options.unprivileged && CanRunUnprivileged() && !(root && wine);
     if (c.needsUnprivileged && root && !unprivileged) {
-        GTEST_SKIP() << "needs a user without privileges, and the test cannot run as one";
+        GTEST_SKIP() << "needs a user without privileges: "
+                     << (wine ? "Wine runs only for the owner of its prefix" : WhyNotUnprivileged());
     }
     RunOptions options = c.options;
     options.unprivileged = unprivileged;
