@@ -17,7 +17,8 @@ namespace {
 std::vector<const Message*> AllMessages()
 {
     std::vector<const Message*> messages = {&kOpenFailedMessage, &kUnreadableSectorsMessage,
-                                            &kWriteFailedMessage, &kErrorMarkedSectorsMessage};
+                                            &kWriteFailedMessage, &kErrorMarkedSectorsMessage,
+                                            &kStandardOutputFailedMessage};
     for (const Message& recognised : kRecognitionMessages) {
         if (recognised.shiftJis != nullptr) {
             messages.push_back(&recognised);
