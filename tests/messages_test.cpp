@@ -32,7 +32,7 @@ std::vector<const Message*> AllMessages()
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
     const std::vector<const Message*> messages = AllMessages();
-    ASSERT_EQ(messages.size(), 10u);
+    ASSERT_EQ(messages.size(), 11u);
     for (const Message* message : messages) {
         EXPECT_EQ(testing_support::FromShiftJis(message->shiftJis), message->utf8);
         EXPECT_STRNE(message->english, "");
