@@ -965,6 +965,9 @@ struct SelfCase {
     // Puts the image (its bytes given) in place and returns the argument that names it.
     std::function<std::string(const ScratchDir& work, const ScratchDir& home, const Bytes& image)> place;
     bool refused;  // OP1 is the image and is not written
+    // Wine follows a POSIX link where Windows would open the link itself: a link at
+    // OP1 that leads to the image is taken for the image, and OP1 is not written.
+    bool refusedUnderWine = refused;
 };
 
 void Link(const std::string& target, const std::string& path)
@@ -1026,7 +1029,7 @@ TEST(Extraction, TheImageIsNeverReplacedByItsOwnFiles)
              Link("image.d88", work / "OP1");
              return std::string("OP1");
          },
-         false},
+         false, true},
     };
     const Disk disk = GameDisk(Opening);
     const Bytes image = d88gen::BuildImage({disk});
@@ -1035,18 +1038,19 @@ TEST(Extraction, TheImageIsNeverReplacedByItsOwnFiles)
         ScratchDir work;
         ScratchDir home;
         const std::string argument = c.place(work, home, image);
+        const bool refused = RunsUnderWine() ? c.refusedUnderWine : c.refused;
         const RunResult run = RunCut({argument}, work.path());
         std::string out, err = kRecognised[Opening];
         for (const FileRun& file : FilesOf(Opening)) {
             out += "cutting ... " + file.name + "\n";
-            if (c.refused && file.name == "OP1") {
+            if (refused && file.name == "OP1") {
                 err += file.name + kWriteFailed;
                 EXPECT_EQ(ReadBytes(work / file.name), image);
             } else {
                 EXPECT_EQ(ReadBytes(work / file.name), ExpectedFile(disk, file)) << file.name;
             }
         }
-        EXPECT_EQ(run.status, c.refused ? 1 : 0);
+        EXPECT_EQ(run.status, refused ? 1 : 0);
         EXPECT_EQ(run.out, Text(out));
         EXPECT_EQ(run.err, Text(err));
         for (const auto& [name, entry] : ListEntries(work.path())) {

@@ -26,4 +26,7 @@ void WriteMessage(const Message& message, const char* name)
     } else {
         std::fprintf(stderr, format, name);
     }
+    // Standard error is unbuffered on POSIX, where this costs nothing; the Windows C
+    // runtime may hold the message back, behind progress lines written later.
+    std::fflush(stderr);
 }
