@@ -66,7 +66,8 @@ TEST(ManualPage, QuotesEveryMessageOfTheTool)
     const CommandOutput page = RunCommand("groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 " + kPage);
     ASSERT_EQ(page.status, 0);
     std::vector<std::string> messages = {kUsageMessage, kOpenFailedMessage.shiftJis, kProgressLine,
-                                         kUnreadableSectorsMessage.shiftJis, kWriteFailedMessage.shiftJis};
+                                         kUnreadableSectorsMessage.shiftJis, kWriteFailedMessage.shiftJis,
+                                         kStandardOutputFailedMessage.shiftJis};
     for (const Message& recognised : kRecognitionMessages) {
         if (recognised.shiftJis != nullptr) {
             messages.push_back(recognised.shiftJis);
