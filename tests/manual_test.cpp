@@ -67,7 +67,9 @@ TEST(ManualPage, QuotesEveryMessageOfTheTool)
     ASSERT_EQ(page.status, 0);
     std::vector<std::string> messages = {kUsageMessage, kOpenFailedMessage.shiftJis, kProgressLine,
                                          kUnreadableSectorsMessage.shiftJis, kWriteFailedMessage.shiftJis,
-                                         kStandardOutputFailedMessage.shiftJis};
+                                         kStandardOutputFailedMessage.shiftJis,
+                                         kImageReadFailedMessage.shiftJis, kRunReadFailedMessage.shiftJis,
+                                         kDiskReadFailedMessage.shiftJis, kProbeReadFailedMessage.shiftJis};
     for (const Message& recognised : kRecognitionMessages) {
         if (recognised.shiftJis != nullptr) {
             messages.push_back(recognised.shiftJis);
