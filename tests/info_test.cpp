@@ -1023,8 +1023,8 @@ TEST(InfoEndToEnd, AReportThatCannotBeWrittenIsAFailure)
 // last fails nothing, and the report ends with 0.
 TEST(InfoEndToEnd, AFailedReadOfTheImageIsAFailure)
 {
-    if (access("/usr/bin/strace", X_OK) != 0) {
-        GTEST_SKIP() << "strace is not installed";
+    if (!StraceRuns()) {
+        GTEST_SKIP() << "strace cannot run here";
     }
     ScratchDir dir;
     const std::string image = dir / "image.d88";
@@ -1032,24 +1032,23 @@ TEST(InfoEndToEnd, AFailedReadOfTheImageIsAFailure)
     const std::string error = "d88info: " + image + ": read error, the image could not be read in full\n";
     for (const std::vector<std::string>& form :
          std::vector<std::vector<std::string>>{{image}, {image, "0", "0"}}) {
-        const auto traced = [&](const std::vector<std::string>& options) {
-            std::vector<std::string> argv = {"strace", "-f", "-P", image};
-            argv.insert(argv.end(), options.begin(), options.end());
+        const auto traced = [&](std::size_t when, const std::string& log) {
+            std::vector<std::string> argv = StraceReadsOf(image, when, log);
+            argv.insert(argv.begin(), "env");
             argv.push_back(InfoBinary());
             argv.insert(argv.end(), form.begin(), form.end());
-            return RunProgram("/usr/bin/strace", argv, dir.path());
+            return RunProgram("/usr/bin/env", argv, dir.path());
         };
-        const RunResult counted = traced({"-o", dir / "reads", "-e", "trace=read"});
+        const RunResult counted = traced(0, dir / "reads");
         ASSERT_EQ(counted.status, 0);
         std::istringstream reads(Text(ReadBytes(dir / "reads")));
         int count = 0;
         for (std::string line; std::getline(reads, line);) {
-            count += line.find(" read(") != std::string::npos ? 1 : 0;
+            count += line.find("read(") != std::string::npos ? 1 : 0;
         }
         ASSERT_GE(count, 2);
         for (int when = 2; when <= count + 1; ++when) {
-            const RunResult run =
-                traced({"-o", "/dev/null", "-e", "inject=read:error=EIO:when=" + std::to_string(when)});
+            const RunResult run = traced(static_cast<std::size_t>(when), "/dev/null");
             const std::string what = std::to_string(form.size()) + " words, read " + std::to_string(when);
             EXPECT_EQ(run.status, when <= count ? 1 : 0) << what;
             const std::string err = Text(run.err);

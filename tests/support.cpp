@@ -433,4 +433,21 @@ RunResult WaitFor(const Started& started)
     return result;
 }
 
+bool StraceRuns()
+{
+    return RunProgram("/usr/bin/env", {"env", "strace", "-o", "/dev/null", "true"}, "/").status == 0;
+}
+
+std::vector<std::string> StraceReadsOf(const std::string& path, std::size_t when, const std::string& log)
+{
+    std::vector<std::string> words = {"strace", "-f", "-qq", "-s", "0", "-P", path, "-o", log};
+    if (when == 0) {
+        words.insert(words.end(), {"-e", "trace=read,lseek"});
+    } else {
+        words.insert(words.end(), {"-e", "trace=read", "-e",
+                                   "inject=read:error=EIO:when=" + std::to_string(when)});
+    }
+    return words;
+}
+
 }  // namespace testing_support

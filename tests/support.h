@@ -133,6 +133,17 @@ Started StartToolWith(const std::string& binary, const std::string& name,
                       const RunOptions& options);
 RunResult WaitFor(const Started& started);
 
+// Whether strace runs here (a container may forbid tracing), for the tests that make
+// a read of the image fail.
+bool StraceRuns();
+
+// The words that run a command under strace with its `when`th read of the file at
+// `path` (counted from 1, reads of other files not counted) failing with EIO; with
+// `when` 0, nothing fails and, where `log` is given, the reads of `path` and the seeks
+// before them are written to `log`.
+std::vector<std::string> StraceReadsOf(const std::string& path, std::size_t when,
+                                       const std::string& log = "/dev/null");
+
 }  // namespace testing_support
 
 #endif
