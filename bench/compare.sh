@@ -9,13 +9,17 @@
 # (/usr/bin/time), each with its ratio to the baseline, then the growth with the disk
 # count and the heap allocations of a whole run.
 #
-#   bench/compare.sh [BUILD_DIR]      (default: build-bench; RUNS=41 by default)
+# Besides, d88cut's and d88info's time per MiB on two crafted images of long walks,
+# beside the 64-disk image's.
+#
+#   bench/compare.sh [BUILD_DIR]      (default: build-bench; RUNS=41, LONG_RUNS=5 by default)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 runs=${RUNS:-41}
 memory_runs=${MEMORY_RUNS:-9}
+long_runs=${LONG_RUNS:-5}
 
 missing=()
 command -v valgrind >/dev/null || missing+=(valgrind)
@@ -27,7 +31,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S "$root" -B "$build" -DD88CUT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j4 --target d88cut d88cut-baseline d88cut-bench-image >/dev/null
+cmake --build "$build" -j4 --target d88cut d88info d88cut-baseline d88cut-bench-image >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,6 +42,9 @@ images=(one:1 six:6 sixty-four:64)
 for entry in "${images[@]}"; do
   "$build/bench/d88cut-bench-image" "$work/${entry%%:*}.d88" "${entry##*:}"
 done
+
+"$build/bench/d88cut-bench-image" "$work/runaway.d88" runaway
+"$build/bench/d88cut-bench-image" "$work/long-tracks.d88" long-tracks
 
 # The commands of one image, by label; each runs in its own scratch directory with
 # standard output and standard error sent to /dev/null.
@@ -179,6 +186,41 @@ for label in d88cut baseline; do
          -v f=$figure 'BEGIN { if (f != "rss" && b > c) printf "%.2f", ((a - b) / 58) / ((b - c) / 5); else print "-" }')"
     unset -n table
   done
+done
+echo
+
+echo "### Long walks: time per MiB"
+echo
+echo "Crafted images whose every lookup walks 65,535 records, beside the 64-disk image:"
+echo "runaway.d88 (one run of empty records with the counts 65535, 1, 1, ... to the end"
+echo "of the file) and long-tracks.d88 (a map disk whose seven tracks are 65,535 records"
+echo "long, its sectors at their ends), each disk 32 times in the directory. Wall time is"
+echo "the median of $long_runs runs; the last column is the time per MiB over the 64-disk"
+echo "image's."
+echo
+echo "| command | image | MiB | wall ms | ms per MiB | ÷ 64-disk | syscalls |"
+echo "|---|---|---:|---:|---:|---:|---:|"
+for program in d88cut d88info; do
+  declare -A perMiB=()
+  for name in sixty-four runaway long-tracks; do
+    image=$work/$name.d88 dir=$work/long-$program-$name
+    mkdir -p "$dir"
+    : >"$work/wall-long"
+    for ((i = 0; i <= long_runs; i++)); do
+      t0=$EPOCHREALTIME
+      in_dir "$dir" "$build/$program" "$image"
+      t1=$EPOCHREALTIME
+      [ $i -gt 0 ] && echo "$t0 $t1" | awk '{printf "%.3f\n", ($2 - $1) * 1e3}' >>"$work/wall-long"
+    done
+    ms=$(median <"$work/wall-long")
+    mib=$(awk -v b="$(stat -c %s "$image")" 'BEGIN { printf "%.2f", b / 1048576 }')
+    perMiB[$name]=$(awk -v t="$ms" -v m="$mib" 'BEGIN { printf "%.3f", t / m }')
+    in_dir "$dir" strace -f -c -o "$work/calls.txt" "$build/$program" "$image"
+    printf '| %s | %s | %s | %.1f | %s | %s | %s |\n' "$program" "$name.d88" "$mib" "$ms" \
+      "${perMiB[$name]}" "$(ratio "${perMiB[$name]}" "${perMiB[sixty-four]}")" \
+      "$(awk '$NF == "total" {print $4}' "$work/calls.txt")"
+  done
+  unset perMiB
 done
 echo
 

@@ -1,18 +1,30 @@
 // SPDX-License-Identifier: MIT
-// Writes a benchmark image of N game disks: `d88cut-bench-image OUTPUT.d88 N`.
+// Writes a benchmark image: `d88cut-bench-image OUTPUT.d88 N` for N game disks (1 to
+// 64), `runaway` for a 64 MiB runaway walk, `long-tracks` for a map disk whose seven
+// tracks are 65,535 records long (the catalogue's crafted long walks, large).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "bench/bench_images.h"
+#include "fuzz/catalogue.h"
 
 int main(int argc, char** argv)
 {
-    const int diskCount = argc == 3 ? std::atoi(argv[2]) : 0;
-    if (diskCount < 1 || diskCount > 64) {
-        std::fprintf(stderr, "usage: d88cut-bench-image OUTPUT.d88 DISKS (1 to 64)\n");
+    const char* what = argc == 3 ? argv[2] : "";
+    const int diskCount = std::atoi(what);
+    d88gen::Bytes image;
+    if (std::strcmp(what, "runaway") == 0) {
+        image = catalogue::RunawayWalkImage(64u << 16);
+    } else if (std::strcmp(what, "long-tracks") == 0) {
+        image = catalogue::LongTracksImage(4, {0, 19, 1, 4, 5, 6, 7});
+    } else if (diskCount >= 1 && diskCount <= 64) {
+        image = bench::BuildBenchImage(diskCount);
+    } else {
+        std::fprintf(stderr, "usage: d88cut-bench-image OUTPUT.d88 DISKS (1 to 64) | runaway | long-tracks\n");
         return 1;
     }
-    if (!d88gen::WriteBytes(argv[1], bench::BuildBenchImage(diskCount))) {
+    if (!d88gen::WriteBytes(argv[1], image)) {
         std::fprintf(stderr, "d88cut-bench-image: cannot write %s\n", argv[1]);
         return 1;
     }

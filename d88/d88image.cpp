@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "d88/d88image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -88,6 +89,46 @@ bool IsRegularFile(std::FILE* file, std::uint64_t& size, bool& known)
     return regular;
 }
 
+// No sector count is larger than 65,535: a walk that has passed that many records
+// without its count ending it could end only at the end of the file.
+constexpr std::int32_t kMaxWalk = 65535;
+
+// The index of record positions. A lookup that has walked this many records of a
+// track without finding its sector or reaching the track's end indexes the track, so
+// that later lookups on it need no walk; ordinary tracks never come near.
+constexpr std::int32_t kIndexAfter = 256;
+// Tracks indexed at once: the most that one disk's probes and plan read, and one more.
+constexpr std::int32_t kIndexedTracks = 8;
+// Every kCheckpointStep-th record's file offset is kept; a lookup walks from there.
+constexpr std::int32_t kCheckpointStep = 64;
+constexpr std::int32_t kCheckpoints = (kMaxWalk + kCheckpointStep - 1) / kCheckpointStep;
+
+struct IndexedTrack {
+    std::uint64_t start;  // file offset of the track's first record: the walk's only input
+    std::int32_t first;   // its keys in RecordIndex::keys
+    std::int32_t count;
+    std::uint64_t checkpoints[kCheckpoints];  // file offset of record kCheckpointStep * i + 1
+};
+
+// Static, so that a reader on the stack stays small and nothing is allocated; one reader
+// owns it at a time, and its Close drops it. Each key is a record's ID (C, H, R, N as
+// one big-endian number) above the record's place in its walk, 0 for the first record:
+// sorted, the first record of each ID comes first, and only that one is kept.
+struct RecordIndex {
+    const D88Image* owner;
+    std::int32_t tracks;
+    std::int32_t keysUsed;
+    IndexedTrack track[kIndexedTracks];
+    std::uint64_t keys[kIndexedTracks * kMaxWalk];
+};
+RecordIndex recordIndex;
+
+std::uint64_t IdKey(const std::uint8_t* id)
+{
+    return static_cast<std::uint64_t>(id[0]) << 24 | static_cast<std::uint64_t>(id[1]) << 16 |
+           static_cast<std::uint64_t>(id[2]) << 8 | static_cast<std::uint64_t>(id[3]);
+}
+
 }  // namespace
 
 std::uint32_t DecodeLE32(const std::uint8_t* bytes)
@@ -119,6 +160,7 @@ D88Image::D88Image()
       trackOffsets(),
       mediaType(-1),
       diskName(),
+      diskHeader(),
       readReport{0, 0, -1},
       imageSize(0),
       readFailed(false),
@@ -130,6 +172,7 @@ D88Image::D88Image()
 
 D88Image::~D88Image()
 {
+    DropIndex();
     if (imageFile != nullptr) {
         std::fclose(imageFile);
     }
@@ -226,6 +269,7 @@ bool D88Image::TakeInStream()
 
 bool D88Image::Close()
 {
+    DropIndex();
     if (imageFile != nullptr) {
         std::fclose(imageFile);
         imageFile = nullptr;
@@ -267,6 +311,7 @@ bool D88Image::SelectDisk(std::int32_t index)
         return false;
     }
     diskOffset = directory[index];
+    std::memcpy(diskHeader, header, sizeof diskHeader);
     for (std::int32_t t = 0; t < kTrackCount; ++t) {
         trackOffsets[t] = DecodeLE32(header + kHeaderTrackTable + 4 * t);
     }
@@ -326,6 +371,22 @@ std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32
     return FindAndRead(track, c, h, r, n, destination, maxLength);
 }
 
+// Copies the data of the record whose header was just read, at most maxLength bytes,
+// and adds the record to the report when any byte came.
+inline std::int32_t D88Image::ReadRecordData(const SectorHeader& header, std::uint8_t* destination,
+                                      std::int32_t maxLength)
+{
+    const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
+    const std::uint8_t status = header.id[kStatusField];  // the read may move the window
+    const std::int32_t got = length > 0 ? ReadBytes(destination, length) : 0;
+    if (got > 0) {
+        ++readReport.records;
+        readReport.errorRecords += IsErrorStatus(status) ? 1 : 0;
+        readReport.lastStatus = status;
+    }
+    return got;
+}
+
 // ReadSector without starting a new report, so that a run's report covers all of it.
 std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* destination,
@@ -334,34 +395,137 @@ std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int3
     if (maxLength < 0 || !SeekToTrack(track)) {
         return 0;
     }
-    // No index of record positions: every read walks the track from its first record,
-    // skipping the data of the records before the wanted one. The records' own sector
-    // counts end the walk, not the disk's size. The wanted ID is compared as the four
-    // stored bytes; a value outside 0 to 255 matches no record.
+    // Every read walks the track from its first record, skipping the data of the
+    // records before the wanted one, unless the track is indexed. The records' own
+    // sector counts end the walk, not the disk's size, and so do 65,535 records. The
+    // wanted ID is compared as the four stored bytes; a value outside 0 to 255 matches
+    // no record.
+    const std::uint64_t start = readPosition;
     const bool storable = IsByte(c) && IsByte(h) && IsByte(r) && IsByte(n);
     const std::uint8_t wanted[4] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
                                     static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};
-    // Records with differing counts can make the walk outrun any 32-bit record number.
-    for (std::int64_t k = 1;; ++k) {
+    if (recordIndex.owner == this) {
+        const std::int32_t slot = IndexedTrackAt(start);
+        if (slot >= 0) {
+            return storable ? ReadIndexed(slot, wanted, destination, maxLength) : 0;
+        }
+    }
+    for (std::int32_t k = 1; k <= kIndexAfter; ++k) {
         SectorHeader header;
         if (!ReadSectorHeader(header) || header.sectorCount == 0) {
             return 0;
         }
         if (storable && std::memcmp(header.id, wanted, sizeof wanted) == 0) {
-            const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
-            const std::uint8_t status = header.id[kStatusField];  // the read may move the window
-            const std::int32_t got = length > 0 ? ReadBytes(destination, length) : 0;
-            if (got > 0) {
-                ++readReport.records;
-                readReport.errorRecords += IsErrorStatus(status) ? 1 : 0;
-                readReport.lastStatus = status;
-            }
-            return got;
+            return ReadRecordData(header, destination, maxLength);
         }
         if (k == header.sectorCount) {
             return 0;
         }
         Skip(header.dataSize);
+    }
+    // A long track: the rest of this lookup, and every later one on the track, go
+    // through its index.
+    const std::int32_t slot = IndexTrack(start);
+    return storable ? ReadIndexed(slot, wanted, destination, maxLength) : 0;
+}
+
+// The slot of the index that holds the track whose walk starts at `start`, -1 when none
+// does; only for the index's owner.
+std::int32_t D88Image::IndexedTrackAt(std::uint64_t start)
+{
+    for (std::int32_t slot = 0; slot < recordIndex.tracks; ++slot) {
+        if (recordIndex.track[slot].start == start) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+// Indexes the track whose walk starts at `start` by that same walk, with the same ends,
+// and returns its slot. The index takes the place of any other reader's; when it is
+// full, it starts again empty. A walk that met a failed read leaves its records in the
+// slot for the lookup that asked, but not in the index.
+std::int32_t D88Image::IndexTrack(std::uint64_t start)
+{
+    if (recordIndex.owner != this) {
+        recordIndex.owner = this;
+        recordIndex.tracks = 0;
+        recordIndex.keysUsed = 0;
+    }
+    constexpr std::int32_t kCapacity = static_cast<std::int32_t>(sizeof recordIndex.keys / sizeof recordIndex.keys[0]);
+    if (recordIndex.tracks == kIndexedTracks || recordIndex.keysUsed > kCapacity - kMaxWalk) {
+        recordIndex.tracks = 0;
+        recordIndex.keysUsed = 0;
+    }
+    const std::int32_t slot = recordIndex.tracks;
+    IndexedTrack& indexed = recordIndex.track[slot];
+    std::uint64_t* keys = recordIndex.keys + recordIndex.keysUsed;
+    std::int32_t count = 0;
+    Seek(start);
+    for (std::int32_t k = 1; k <= kMaxWalk; ++k) {
+        if ((k - 1) % kCheckpointStep == 0) {
+            indexed.checkpoints[(k - 1) / kCheckpointStep] = readPosition;
+        }
+        SectorHeader header;
+        if (!ReadSectorHeader(header) || header.sectorCount == 0) {
+            break;
+        }
+        keys[count++] = IdKey(header.id) << 16 | static_cast<std::uint64_t>(k - 1);
+        if (k == header.sectorCount) {
+            break;
+        }
+        Skip(header.dataSize);
+    }
+    std::sort(keys, keys + count);
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (kept == 0 || keys[i] >> 16 != keys[kept - 1] >> 16) {
+            keys[kept++] = keys[i];
+        }
+    }
+    indexed.start = start;
+    indexed.first = recordIndex.keysUsed;
+    indexed.count = kept;
+    if (!readFailed) {
+        ++recordIndex.tracks;
+        recordIndex.keysUsed += kept;
+    }
+    return slot;
+}
+
+// Reads the first record with ID `wanted` of the indexed track in `slot`: from the
+// checkpoint before it, the walk's steps up to it.
+std::int32_t D88Image::ReadIndexed(std::int32_t slot, const std::uint8_t* wanted,
+                                   std::uint8_t* destination, std::int32_t maxLength)
+{
+    const IndexedTrack& indexed = recordIndex.track[slot];
+    const std::uint64_t* keys = recordIndex.keys + indexed.first;
+    const std::uint64_t id = IdKey(wanted);
+    const std::uint64_t* found = std::lower_bound(keys, keys + indexed.count, id << 16);
+    if (found == keys + indexed.count || *found >> 16 != id) {
+        return 0;
+    }
+    const std::int32_t place = static_cast<std::int32_t>(*found & 0xFFFF);
+    Seek(indexed.checkpoints[place / kCheckpointStep]);
+    SectorHeader header;
+    for (std::int32_t i = place % kCheckpointStep; i > 0; --i) {
+        if (!ReadSectorHeader(header)) {
+            return 0;
+        }
+        Skip(header.dataSize);
+    }
+    if (!ReadSectorHeader(header)) {
+        return 0;
+    }
+    return ReadRecordData(header, destination, maxLength);
+}
+
+void D88Image::DropIndex()
+{
+    if (recordIndex.owner == this) {
+        recordIndex.owner = nullptr;
+        recordIndex.tracks = 0;
+        recordIndex.keysUsed = 0;
     }
 }
 

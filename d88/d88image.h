@@ -88,6 +88,10 @@ public:
     std::int32_t GetMediaType() const { return mediaType; }
     std::uint32_t GetDiskSize() const { return diskSize; }
     std::uint32_t GetDiskOffset() const { return diskOffset; }  // all bits set when none
+    // The current disk's 688 header bytes as stored, for the fields that the reader
+    // does not decode (the write-protect byte 0x1A, the reserved bytes); null when no
+    // disk is current.
+    const std::uint8_t* GetDiskHeader() const { return currentDisk >= 0 ? diskHeader : nullptr; }
 
     // The first and last sector number of a track, which ReadSectors steps through
     // before it wraps to the other side or the next cylinder.
@@ -113,7 +117,9 @@ public:
     }
 
     // Copies at most maxLength bytes of the sector with ID (c, h, r, n) on `track` of
-    // the current disk; the result is the number of bytes the image delivered.
+    // the current disk; the result is the number of bytes the image delivered. Of
+    // records with the same ID the first in stored order is read; a record behind the
+    // track's 65,535th is never found, as no sector count can end a walk past it.
     std::int32_t ReadSector(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                             std::int32_t n, std::uint8_t* destination, std::int32_t maxLength);
 
@@ -149,6 +155,20 @@ private:
     std::int32_t ListRecords(std::int32_t track, std::int32_t maxRecords, List list);
     std::int32_t FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                              std::int32_t n, std::uint8_t* destination, std::int32_t maxLength);
+    std::int32_t ReadRecordData(const SectorHeader& header, std::uint8_t* destination,
+                                std::int32_t maxLength);
+
+    // The index of a long track's record positions, kept in static storage shared by
+    // all readers and owned by one at a time (so readers in different threads must not
+    // look up sectors at once). A track's walk depends on the file's bytes from the
+    // track's first record on, not on the disk, so a track is keyed by that record's
+    // file offset and serves every disk of the image that starts a track there. Close
+    // drops it.
+    std::int32_t IndexedTrackAt(std::uint64_t start);
+    std::int32_t IndexTrack(std::uint64_t start);
+    std::int32_t ReadIndexed(std::int32_t slot, const std::uint8_t* wanted, std::uint8_t* destination,
+                             std::int32_t maxLength);
+    void DropIndex();
 
     // The file layer under the walks. A walk reads a track's headers one after another
     // and skips the data between them; serving those bytes from a window of the file
@@ -175,6 +195,7 @@ private:
     std::uint32_t trackOffsets[kTrackCount];
     std::int32_t mediaType;
     char diskName[kDiskNameSize];
+    std::uint8_t diskHeader[kDiskHeaderSize];
     ReadReport readReport;
     std::uint64_t imageSize;
     bool readFailed;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "fuzz/catalogue.h"
 
+#include <algorithm>
 #include <set>
 
 #include "imagegen/game_disks.h"
@@ -72,7 +73,69 @@ Disk Blank(const std::string& name)
     return disk;
 }
 
+// The image's disk, then an empty disk header whose size wraps the next disk's offset
+// back to 0.
+Bytes WrappedToItself(const Bytes& disk)
+{
+    Bytes back(688, 0);
+    PutLE32(back, 28, static_cast<std::uint32_t>(0x100000000u - disk.size()));
+    return Concat({disk, back});
+}
+
+// An empty record with a sector count of `count` and an ID that no plan asks for
+// (R 0), different for each `place` below 65,536.
+void PutEmptyRecord(Bytes& bytes, std::uint32_t place, std::uint32_t count)
+{
+    const std::size_t at = bytes.size();
+    bytes.resize(at + 16, 0);
+    bytes[at] = static_cast<std::uint8_t>(place >> 8);
+    bytes[at + 1] = static_cast<std::uint8_t>(place);
+    PutLE16(bytes, at + 4, count);
+}
+
 }  // namespace
+
+Bytes RunawayWalkImage(std::uint32_t records)
+{
+    const Bytes opening = Game(1);
+    const std::size_t behindAt = RecordAt(opening, 0, 1);
+    const Bytes behind(opening.begin() + static_cast<std::ptrdiff_t>(behindAt),
+                       opening.begin() + static_cast<std::ptrdiff_t>(behindAt + 16 * (16 + 256)));
+    Bytes disk(688, 0);
+    const char name[] = "RUNAWAY";
+    std::copy(name, name + sizeof name - 1, disk.begin());
+    for (int t = 0; t < 164; ++t) {
+        PutLE32(disk, 32 + 4 * static_cast<std::size_t>(t), 688);
+    }
+    disk.reserve(688 + 16 * static_cast<std::size_t>(records) + behind.size() + 688);
+    for (std::uint32_t i = 0; i < records; ++i) {
+        PutEmptyRecord(disk, i, i == 0 ? 65535 : 1);
+    }
+    disk.insert(disk.end(), behind.begin(), behind.end());
+    PutLE32(disk, 28, static_cast<std::uint32_t>(disk.size()));
+    return WrappedToItself(disk);
+}
+
+Bytes LongTracksImage(int kind, const std::vector<int>& longTracks)
+{
+    Disk disk = TrimmedGameDisk(kind);
+    for (int track : longTracks) {
+        std::vector<SectorRecord>& records = disk.tracks[track];
+        const std::size_t fillers = 65535 - records.size();
+        std::vector<SectorRecord> all(fillers);
+        for (std::size_t i = 0; i < fillers; ++i) {
+            all[i].c = static_cast<std::uint8_t>(i >> 8);
+            all[i].h = static_cast<std::uint8_t>(i);
+            all[i].r = 0;
+        }
+        all.insert(all.end(), records.begin(), records.end());
+        for (SectorRecord& record : all) {
+            record.sectorCount = 65535;
+        }
+        records = std::move(all);
+    }
+    return WrappedToItself(BuildDisk(disk));
+}
 
 Disk TrimmedGameDisk(int kind)
 {
@@ -238,6 +301,12 @@ std::vector<Entry> Entries()
         }
         add("empty-records-65535", BuildDisk(disk));
     }
+    // Walks of 65,535 records and more on every lookup, each disk 32 times in the
+    // directory: a runaway walk whose probe sectors lie behind the 65,535th record,
+    // where no lookup finds them, and an opening disk whose track 0 holds its 16
+    // sectors behind 65,519 others, where every lookup finds them.
+    add("runaway-walk", RunawayWalkImage(65540));
+    add("long-track-0", LongTracksImage(1, {0}));
     {
         Disk disk = TrimmedGameDisk(1);
         disk.tracks[0][14].data.resize(100);  // R 15 holds 100 bytes

@@ -3,8 +3,9 @@
 // the track of the track listing; the rest is the image. Both forms of the report run
 // through d88info's real entry point in-process: the whole image, then the listing of
 // the chosen track. Standard output and standard error are discarded; the report must
-// never crash, hang or read out of bounds (the sanitizers watch), the whole-image
-// report always ends with status 0, and the listing with 0 or 1.
+// never crash, hang or read out of bounds (the sanitizers watch), and both forms end
+// with status 0 or 1 (1 for a file that is no D88 image, or the listing of a disk or
+// track that is not there).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     char program[] = "d88info";
     char* whole[] = {program, imagePath.data(), nullptr};
-    if (RunD88Info(2, whole) != 0) {
-        Fail("whole-image report: exit status not 0", imagePath.c_str());
+    const int report = RunD88Info(2, whole);
+    if (report != 0 && report != 1) {
+        Fail("whole-image report: exit status neither 0 nor 1", imagePath.c_str());
     }
 
     // Byte 0: disks -1 to 64, one past the most an image holds at either end; byte 1:

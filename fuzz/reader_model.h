@@ -205,7 +205,8 @@ private:
         if (maxLength < 0 || !TrackStart(track, at)) {
             return 0;
         }
-        for (std::int32_t k = 1;; ++k) {
+        // No count is above 65,535, so a walk ends after that many records.
+        for (std::int32_t k = 1; k <= 65535; ++k) {
             if (at + 16 > size_) {
                 return 0;
             }
@@ -236,6 +237,7 @@ private:
             }
             at += static_cast<std::uint64_t>(dataSize);
         }
+        return 0;
     }
 
     bool TrackStart(std::int32_t track, std::uint64_t& at) const

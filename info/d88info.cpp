@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "info/d88info.h"
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "game/disk_kind.h"
 #include "game/plans.h"
 #include "game/recognition.h"
+#include "info/disk_header.h"
 
 #if defined(__EMSCRIPTEN__)
 // In the web page the browser's own decoder converts: the C library's would bring its
@@ -59,10 +62,14 @@ constexpr char kHelp[] =
     "  d88info --version          the version\n"
     "\n"
     "An image whose name starts with '-' is given as ./-name. The report is UTF-8 text\n"
-    "on standard output.\n"
+    "on standard output. A disk header that no D88 writer makes is marked implausible,\n"
+    "a disk that the file holds only in part truncated. A file shorter than a disk\n"
+    "header, or whose first disk is implausible with nothing for d88cut on any disk,\n"
+    "is not a D88 image: that is said on standard error instead of the report.\n"
     "\n"
-    "Exit status: 0 when the report was written; 1 after a usage error, or when the\n"
-    "image cannot be opened or has no such disk or track.\n"
+    "Exit status: 0 when the report was written in full; 1 after a usage error, when\n"
+    "the image cannot be opened, is not a D88 image or has no such disk or track, when\n"
+    "a read of the image fails, or when the report cannot be written.\n"
     "\n"
     "See the manual page d88info(1) for every line of the report.\n";
 
@@ -80,6 +87,48 @@ constexpr std::int32_t kLastSector = 16;
 // The most sectors a plan's run covers, and so the most findings a file can have.
 constexpr std::int32_t kMaxRunSectors = 16;
 
+// The errno of the first write to standard output that failed; 0 while all went out.
+int outputError = 0;
+
+// Every write to standard output is checked as it is made, so that the reason of the
+// first failure is the one reported, whatever the calls after it do to errno.
+void NoteOutput()
+{
+    if (outputError == 0 && std::ferror(stdout)) {
+        outputError = errno != 0 ? errno : EIO;
+    }
+}
+
+void OutText(const char* text)
+{
+    WriteUtf8(stdout, text);
+    NoteOutput();
+}
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void Out(const char* format, ...)
+{
+    // The longest line of the report, a disk name of 16 escaped bytes and its text,
+    // is well under this.
+    char line[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    OutText(line);
+}
+
+// True once any call of the reader met a failed read of the image file.
+bool readError = false;
+
+void NoteRead(const D88Image& image)
+{
+    readError = readError || image.ReadFailed();
+}
+
+// The disk headers' bytes, read from a second handle on the image file.
 RecordHeader records[kMaxListedSectors + 1];  // one more, to see that there are more
 std::uint8_t sectorData[kMaxDataSize];
 
@@ -271,9 +320,9 @@ void PrintName(const char* name)
     line[length] = '\0';
     char decoded[128];
     if (DecodeName(name, decoded, sizeof decoded)) {
-        PrintUtf8(stdout, "%s (%s)\n", line, decoded);
+        Out("%s (%s)\n", line, decoded);
     } else {
-        PrintUtf8(stdout, "%s\n", line);
+        Out("%s\n", line);
     }
 }
 
@@ -318,6 +367,7 @@ struct Health {
 std::int32_t ListSectors(D88Image& image, std::int32_t track, bool& more)
 {
     const std::int32_t count = image.ReadRecordHeaders(track, records, kMaxListedSectors + 1);
+    NoteRead(image);
     more = count > kMaxListedSectors;
     return more ? kMaxListedSectors : count;
 }
@@ -343,13 +393,13 @@ void PrintLayout(const TrackLayout& layout)
 {
     const char* sectors = Plural(layout.sectors, "sector", "sectors");
     if (layout.more) {
-        PrintUtf8(stdout, "more than %d sectors", kMaxListedSectors);
+        Out("more than %d sectors", kMaxListedSectors);
     } else if (layout.sizeCode < 0) {
-        PrintUtf8(stdout, "%d %s of mixed sizes", layout.sectors, sectors);
+        Out("%d %s of mixed sizes", layout.sectors, sectors);
     } else if (layout.sizeCode <= kMaxSizeCode) {
-        PrintUtf8(stdout, "%d %s of %ld bytes", layout.sectors, sectors, 128L << layout.sizeCode);
+        Out("%d %s of %ld bytes", layout.sectors, sectors, 128L << layout.sizeCode);
     } else {
-        PrintUtf8(stdout, "%d %s of size code %d", layout.sectors, sectors, layout.sizeCode);
+        Out("%d %s of size code %d", layout.sectors, sectors, layout.sizeCode);
     }
 }
 
@@ -357,16 +407,16 @@ void PrintLayout(const TrackLayout& layout)
 void PrintRange(std::int32_t first, std::int32_t last)
 {
     if (first == last) {
-        PrintUtf8(stdout, "%d", first);
+        Out("%d", first);
     } else {
-        PrintUtf8(stdout, "%d-%d", first, last);
+        Out("%d-%d", first, last);
     }
 }
 
 void PrintHealth(const Health& health)
 {
-    PrintUtf8(stdout, "  records: %d error-marked, %d with deleted data\n", health.errorRecords,
-              health.deletedRecords);
+    Out("  records: %d error-marked, %d with deleted data\n", health.errorRecords,
+        health.deletedRecords);
 }
 
 // Which tracks hold sectors, and how many sectors of what size code: the layout most
@@ -382,12 +432,12 @@ void PrintTracks(D88Image& image)
         stored += layouts[t].sectors > 0 ? 1 : 0;
     }
     if (stored == 0) {
-        WriteUtf8(stdout, "  tracks: none stored\n");
+        OutText("  tracks: none stored\n");
         PrintHealth(health);
         return;
     }
 
-    PrintUtf8(stdout, "  tracks: %d stored (", stored);
+    Out("  tracks: %d stored (", stored);
     const char* separator = "";
     for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
         if (layouts[t].sectors > 0 && (t == 0 || layouts[t - 1].sectors == 0)) {
@@ -395,12 +445,12 @@ void PrintTracks(D88Image& image)
             while (last + 1 < D88Image::kTrackCount && layouts[last + 1].sectors > 0) {
                 ++last;
             }
-            WriteUtf8(stdout, separator);
+            OutText(separator);
             PrintRange(t, last);
             separator = ", ";
         }
     }
-    WriteUtf8(stdout, ")\n");
+    OutText(")\n");
 
     // The most common layout; of equally common ones, the one on the lowest track.
     std::int32_t common = -1;
@@ -418,9 +468,9 @@ void PrintTracks(D88Image& image)
             commonCount = count;
         }
     }
-    PrintUtf8(stdout, "  sectors: %d %s x ", commonCount, Plural(commonCount, "track", "tracks"));
+    Out("  sectors: %d %s x ", commonCount, Plural(commonCount, "track", "tracks"));
     PrintLayout(layouts[common]);
-    PrintUtf8(stdout, "%s\n", commonCount < stored ? ", except:" : "");
+    Out("%s\n", commonCount < stored ? ", except:" : "");
     for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
         if (layouts[t].sectors == 0 || layouts[t] == layouts[common]) {
             continue;
@@ -429,11 +479,11 @@ void PrintTracks(D88Image& image)
         while (last + 1 < D88Image::kTrackCount && layouts[last + 1] == layouts[t]) {
             ++last;
         }
-        PrintUtf8(stdout, "    %s ", last == t ? "track" : "tracks");
+        Out("    %s ", last == t ? "track" : "tracks");
         PrintRange(t, last);
-        WriteUtf8(stdout, ": ");
+        OutText(": ");
         PrintLayout(layouts[t]);
-        WriteUtf8(stdout, "\n");
+        OutText("\n");
         t = last;
     }
     PrintHealth(health);
@@ -442,36 +492,36 @@ void PrintTracks(D88Image& image)
 void PrintProbe(int index, const ProbeOutcome& outcome)
 {
     const Probe& probe = kProbes[index];
-    PrintUtf8(stdout, "  probe %d, %s, track %d (C %d H %d R %d N %d): ", index + 1,
-              kProbeNames[index], probe.track, probe.c, probe.h, probe.r, probe.n);
+    Out("  probe %d, %s, track %d (C %d H %d R %d N %d): ", index + 1,
+        kProbeNames[index], probe.track, probe.c, probe.h, probe.r, probe.n);
     const std::int32_t reach = probe.signatureOffset + probe.signatureLength;
     switch (outcome.result) {
     case ProbeResult::NotRead:
-        WriteUtf8(stdout, "not read\n");
+        OutText("not read\n");
         break;
     case ProbeResult::Missing:
-        WriteUtf8(stdout, "sector missing\n");
+        OutText("sector missing\n");
         break;
     case ProbeResult::Short:
-        PrintUtf8(stdout, "sector short, %d of the %d bytes that the signature needs\n",
-                  outcome.bytesRead, reach);
+        Out("sector short, %d of the %d bytes that the signature needs\n",
+            outcome.bytesRead, reach);
         break;
     case ProbeResult::NoSignature:
-        WriteUtf8(stdout, "signature absent\n");
+        OutText("signature absent\n");
         break;
     case ProbeResult::BadKindByte:
-        PrintUtf8(stdout, "signature found, but kind byte %d is outside %d to %d\n",
-                  outcome.kindByte, probe.kindByteBase, probe.kindByteBase + probe.kindCount - 1);
+        Out("signature found, but kind byte %d is outside %d to %d\n",
+            outcome.kindByte, probe.kindByteBase, probe.kindByteBase + probe.kindCount - 1);
         break;
     case ProbeResult::ReadError:
-        WriteUtf8(stdout, "read error, the image could not be read here\n");
+        OutText("read error, the image could not be read here\n");
         break;
     case ProbeResult::Match:
         if (probe.kindByteOffset < 0) {
-            WriteUtf8(stdout, "signature found\n");
+            OutText("signature found\n");
         } else {
-            PrintUtf8(stdout, "signature found, kind byte %d: %s\n", outcome.kindByte,
-                      kKindNames[probe.firstKind + outcome.kindByte - probe.kindByteBase]);
+            Out("signature found, kind byte %d: %s\n", outcome.kindByte,
+                kKindNames[probe.firstKind + outcome.kindByte - probe.kindByteBase]);
         }
         break;
     }
@@ -505,9 +555,9 @@ void PrintRun(const D88Image& image, RunSector first, std::int32_t count, std::i
             next = NextSector(image, at);
             --left;
         }
-        PrintUtf8(stdout, "%strack %d (C %d H %d R ", separator, start.track, start.c, start.h);
+        Out("%strack %d (C %d H %d R ", separator, start.track, start.c, start.h);
         PrintRange(start.r, at.r);
-        PrintUtf8(stdout, " N %d)", n);
+        Out(" N %d)", n);
         separator = ", ";
         at = next;
     }
@@ -516,19 +566,8 @@ void PrintRun(const D88Image& image, RunSector first, std::int32_t count, std::i
 // What d88cut finds at one sector of a run.
 enum class SectorFinding { Read, ErrorMarked, Missing, Short };
 
-// What d88cut will find at each sector of a file's run, and so what it writes. The
-// sectors are read one at a time with ReadSector, the way ReadSectors reads them: a
-// sector delivers fewer bytes than its piece of the run and the run ends there, the
-// short sector's bytes still in the file, the missing one's not.
-void PrintPlannedFile(D88Image& image, const PlannedFile& file)
-{
-    const std::int32_t runLength = file.offset + file.size;
-    const std::int32_t sectorSize =
-        file.n >= 0 && file.n <= kMaxSizeCode ? 128 << file.n : 0;
-    const std::int32_t sectors = sectorSize > 0 ? (runLength + sectorSize - 1) / sectorSize : 0;
-    const RunSector first = {file.track, file.c, file.h, file.r};
-
-    // The findings first, so that the verdict can go on the file's line.
+// What d88cut will find at the sectors of one file's run.
+struct FileFindings {
     struct Note {
         RunSector at;
         SectorFinding finding;
@@ -536,17 +575,36 @@ void PrintPlannedFile(D88Image& image, const PlannedFile& file)
         std::int32_t wanted;
         std::int32_t status;
     };
-    Note notes[kMaxRunSectors];
-    std::int32_t noteCount = 0;
-    std::int32_t errorMarked = 0;
-    std::int32_t stoppedAt = sectors;  // the sector at which the run ends early
+    std::int32_t sectors = 0;
+    std::int32_t stoppedAt = 0;  // the sector at which the run ends early; `sectors` if none
     SectorFinding stop = SectorFinding::Read;
-    RunSector at = first;
-    for (std::int32_t i = 0; i < sectors; ++i) {
+    RunSector stoppedSector = {0, 0, 0, 0};
+    std::int32_t errorMarked = 0;
+    std::int32_t noteCount = 0;
+    Note notes[kMaxRunSectors];
+
+    // d88cut writes the file, in full or in part, once its first sector is read.
+    bool Written() const { return sectors > 0 && stoppedAt > 0; }
+};
+
+// The sectors are read one at a time with ReadSector, the way ReadSectors reads them:
+// a sector delivers fewer bytes than its piece of the run and the run ends there, the
+// short sector's bytes still in the file, the missing one's not.
+FileFindings ExamineFile(D88Image& image, const PlannedFile& file)
+{
+    FileFindings found;
+    const std::int32_t runLength = file.offset + file.size;
+    const std::int32_t sectorSize =
+        file.n >= 0 && file.n <= kMaxSizeCode ? 128 << file.n : 0;
+    found.sectors = sectorSize > 0 ? (runLength + sectorSize - 1) / sectorSize : 0;
+    found.stoppedAt = found.sectors;
+    RunSector at = {file.track, file.c, file.h, file.r};
+    for (std::int32_t i = 0; i < found.sectors; ++i) {
         const std::int32_t left = runLength - i * sectorSize;
         const std::int32_t piece = sectorSize < left ? sectorSize : left;
         const std::int32_t got =
             image.ReadSector(at.track, at.c, at.h, at.r, file.n, sectorData, piece);
+        NoteRead(image);
         const ReadReport& report = image.GetReadReport();
         SectorFinding finding = SectorFinding::Read;
         if (got == 0) {
@@ -555,63 +613,71 @@ void PrintPlannedFile(D88Image& image, const PlannedFile& file)
             finding = SectorFinding::Short;
         } else if (report.errorRecords > 0) {
             finding = SectorFinding::ErrorMarked;
-            ++errorMarked;
+            ++found.errorMarked;
         }
-        if (finding != SectorFinding::Read &&
-            noteCount < static_cast<std::int32_t>(sizeof notes / sizeof notes[0])) {
-            notes[noteCount++] = {at, finding, got, piece, report.lastStatus};
+        if (finding != SectorFinding::Read && found.noteCount < kMaxRunSectors) {
+            found.notes[found.noteCount++] = {at, finding, got, piece, report.lastStatus};
         }
         if (finding == SectorFinding::Missing || finding == SectorFinding::Short) {
-            stoppedAt = i;
-            stop = finding;
+            found.stoppedAt = i;
+            found.stop = finding;
+            found.stoppedSector = at;
             break;
         }
         at = NextSector(image, at);
     }
-
-    if (stoppedAt == 0 && stop == SectorFinding::Missing) {
-        noteCount = 0;  // the verdict says it all
+    if (found.stoppedAt == 0 && found.stop == SectorFinding::Missing) {
+        found.noteCount = 0;  // the verdict says it all
     }
-    PrintUtf8(stdout, "  file %s: ", file.name);
-    PrintRun(image, first, sectors, file.n);
-    PrintUtf8(stdout, ", %d %s: ", sectors, Plural(sectors, "sector", "sectors"));
-    if (sectors == 0 || stoppedAt == 0) {
-        PrintUtf8(stdout, "not written, its first sector is %s\n",
-                  stop == SectorFinding::Short ? "short" : "missing");
-    } else if (stoppedAt < sectors) {
-        WriteUtf8(stdout, "written in part, reported as holding unreadable sectors\n");
-    } else if (errorMarked > 0) {
-        PrintUtf8(stdout, "written in full, %d %s error-marked\n", errorMarked,
-                  Plural(errorMarked, "sector", "sectors"));
+    return found;
+}
+
+// What d88cut will find at each sector of a file's run, and so what it writes.
+void PrintPlannedFile(D88Image& image, const PlannedFile& file)
+{
+    const FileFindings found = ExamineFile(image, file);
+    const RunSector first = {file.track, file.c, file.h, file.r};
+    Out("  file %s: ", file.name);
+    PrintRun(image, first, found.sectors, file.n);
+    Out(", %d %s: ", found.sectors, Plural(found.sectors, "sector", "sectors"));
+    if (!found.Written()) {
+        Out("not written, its first sector is %s\n",
+            found.stop == SectorFinding::Short ? "short" : "missing");
+    } else if (found.stoppedAt < found.sectors) {
+        OutText("written in part, reported as holding unreadable sectors\n");
+    } else if (found.errorMarked > 0) {
+        Out("written in full, %d %s error-marked\n", found.errorMarked,
+            Plural(found.errorMarked, "sector", "sectors"));
     } else {
-        WriteUtf8(stdout, "written in full\n");
+        OutText("written in full\n");
     }
 
-    for (std::int32_t i = 0; i < noteCount; ++i) {
-        const Note& note = notes[i];
-        WriteUtf8(stdout, "    ");
+    for (std::int32_t i = 0; i < found.noteCount; ++i) {
+        const FileFindings::Note& note = found.notes[i];
+        OutText("    ");
         PrintRun(image, note.at, 1, file.n);
         switch (note.finding) {
         case SectorFinding::ErrorMarked:
-            PrintUtf8(stdout, ": error-marked, status 0x%02X (%s), read all the same\n",
-                      static_cast<unsigned>(note.status),
-                      MeaningOf(kStatusMeanings, static_cast<std::uint8_t>(note.status)));
+            Out(": error-marked, status 0x%02X (%s), read all the same\n",
+                static_cast<unsigned>(note.status),
+                MeaningOf(kStatusMeanings, static_cast<std::uint8_t>(note.status)));
             break;
         case SectorFinding::Missing:
-            WriteUtf8(stdout, ": missing\n");
+            OutText(": missing\n");
             break;
         case SectorFinding::Short:
-            PrintUtf8(stdout, ": short, %d of %d bytes\n", note.got, note.wanted);
+            Out(": short, %d of %d bytes\n", note.got, note.wanted);
             break;
         case SectorFinding::Read:
             break;
         }
     }
     // The run ends at the missing or short sector: what lies behind it is never read.
-    if (stoppedAt > 0 && stoppedAt + 1 < sectors) {
-        WriteUtf8(stdout, "    not read: ");
-        PrintRun(image, NextSector(image, at), sectors - stoppedAt - 1, file.n);
-        WriteUtf8(stdout, "\n");
+    if (found.stoppedAt > 0 && found.stoppedAt + 1 < found.sectors) {
+        OutText("    not read: ");
+        PrintRun(image, NextSector(image, found.stoppedSector), found.sectors - found.stoppedAt - 1,
+                 file.n);
+        OutText("\n");
     }
 }
 
@@ -622,6 +688,7 @@ void PrintRecognition(D88Image& image)
 {
     std::uint8_t probeBuffer[kProbeLength];
     const Recognition recognition = IdentifyDisk(image, probeBuffer, 0);
+    readError = readError || recognition.readFailed;
     int badKindByte = 0;
     for (int i = 0; i < kProbeCount; ++i) {
         PrintProbe(i, recognition.probes[i]);
@@ -630,13 +697,13 @@ void PrintRecognition(D88Image& image)
         }
     }
     if (recognition.kind != 0) {
-        PrintUtf8(stdout, "  d88cut: extracts it as %s (DiskNo. %d)\n",
-                  kKindNames[recognition.kind], recognition.kind);
+        Out("  d88cut: extracts it as %s (DiskNo. %d)\n",
+            kKindNames[recognition.kind], recognition.kind);
     } else if (badKindByte != 0) {
-        PrintUtf8(stdout, "  d88cut: skips it, the kind byte of probe %d names no disk\n",
-                  badKindByte);
+        Out("  d88cut: skips it, the kind byte of probe %d names no disk\n",
+            badKindByte);
     } else {
-        WriteUtf8(stdout, "  d88cut: skips it, no probe matched\n");
+        OutText("  d88cut: skips it, no probe matched\n");
     }
 
     PlannedFile files[kMaxPlanFiles];
@@ -646,33 +713,118 @@ void PrintRecognition(D88Image& image)
     }
 }
 
+// Selects disk `index` as d88cut does; the disk was whole when the directory was
+// built, so selecting it does not fail but on a read error, which is noted.
+void SelectAsCutDoes(D88Image& image, std::int32_t index)
+{
+    image.SelectDisk(index);
+    NoteRead(image);
+    image.SetSectorRange(kFirstSector, kLastSector);
+}
+
+// The judgement of the current disk's header; false when no disk is current.
+bool JudgeCurrentHeader(const D88Image& image, HeaderJudgement& judgement)
+{
+    const std::uint8_t* header = image.GetDiskHeader();
+    if (header == nullptr) {
+        return false;
+    }
+    const std::uint64_t offset = image.GetDiskOffset();
+    const std::uint64_t size = image.GetImageSize();
+    judgement = JudgeDiskHeader(header, size > offset ? size - offset : 0);
+    return true;
+}
+
+// The lines about a header that no D88 writer makes, and about a disk that the file
+// does not hold in full; none for a sound disk.
+void PrintHeaderWarnings(const D88Image& image)
+{
+    HeaderJudgement judgement;
+    if (!JudgeCurrentHeader(image, judgement)) {
+        return;
+    }
+    if (judgement.Implausible()) {
+        char reasons[512];
+        DescribeImplausibility(judgement, reasons, sizeof reasons);
+        Out("  header: implausible (%s)\n", reasons);
+    }
+    if (judgement.pastEnd > 0) {
+        Out("  truncated: the disk size runs %llu %s past the end of the file\n",
+            static_cast<unsigned long long>(judgement.pastEnd),
+            judgement.pastEnd == 1 ? "byte" : "bytes");
+    }
+}
+
 void PrintDisk(D88Image& image, std::int32_t index)
 {
-    // As in d88cut: the disk was whole when the directory was built, so selecting it
-    // does not fail, and d88cut's recognition does not ask.
-    image.SelectDisk(index);
-    image.SetSectorRange(kFirstSector, kLastSector);
+    SelectAsCutDoes(image, index);
     const std::uint32_t offset = image.GetDiskOffset();
     const std::uint32_t size = image.GetDiskSize();
-    PrintUtf8(stdout, "disk %d\n", index);
-    PrintUtf8(stdout, "  header offset: %lu (0x%lX)\n", static_cast<unsigned long>(offset),
-              static_cast<unsigned long>(offset));
-    WriteUtf8(stdout, "  name: ");
+    Out("disk %d\n", index);
+    Out("  header offset: %lu (0x%lX)\n", static_cast<unsigned long>(offset),
+        static_cast<unsigned long>(offset));
+    OutText("  name: ");
     PrintName(image.GetDiskName());
-    PrintUtf8(stdout, "  media type: 0x%02X (%s)\n", static_cast<unsigned>(image.GetMediaType()),
-              MediaTypeName(image.GetMediaType()));
-    PrintUtf8(stdout, "  disk size: %lu (0x%lX)\n", static_cast<unsigned long>(size),
-              static_cast<unsigned long>(size));
+    Out("  media type: 0x%02X (%s)\n", static_cast<unsigned>(image.GetMediaType()),
+        MediaTypeName(image.GetMediaType()));
+    Out("  disk size: %lu (0x%lX)\n", static_cast<unsigned long>(size),
+        static_cast<unsigned long>(size));
+    PrintHeaderWarnings(image);
     PrintTracks(image);
     PrintRecognition(image);
 }
 
+// True when d88cut, run on the image, writes at least one file from any of its disks.
+bool CutWritesAnyFile(D88Image& image)
+{
+    for (std::int32_t i = 0; i < image.GetDiskCount(); ++i) {
+        SelectAsCutDoes(image, i);
+        std::uint8_t probeBuffer[kProbeLength];
+        const Recognition recognition = IdentifyDisk(image, probeBuffer, 0);
+        readError = readError || recognition.readFailed;
+        PlannedFile files[kMaxPlanFiles];
+        const std::int32_t count = ListPlan(recognition.kind, files);
+        for (std::int32_t f = 0; f < count; ++f) {
+            if (ExamineFile(image, files[f]).Written()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Why the file is no D88 image, into `reasons`; false when it is one. A file is none
+// when it cannot hold one disk header, or when its first disk's header is implausible
+// and d88cut finds nothing to write on any disk: then nothing in it was made by a D88
+// writer that d88cut could use, and a report of its bytes as disks would mislead.
+bool NotAD88Image(D88Image& image, char* reasons, std::size_t room)
+{
+    if (image.GetDiskCount() == 0) {
+        const unsigned long long size = image.GetImageSize();
+        std::snprintf(reasons, room, "%llu %s, shorter than the 688 bytes of a disk header", size,
+                      size == 1 ? "byte" : "bytes");
+        return true;
+    }
+    HeaderJudgement first;
+    SelectAsCutDoes(image, 0);
+    if (!JudgeCurrentHeader(image, first) || !first.Implausible() || CutWritesAnyFile(image)) {
+        return false;
+    }
+    DescribeImplausibility(first, reasons, room);
+    return true;
+}
+
 int PrintImage(D88Image& image, const char* path)
 {
+    char reasons[512];
+    if (!readError && NotAD88Image(image, reasons, sizeof reasons)) {
+        PrintUtf8(stderr, "d88info: %s: not a D88 image (%s)\n", path, reasons);
+        return 1;
+    }
     const std::int32_t count = image.GetDiskCount();
-    PrintUtf8(stdout, "%s: %d %s\n", path, count, Plural(count, "disk", "disks"));
+    Out("%s: %d %s\n", path, count, Plural(count, "disk", "disks"));
     for (std::int32_t i = 0; i < count; ++i) {
-        WriteUtf8(stdout, "\n");
+        OutText("\n");
         PrintDisk(image, i);
     }
     return 0;
@@ -692,6 +844,7 @@ int PrintTrack(D88Image& image, const char* path, const char* diskText, const ch
         return 1;
     }
     image.SelectDisk(disk);
+    NoteRead(image);
     const std::int32_t track = ParseNumber(trackText);
     bool more = false;
     const std::int32_t count = track < 0 ? 0 : ListSectors(image, track, more);
@@ -701,50 +854,55 @@ int PrintTrack(D88Image& image, const char* path, const char* diskText, const ch
     }
 
     if (more) {
-        PrintUtf8(stdout, "disk %d, track %d: more than %d sectors, the first %d listed\n", disk,
-                  track, kMaxListedSectors, kMaxListedSectors);
+        Out("disk %d, track %d: more than %d sectors, the first %d listed\n", disk,
+            track, kMaxListedSectors, kMaxListedSectors);
     } else {
-        PrintUtf8(stdout, "disk %d, track %d: %d %s\n", disk, track, count,
-                  Plural(count, "sector", "sectors"));
+        Out("disk %d, track %d: %d %s\n", disk, track, count,
+            Plural(count, "sector", "sectors"));
     }
     const std::int32_t lastListed = more ? kMaxListedSectors : count - 1;
     for (std::int32_t i = 0; i < count; ++i) {
         const RecordHeader& record = records[i];
-        PrintUtf8(stdout, "  %d: C %d H %d R %d N %d, ", i + 1, record.c, record.h, record.r,
-                  record.n);
+        Out("  %d: C %d H %d R %d N %d, ", i + 1, record.c, record.h, record.r,
+            record.n);
         std::int32_t first = 0;
         while (records[first].c != record.c || records[first].h != record.h ||
                records[first].r != record.r || records[first].n != record.n) {
             ++first;
         }
         if (first < i) {
-            PrintUtf8(stdout, "same ID as sector %d, which is read instead\n", first + 1);
+            Out("same ID as sector %d, which is read instead\n", first + 1);
         } else {
-            const std::int32_t size =
-                i < lastListed ? record.dataSize
-                               : image.ReadSector(track, record.c, record.h, record.r, record.n,
-                                                  sectorData, kMaxDataSize);
-            PrintUtf8(stdout, "%d %s\n", size, Plural(size, "byte", "bytes"));
+            std::int32_t size = record.dataSize;
+            if (i == lastListed) {
+                size = image.ReadSector(track, record.c, record.h, record.r, record.n, sectorData,
+                                        kMaxDataSize);
+                NoteRead(image);
+            }
+            Out("%d %s\n", size, Plural(size, "byte", "bytes"));
         }
-        PrintUtf8(stdout,
-                  "    density 0x%02X (%s), deleted mark 0x%02X (%s), status 0x%02X (%s)\n",
-                  record.density, MeaningOf(kDensityMeanings, record.density), record.deletedMark,
-                  MeaningOf(kDeletedMarkMeanings, record.deletedMark), record.status,
-                  MeaningOf(kStatusMeanings, record.status));
+        Out("    density 0x%02X (%s), deleted mark 0x%02X (%s), status 0x%02X (%s)\n",
+            record.density, MeaningOf(kDensityMeanings, record.density), record.deletedMark,
+            MeaningOf(kDeletedMarkMeanings, record.deletedMark), record.status,
+            MeaningOf(kStatusMeanings, record.status));
     }
     return 0;
 }
 
 }  // namespace
 
-int RunD88Info(int argc, char** argv)
+namespace {
+
+// The report's forms, each returning its exit status before the checks of the reads
+// and of standard output.
+int Report(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        WriteUtf8(stdout, kHelp);
+        OutText(kHelp);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        WriteUtf8(stdout, kVersion);
+        OutText(kVersion);
         return 0;
     }
     if (argc != 2 && argc != 4) {
@@ -756,8 +914,33 @@ int RunD88Info(int argc, char** argv)
         PrintUtf8(stderr, "d88info: cannot open %s\n", argv[1]);
         return 1;
     }
-    if (argc == 2) {
-        return PrintImage(image, argv[1]);
+    NoteRead(image);
+    if (argc == 4) {
+        return PrintTrack(image, argv[1], argv[2], argv[3]);
     }
-    return PrintTrack(image, argv[1], argv[2], argv[3]);
+    const int status = PrintImage(image, argv[1]);
+    return status;
+}
+
+}  // namespace
+
+int RunD88Info(int argc, char** argv)
+{
+    outputError = 0;
+    readError = false;
+    int status = Report(argc, argv);
+    if (readError) {
+        PrintUtf8(stderr, "d88info: %s: read error, the image could not be read in full\n", argv[1]);
+        status = 1;
+    }
+    // The report counts as written only once all of it has left the process.
+    if (std::fflush(stdout) != 0 && outputError == 0) {
+        outputError = errno != 0 ? errno : EIO;
+    }
+    NoteOutput();
+    if (outputError != 0) {
+        PrintUtf8(stderr, "d88info: cannot write the report: %s\n", std::strerror(outputError));
+        status = 1;
+    }
+    return status;
 }

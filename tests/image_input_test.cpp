@@ -116,7 +116,10 @@ TEST(ImageFromPipe, GivesWhatTheFileGives)
         ScratchDir infoPipe;
         Outcome viaPipe = RunThroughPipe(Info(), image, {}, infoPipe.path());
         Outcome viaFile = RunDirect(Info(), {image}, infoFile.path());
-        viaFile.out = std::regex_replace(viaFile.out, std::regex("^" + image), "/dev/stdin");
+        // The report names the image as it was given.
+        const std::regex name("(^|d88info: )" + image);
+        viaFile.out = std::regex_replace(viaFile.out, name, "$1/dev/stdin");
+        viaFile.err = std::regex_replace(viaFile.err, name, "$1/dev/stdin");
         ExpectSame(viaPipe, viaFile, entry.name + " (d88info)");
     }
 }
@@ -154,59 +157,45 @@ namespace {
 
 // One read system call of the image file, as strace saw it.
 struct ImageRead {
-    std::size_t call;      // which read call of the process it is, counted from 1
+    std::size_t call;      // which read of the image it is, counted from 1
     std::uint64_t offset;  // where in the image it starts
     std::uint64_t length;  // bytes asked for
 };
-
-bool StraceWorks()
-{
-    return RunnerWords().empty() &&
-           RunProgram("/usr/bin/env", {"env", "strace", "-o", "/dev/null", "true"}, "/").status == 0;
-}
 
 // Runs the command under strace and lists its reads of `image`, in order.
 std::vector<ImageRead> TraceImageReads(const std::vector<std::string>& command, const std::string& image,
                                        const std::string& dir)
 {
     const std::string log = dir + ".strace";
-    std::vector<std::string> argv = {"env", "strace", "-qq", "-s", "0", "-o", log,
-                                     "-e", "trace=openat,read,lseek"};
+    std::vector<std::string> argv = StraceReadsOf(image, 0, log);
+    argv.insert(argv.begin(), "env");
     argv.insert(argv.end(), command.begin(), command.end());
     RunProgram("/usr/bin/env", argv, dir);
     std::ifstream lines(log);
     std::vector<ImageRead> reads;
-    std::size_t calls = 0;
-    std::string imageFd;
     std::uint64_t position = 0;
-    const std::regex open("^openat\\(AT_FDCWD, \"" + image + "\", .*\\)\\s+= (\\d+)$");
-    const std::regex seek("^lseek\\((\\d+), (-?\\d+), SEEK_SET\\)\\s+= (\\d+)$");
-    const std::regex read("^read\\((\\d+), .*, (\\d+)\\)\\s+= (-?\\d+).*$");
+    const std::regex seek("^(\\d+ +)?lseek\\(\\d+, (-?\\d+), SEEK_SET\\)\\s+= (\\d+)$");
+    const std::regex read("^(\\d+ +)?read\\(\\d+, .*, (\\d+)\\)\\s+= (-?\\d+).*$");
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
-        if (std::regex_match(line, match, open)) {
-            imageFd = match[1];
-            position = 0;
-        } else if (std::regex_match(line, match, seek) && match[1] == imageFd) {
+        if (std::regex_match(line, match, seek)) {
             position = std::stoull(match[3]);
         } else if (std::regex_match(line, match, read)) {
-            ++calls;
-            if (match[1] == imageFd) {
-                reads.push_back({calls, position, std::stoull(match[2])});
-                const long long got = std::stoll(match[3]);
-                position += got > 0 ? static_cast<std::uint64_t>(got) : 0;
-            }
+            reads.push_back({reads.size() + 1, position, std::stoull(match[2])});
+            const long long got = std::stoll(match[3]);
+            position += got > 0 ? static_cast<std::uint64_t>(got) : 0;
         }
     }
     std::remove(log.c_str());
     return reads;
 }
 
-// Runs the command with read call number `call` failing with EIO.
-Outcome RunWithFailedRead(const std::vector<std::string>& command, std::size_t call, const std::string& dir)
+// Runs the command with the `call`th read of `image` failing with EIO.
+Outcome RunWithFailedRead(const std::vector<std::string>& command, const std::string& image,
+                          std::size_t call, const std::string& dir)
 {
-    std::vector<std::string> argv = {"env", "strace", "-qq", "-o", "/dev/null", "-e", "trace=read",
-                                     "-e", "inject=read:error=EIO:when=" + std::to_string(call)};
+    std::vector<std::string> argv = StraceReadsOf(image, call);
+    argv.insert(argv.begin(), "env");
     argv.insert(argv.end(), command.begin(), command.end());
     return Finish(RunProgram("/usr/bin/env", argv, dir), dir);
 }
@@ -233,7 +222,7 @@ std::string Said(const Message& message, const std::string& value)
 // costs are reported, the rest is cut as ever, and the status is 1.
 TEST(FailedImageRead, IsReportedWhereverItFalls)
 {
-    if (!StraceWorks()) {
+    if (!RunnerWords().empty() || !StraceRuns()) {
         GTEST_SKIP() << "strace cannot run here (or the programs run under a runner)";
     }
     std::vector<Bytes> disks;
@@ -315,6 +304,6 @@ TEST(FailedImageRead, IsReportedWhereverItFalls)
         }
         ASSERT_NE(call, 0u) << c.what;
         ScratchDir work;
-        ExpectSame(RunWithFailedRead(command, call, work.path()), c.expected, c.what);
+        ExpectSame(RunWithFailedRead(command, image, call, work.path()), c.expected, c.what);
     }
 }

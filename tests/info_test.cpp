@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "d88/d88image.h"
 #include "fuzz/catalogue.h"
 #include "imagegen/game_disks.h"
@@ -296,15 +298,22 @@ Promise PromiseOf(const std::string& out)
 }
 
 // d88info and d88cut on one image: everything that d88info promises of d88cut's
-// files is what d88cut does.
+// files is what d88cut does; of a file that d88info finds no D88 image, d88cut writes
+// nothing.
 void ExpectCutKeepsThePromise(const d88gen::Bytes& image, const std::string& what)
 {
     ScratchDir dir;
     ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", image));
     const RunResult info = RunProgram(InfoBinary(), {"d88info", "image.d88"}, dir.path());
     const RunResult cut = RunProgram(CutBinary(), {"d88cut", "image.d88"}, dir.path());
-    ASSERT_EQ(info.status, 0) << what;
     ASSERT_EQ(cut.status, 0) << what;
+    if (info.status == 1 && Text(info.err).find(": not a D88 image (") != std::string::npos) {
+        EXPECT_EQ(Text(info.out), "") << what;
+        EXPECT_EQ(Text(cut.out), "") << what;
+        EXPECT_EQ(ListFiles(dir.path()).size(), 1u) << what;  // the image alone
+        return;
+    }
+    ASSERT_EQ(info.status, 0) << what;
     const Promise promise = PromiseOf(Text(info.out));
     EXPECT_EQ(Text(cut.out), promise.progress) << what;
     std::string sectorMessages;
@@ -523,12 +532,13 @@ TEST(InfoEndToEnd, NamesAndMediaTypesOfSeveralDisks)
     std::vector<Disk> disks;
     std::string expected = "image.d88: 4 disks\n";
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        Disk disk;  // a header and no tracks: 688 bytes
+        Disk disk;  // a header and one sector of 256 bytes: 960 bytes
         disk.name = cases[i].name;
         disk.mediaType = cases[i].mediaType;
+        disk.tracks[0] = {d88gen::MakeSector(0, 0, 1, 1)};
         disks.push_back(disk);
         expected += "disk " + std::to_string(i) + "\n" + cases[i].expected +
-                    "  disk size: 688 (0x2B0)\n  tracks: none stored\n";
+                    "  disk size: 960 (0x3C0)\n  tracks: 1 stored (0)\n";
     }
     InfoRun info(disks);
     EXPECT_EQ(info.run.status, 0);
@@ -536,8 +546,8 @@ TEST(InfoEndToEnd, NamesAndMediaTypesOfSeveralDisks)
                                 {"image", "disk ", "  name", "  media", "  disk size", "  tracks"}),
               expected);
     EXPECT_EQ(LinesStartingWith(Text(info.run.out), {"  header offset"}),
-              "  header offset: 0 (0x0)\n  header offset: 688 (0x2B0)\n"
-              "  header offset: 1376 (0x560)\n  header offset: 2064 (0x810)\n");
+              "  header offset: 0 (0x0)\n  header offset: 960 (0x3C0)\n"
+              "  header offset: 1920 (0x780)\n  header offset: 2880 (0xB40)\n");
 }
 
 TEST(InfoEndToEnd, SummarisesTracksWithTheirExceptions)
@@ -704,6 +714,7 @@ TEST(InfoEndToEnd, DecodesShiftJisNamesBesideTheirBytes)
     for (const Case& c : cases) {
         Disk disk;
         disk.name = c.name;
+        disk.tracks[0] = {d88gen::MakeSector(0, 0, 1, 1)};
         disks.push_back(disk);
         const std::size_t decoded = c.expected.find("\" (");
         const bool shown = decoder || decoded == std::string::npos;
@@ -748,8 +759,10 @@ TEST(InfoEndToEnd, SaysWhatCutFindsAtEachFilesSectors)
 TEST(InfoEndToEnd, HelpAndVersion)
 {
     ScratchDir dir;
+    Disk oneSector;
+    oneSector.tracks[0] = {d88gen::MakeSector(0, 0, 1, 1)};
     ASSERT_TRUE(d88gen::WriteBytes(dir / "--help", d88gen::BuildImage({Disk()})));
-    ASSERT_TRUE(d88gen::WriteBytes(dir / "-h.d88", d88gen::BuildImage({Disk()})));
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "-h.d88", d88gen::BuildImage({oneSector})));
     const RunResult help = RunProgram(InfoBinary(), {"d88info", "--help"}, dir.path());
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(Text(help.err), "");
@@ -835,14 +848,219 @@ TEST(InfoEndToEnd, ErrorsGoToStandardErrorWithStatus1)
     EXPECT_EQ(ListFiles(dir.path()).size(), 1u);  // the image alone
 }
 
-TEST(InfoEndToEnd, AnImageWithoutDisks)
+namespace {
+
+Bytes WithLE32(Bytes image, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        image[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    return image;
+}
+
+Bytes WithByte(Bytes image, std::size_t at, std::uint8_t value)
+{
+    image[at] = value;
+    return image;
+}
+
+// A text file, as a README starts.
+Bytes ReadmeText()
+{
+    std::string text = "# d88cut\n\n";
+    while (text.size() < 20000) {
+        text += "Try it on the bundled sample image (builds only the tool and the sample, then cuts\n"
+                "all 31 files of the six sample disks into `out/`):\n\n";
+    }
+    return ToBytes(text);
+}
+
+// A picture file: the PNG signature, its first chunk and binary data behind.
+Bytes PngBlob()
+{
+    Bytes png = ToBytes(std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0"
+                                    "\x5C\x72\xA8\x66",
+                                    33));
+    for (int i = 0; png.size() < 3000; ++i) {
+        png.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+    }
+    return png;
+}
+
+}  // namespace
+
+// What d88info makes of files that are no D88 image, of disk headers that no D88
+// writer makes and of images that end inside a disk: the lines that warn of them, or
+// the message that stands instead of the report.
+TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
+{
+    const Bytes game = d88gen::BuildImage({d88gen::MakeGameDisk(1)});
+    const Bytes blank = d88gen::BuildImage({Blank()});
+    const Bytes twoBlank = d88gen::BuildImage({Blank(), Blank()});
+    Disk unformatted;  // a header alone, its track table empty
+    struct Case {
+        const char* name;
+        Bytes image;
+        int status;
+        std::string warnings;  // the report's "header:" and "truncated:" lines
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"README.md", ReadmeText(), 1, "",
+         "d88info: README.md: not a D88 image (media type 0x64 is no D88 media type; "
+         "write-protect byte 0x6E is neither 0x00 nor 0x10; disk size 543450476 is more than any "
+         "floppy disk holds)\n"},
+        {"picture.png", PngBlob(), 1, "",
+         "d88info: picture.png: not a D88 image (disk size 2826066944 is more than any floppy disk "
+         "holds)\n"},
+        {"empty", Bytes(), 1, "",
+         "d88info: empty: not a D88 image (0 bytes, shorter than the 688 bytes of a disk header)\n"},
+        {"one-byte", Bytes(1, 0), 1, "",
+         "d88info: one-byte: not a D88 image (1 byte, shorter than the 688 bytes of a disk header)\n"},
+        {"687-bytes", Bytes(game.begin(), game.begin() + 687), 1, "",
+         "d88info: 687-bytes: not a D88 image (687 bytes, shorter than the 688 bytes of a disk "
+         "header)\n"},
+        // Each kind of implausible header on a blank disk, from which d88cut writes nothing.
+        {"media-type", WithByte(blank, 0x1B, 0x50), 1, "",
+         "d88info: media-type: not a D88 image (media type 0x50 is no D88 media type)\n"},
+        {"write-protect", WithByte(blank, 0x1A, 0x01), 1, "",
+         "d88info: write-protect: not a D88 image (write-protect byte 0x01 is neither 0x00 nor "
+         "0x10)\n"},
+        {"disk-size-small", WithLE32(blank, 0x1C, 687), 1, "",
+         "d88info: disk-size-small: not a D88 image (disk size 687 is below the 688 bytes of its "
+         "header; no track-table entry lies inside the disk)\n"},
+        {"disk-size-large", WithLE32(twoBlank, 0x1C, (4u << 20) + 1), 1, "",
+         "d88info: disk-size-large: not a D88 image (disk size 4194305 is more than any floppy "
+         "disk holds)\n"},
+        {"no-track", d88gen::BuildImage({unformatted}), 1, "",
+         "d88info: no-track: not a D88 image (no track-table entry lies inside the disk)\n"},
+        // The same on the game's opening disk, whose files d88cut writes: warnings beside
+        // the report, which goes on as ever.
+        {"game-media-type", WithByte(game, 0x1B, 0x64), 0,
+         "  header: implausible (media type 0x64 is no D88 media type)\n", ""},
+        {"game-write-protect", WithByte(game, 0x1A, 0xFF), 0,
+         "  header: implausible (write-protect byte 0xFF is neither 0x00 nor 0x10)\n", ""},
+        {"game-after-unformatted", d88gen::BuildImage({unformatted, d88gen::MakeGameDisk(1)}), 0,
+         "  header: implausible (no track-table entry lies inside the disk)\n", ""},
+        // Truncation is damage, not a sign of another kind of file.
+        {"truncated", Bytes(game.begin(), game.end() - 1), 0,
+         "  truncated: the disk size runs 1 byte past the end of the file\n", ""},
+        {"blank-truncated", Bytes(blank.begin(), blank.begin() + 10000), 0,
+         "  truncated: the disk size runs " + std::to_string(blank.size() - 10000) +
+             " bytes past the end of the file\n",
+         ""},
+        {"header-only", Bytes(game.begin(), game.begin() + 688), 0,
+         "  truncated: the disk size runs " + std::to_string(game.size() - 688) +
+             " bytes past the end of the file\n",
+         ""},
+        // Every media type and write-protect byte that D88 writers store.
+        {"sound", [&] {
+             Bytes image;
+             for (std::uint8_t media : {0x00, 0x10, 0x20, 0x30, 0x40}) {
+                 const Bytes disk = WithByte(WithByte(blank, 0x1B, media), 0x1A, media == 0x10 ? 0x10 : 0);
+                 image.insert(image.end(), disk.begin(), disk.end());
+             }
+             return image;
+         }(), 0, "", ""},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(d88gen::WriteBytes(dir / c.name, c.image));
+        const RunResult run = RunProgram(InfoBinary(), {"d88info", c.name}, dir.path());
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_EQ(Text(run.err), c.err) << c.name;
+        if (c.status == 0) {
+            EXPECT_EQ(LinesStartingWith(Text(run.out), {"  header:", "  truncated:"}), c.warnings)
+                << c.name;
+        } else {
+            EXPECT_EQ(Text(run.out), "") << c.name;
+        }
+    }
+}
+
+// A report that cannot be written in full is a failure, in every form, whatever stops
+// it: a full device, a closed standard output, a file size limit.
+TEST(InfoEndToEnd, AReportThatCannotBeWrittenIsAFailure)
 {
     ScratchDir dir;
-    ASSERT_TRUE(d88gen::WriteBytes(dir / "empty.d88", d88gen::Bytes(687, 0)));
-    const RunResult run = RunProgram(InfoBinary(), {"d88info", "empty.d88"}, dir.path());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(Text(run.out), "empty.d88: 0 disks\n");
-    EXPECT_EQ(Text(run.err), "");
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", d88gen::BuildImage({d88gen::MakeGameDisk(1)})));
+    const std::vector<std::vector<std::string>> forms = {
+        {"--help"}, {"--version"}, {"image.d88"}, {"image.d88", "0", "0"}};
+    const std::vector<std::pair<std::string, std::string>> outputs = {
+        {">/dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+    for (const std::vector<std::string>& form : forms) {
+        for (const auto& output : outputs) {
+            std::vector<std::string> argv = {"sh", "-c", "exec \"$0\" \"$@\" " + output.first,
+                                             InfoBinary()};
+            argv.insert(argv.end(), form.begin(), form.end());
+            const RunResult run = RunProgram("/bin/sh", argv, dir.path());
+            const std::string what = form[0] + " " + output.first;
+            EXPECT_EQ(run.status, 1) << what;
+            EXPECT_EQ(Text(run.err), "d88info: cannot write the report: " + output.second + "\n")
+                << what;
+        }
+        // The limit holds for standard error too, which the message fits; the version
+        // line fits it as well and is written in full.
+        RunOptions limited;
+        limited.fileSizeLimit = 100;
+        std::vector<std::string> argv = {"d88info"};
+        argv.insert(argv.end(), form.begin(), form.end());
+        const RunResult run = RunProgramWith(InfoBinary(), argv, dir.path(), limited);
+        if (form[0] == "--version") {
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(Text(run.err), "");
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << form[0];
+        EXPECT_EQ(Text(run.out).size(), 100u) << form[0];
+        EXPECT_EQ(Text(run.err), "d88info: cannot write the report: File too large\n") << form[0];
+    }
+}
+
+// A read of the image that fails, made to fail by the tracer at each of d88info's
+// reads of it in turn but the first (which Open makes, and which fails the opening):
+// d88info says so and ends with status 1. With the reads counted first, one past the
+// last fails nothing, and the report ends with 0.
+TEST(InfoEndToEnd, AFailedReadOfTheImageIsAFailure)
+{
+    if (!StraceRuns()) {
+        GTEST_SKIP() << "strace cannot run here";
+    }
+    ScratchDir dir;
+    const std::string image = dir / "image.d88";
+    ASSERT_TRUE(d88gen::WriteBytes(image, d88gen::BuildImage({d88gen::MakeGameDisk(1)})));
+    const std::string error = "d88info: " + image + ": read error, the image could not be read in full\n";
+    for (const std::vector<std::string>& form :
+         std::vector<std::vector<std::string>>{{image}, {image, "0", "0"}}) {
+        const auto traced = [&](std::size_t when, const std::string& log) {
+            std::vector<std::string> argv = StraceReadsOf(image, when, log);
+            argv.insert(argv.begin(), "env");
+            argv.push_back(InfoBinary());
+            argv.insert(argv.end(), form.begin(), form.end());
+            return RunProgram("/usr/bin/env", argv, dir.path());
+        };
+        const RunResult counted = traced(0, dir / "reads");
+        ASSERT_EQ(counted.status, 0);
+        std::istringstream reads(Text(ReadBytes(dir / "reads")));
+        int count = 0;
+        for (std::string line; std::getline(reads, line);) {
+            count += line.find("read(") != std::string::npos ? 1 : 0;
+        }
+        ASSERT_GE(count, 2);
+        for (int when = 2; when <= count + 1; ++when) {
+            const RunResult run = traced(static_cast<std::size_t>(when), "/dev/null");
+            const std::string what = std::to_string(form.size()) + " words, read " + std::to_string(when);
+            EXPECT_EQ(run.status, when <= count ? 1 : 0) << what;
+            const std::string err = Text(run.err);
+            if (when > count) {
+                EXPECT_EQ(err, "") << what;
+            } else {
+                EXPECT_TRUE(err.size() >= error.size() &&
+                            err.compare(err.size() - error.size(), error.size(), error) == 0)
+                    << what << ": " << err;
+            }
+        }
+    }
 }
 
 // d88info and d88cut on the same images: the disks that d88info says d88cut extracts

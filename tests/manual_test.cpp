@@ -66,7 +66,10 @@ TEST(ManualPage, QuotesEveryMessageOfTheTool)
     const CommandOutput page = RunCommand("groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 " + kPage);
     ASSERT_EQ(page.status, 0);
     std::vector<std::string> messages = {kUsageMessage, kOpenFailedMessage.shiftJis, kProgressLine,
-                                         kUnreadableSectorsMessage.shiftJis, kWriteFailedMessage.shiftJis};
+                                         kUnreadableSectorsMessage.shiftJis, kWriteFailedMessage.shiftJis,
+                                         kStandardOutputFailedMessage.shiftJis,
+                                         kImageReadFailedMessage.shiftJis, kRunReadFailedMessage.shiftJis,
+                                         kDiskReadFailedMessage.shiftJis, kProbeReadFailedMessage.shiftJis};
     for (const Message& recognised : kRecognitionMessages) {
         if (recognised.shiftJis != nullptr) {
             messages.push_back(recognised.shiftJis);

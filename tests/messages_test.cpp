@@ -19,7 +19,8 @@ std::vector<const Message*> AllMessages()
     std::vector<const Message*> messages = {&kOpenFailedMessage, &kUnreadableSectorsMessage,
                                             &kWriteFailedMessage, &kErrorMarkedSectorsMessage,
                                             &kImageReadFailedMessage, &kRunReadFailedMessage,
-                                            &kDiskReadFailedMessage, &kProbeReadFailedMessage};
+                                            &kDiskReadFailedMessage, &kProbeReadFailedMessage,
+                                            &kStandardOutputFailedMessage};
     for (const Message& recognised : kRecognitionMessages) {
         if (recognised.shiftJis != nullptr) {
             messages.push_back(&recognised);
@@ -33,7 +34,7 @@ std::vector<const Message*> AllMessages()
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
     const std::vector<const Message*> messages = AllMessages();
-    ASSERT_EQ(messages.size(), 14u);
+    ASSERT_EQ(messages.size(), 15u);
     for (const Message* message : messages) {
         EXPECT_EQ(testing_support::FromShiftJis(message->shiftJis), message->utf8);
         EXPECT_STRNE(message->english, "");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 #include "d88/d88image.h"
 #include "tests/support.h"
@@ -612,4 +613,183 @@ TEST(ReadReport, CountsTheRecordsThatTheLastReadCopiedFrom)
     ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 16), 16);
     EXPECT_EQ(open.image.GetReadReport().errorRecords, 1);
     EXPECT_EQ(open.image.GetReadReport().lastStatus, 0xB0);
+}
+
+namespace {
+
+// A track of `records` empty records with IDs that no case asks for (R 0), each
+// carrying the sector count `count`; cases put their own records in place.
+std::vector<SectorRecord> LongTrack(int records, int count)
+{
+    std::vector<SectorRecord> track(static_cast<std::size_t>(records));
+    for (int i = 0; i < records; ++i) {
+        track[i].c = static_cast<std::uint8_t>(i >> 8);
+        track[i].h = static_cast<std::uint8_t>(i);
+        track[i].r = 0;
+        track[i].sectorCount = count;
+    }
+    return track;
+}
+
+// Record `place` (counted from 1) of `track` made sector (c, h, r, 1) holding `size`
+// bytes of `fill`.
+void Put(std::vector<SectorRecord>& track, int place, int c, int h, int r, int size, std::uint8_t fill)
+{
+    SectorRecord& record = track[static_cast<std::size_t>(place - 1)];
+    record.c = static_cast<std::uint8_t>(c);
+    record.h = static_cast<std::uint8_t>(h);
+    record.r = static_cast<std::uint8_t>(r);
+    record.n = 1;
+    record.data.assign(static_cast<std::size_t>(size), fill);
+}
+
+}  // namespace
+
+// The first record carries the count 65535 and every other the count 1: no count ends
+// the walk, which stops after the 65,535th record. The listings are not bounded.
+TEST(LongWalks, ARecordIsFoundAtThe65535thPlaceAndNotBehindIt)
+{
+    std::vector<SectorRecord> track = LongTrack(65537, 1);
+    track[0].sectorCount = 65535;
+    Put(track, 65535, 9, 9, 1, 16, 0xAB);
+    Put(track, 65536, 9, 9, 2, 16, 0xCD);
+    OpenImage open({OneTrack(0, track)});
+    ASSERT_TRUE(open.image.SelectDisk(0));
+    std::uint8_t data[16] = {};
+    EXPECT_EQ(open.image.ReadSector(0, 9, 9, 1, 1, data, 16), 16);
+    EXPECT_EQ(data[15], 0xAB);
+    EXPECT_EQ(open.image.ReadSector(0, 9, 9, 2, 1, data, 16), 0);
+    EXPECT_EQ(open.image.ReadSector(0, 9, 9, 3, 1, data, 16), 0);  // nowhere: the file ends
+
+    static RecordHeader headers[65540];
+    ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 65540), 65537);
+    EXPECT_EQ(headers[65535].r, 2);
+}
+
+// A long track is indexed after its first few hundred records; every answer is the plain
+// walk's, whichever lookup built the index and in whatever order the lookups come.
+TEST(LongWalks, TheIndexGivesThePlainWalksAnswers)
+{
+    std::vector<SectorRecord> counted = LongTrack(1000, 1000);  // the counts end it at 1000
+    Put(counted, 5, 1, 0, 1, 256, 0x05);
+    Put(counted, 600, 1, 0, 1, 256, 0x60);   // the same ID again: the first is read
+    Put(counted, 300, 1, 0, 2, 256, 0x30);
+    Put(counted, 900, 1, 0, 2, 256, 0x90);
+    Put(counted, 700, 1, 0, 3, 0, 0);        // no data, and a record with data behind it
+    Put(counted, 701, 1, 0, 3, 256, 0x71);
+    Put(counted, 1000, 1, 0, 4, 100, 0xF0);  // the last record, 100 bytes
+    counted.push_back(counted[0]);           // behind the count's end
+    Put(counted, 1001, 1, 0, 5, 256, 0x11);
+    counted[999].status = 0xB0;
+
+    std::vector<SectorRecord> zero = LongTrack(1000, 65535);  // a count of 0 ends it at 800
+    Put(zero, 400, 2, 0, 1, 256, 0x40);
+    zero[799].sectorCount = 0;
+    Put(zero, 900, 2, 0, 2, 256, 0x99);
+
+    std::vector<SectorRecord> cut = LongTrack(700, 65535);  // the file ends inside it
+    Put(cut, 650, 3, 0, 1, 256, 0x65);
+    Put(cut, 699, 3, 0, 2, 256, 0x69);
+
+    Disk disk;
+    disk.tracks[0] = counted;
+    disk.tracks[1] = zero;
+    disk.tracks[2] = cut;
+    disk.trackOffsets[3] = 688;  // a second entry for the counted track
+    Bytes image = d88gen::BuildDisk(disk);
+    image.resize(image.size() - 16 - 100);  // record 700 of `cut` gone, 699 cut to 156 bytes
+
+    struct Case {
+        const char* what;
+        int track, c, h, r, length;
+        int result;
+        std::uint8_t first;
+        ReadReport report;
+    };
+    const Case cases[] = {
+        {"an early record, first of its ID", 0, 1, 0, 1, 256, 256, 0x05, {1, 0, 0x00}},
+        {"a record past the index's start, first of its ID", 0, 1, 0, 2, 256, 256, 0x30, {1, 0, 0x00}},
+        {"the first of two records with one ID has no data", 0, 1, 0, 3, 256, 0, 0, {0, 0, -1}},
+        {"the last record, error-marked and short", 0, 1, 0, 4, 256, 100, 0xF0, {1, 1, 0xB0}},
+        {"a part of the last record", 0, 1, 0, 4, 7, 7, 0xF0, {1, 1, 0xB0}},
+        {"a record behind the count's end", 0, 1, 0, 5, 256, 0, 0, {0, 0, -1}},
+        {"the counted track by its second entry", 3, 1, 0, 2, 256, 256, 0x30, {1, 0, 0x00}},
+        {"an ID that no record holds", 0, 7, 7, 7, 256, 0, 0, {0, 0, -1}},
+        {"an ID no record can hold", 0, 1, 0, 256, 256, 0, 0, {0, 0, -1}},
+        {"a record before a count of 0", 1, 2, 0, 1, 256, 256, 0x40, {1, 0, 0x00}},
+        {"a record behind a count of 0", 1, 2, 0, 2, 256, 0, 0, {0, 0, -1}},
+        {"a record before the end of the file", 2, 3, 0, 1, 256, 256, 0x65, {1, 0, 0x00}},
+        {"a record cut short by the end of the file", 2, 3, 0, 2, 256, 156, 0x69, {1, 0, 0x00}},
+    };
+    // Forward, backward, and each case alone on a fresh reader: the first lookup of a
+    // track may find its record before the index exists, or build it, or use it.
+    const int count = static_cast<int>(sizeof cases / sizeof cases[0]);
+    for (int order = 0; order < 3; ++order) {
+        OpenImage open(image);
+        for (int i = 0; i < count; ++i) {
+            const Case& c = cases[order == 1 ? count - 1 - i : i];
+            SCOPED_TRACE(std::string(c.what) + ", order " + std::to_string(order));
+            if (order == 2) {
+                ASSERT_TRUE(open.image.Open(open.path.c_str()));
+            }
+            ASSERT_TRUE(open.image.SelectDisk(0));
+            std::uint8_t data[257] = {};
+            EXPECT_EQ(open.image.ReadSector(c.track, c.c, c.h, c.r, 1, data, c.length), c.result);
+            EXPECT_EQ(data[0], c.first);
+            EXPECT_EQ(data[c.result], 0);
+            EXPECT_EQ(open.image.GetReadReport().records, c.report.records);
+            EXPECT_EQ(open.image.GetReadReport().errorRecords, c.report.errorRecords);
+            EXPECT_EQ(open.image.GetReadReport().lastStatus, c.report.lastStatus);
+        }
+    }
+}
+
+// The index serves every disk that starts a track at the same file offset, and nothing
+// else: another image opened in its place, or another reader, gets its own answers.
+TEST(LongWalks, TheIndexServesOneOpenImage)
+{
+    // The sector at `place` of a long track 0; a second disk header whose size brings
+    // the directory back to the first disk.
+    const auto imageWith = [](int place, std::uint8_t fill) {
+        std::vector<SectorRecord> track = LongTrack(2000, 2000);
+        Put(track, place, 0, 0, 1, 256, fill);
+        Bytes disk = d88gen::BuildDisk(OneTrack(0, track));
+        Bytes back = DiskOfSize(688);
+        const std::uint32_t size = static_cast<std::uint32_t>(0x100000000u - disk.size());
+        for (int i = 0; i < 4; ++i) {
+            back[28 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+        }
+        return Concat({disk, back});
+    };
+    OpenImage first(imageWith(1999, 0x11));
+    OpenImage second(imageWith(1998, 0x22));
+    ASSERT_EQ(first.image.GetDiskCount(), 64);
+    const std::string otherPath = first.dir / "other.d88";
+    ASSERT_TRUE(d88gen::WriteBytes(otherPath, imageWith(1500, 0x33)));
+
+    const auto read = [](D88Image& image, int disk) {
+        std::uint8_t data[256] = {};
+        EXPECT_TRUE(image.SelectDisk(disk));
+        return image.ReadSector(0, 0, 0, 1, 1, data, 256) == 256 ? data[0] : -1;
+    };
+    for (int disk = 0; disk < 64; disk += 2) {
+        EXPECT_EQ(read(first.image, disk), 0x11) << "disk " << disk;
+    }
+    EXPECT_EQ(read(second.image, 0), 0x22);
+    EXPECT_EQ(read(first.image, 2), 0x11);
+    ASSERT_TRUE(first.image.Open(otherPath.c_str()));
+    EXPECT_EQ(read(first.image, 0), 0x33);
+    ASSERT_TRUE(first.image.Open(first.path.c_str()));
+    EXPECT_EQ(read(first.image, 0), 0x11);
+
+    // A reader that ends without closing leaves no index behind for the next one in
+    // its place.
+    std::optional<D88Image> reader;
+    reader.emplace();
+    ASSERT_TRUE(reader->Open(otherPath.c_str()));
+    EXPECT_EQ(read(*reader, 0), 0x33);
+    reader.reset();
+    reader.emplace();
+    ASSERT_TRUE(reader->Open(first.path.c_str()));
+    EXPECT_EQ(read(*reader, 2), 0x11);
 }

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,9 +151,210 @@ std::map<std::string, Entry> ListEntries(const std::string& dir)
     return entries;
 }
 
-bool CanRunUnprivileged()
+namespace {
+
+// Whether the permission bits of `info` let the user `user` of group `group` do what
+// `bit` asks (1 search or execute, 4 read); ACLs aside.
+bool Permits(const struct stat& info, uid_t user, gid_t group, unsigned bit)
 {
-    return geteuid() != 0 || getpwnam("nobody") != nullptr;
+    if (info.st_uid == user) {
+        return (info.st_mode & (bit << 6)) != 0;
+    }
+    if (info.st_gid == group) {
+        return (info.st_mode & (bit << 3)) != 0;
+    }
+    return (info.st_mode & bit) != 0;
+}
+
+// True when the unprivileged user can search every directory on the way to `path` and
+// execute what stands there.
+bool ReachableUnprivileged(const std::string& path)
+{
+    const uid_t user = UnprivilegedUser();
+    const gid_t group = UnprivilegedGroup();
+    const std::filesystem::path full = std::filesystem::absolute(path);
+    std::filesystem::path walked;
+    for (const auto& part : full) {
+        walked /= part;
+        struct stat info;
+        if (stat(walked.c_str(), &info) != 0 || !Permits(info, user, group, 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0;
+}
+
+// A directory of mode 0755 under /tmp for copies of the programs, removed at the end
+// of its scope; empty when none can be made.
+class ProgramCopies {
+public:
+    ProgramCopies()
+    {
+        std::string pattern = "/tmp/d88cut-programs-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr && chmod(pattern.c_str(), 0755) == 0) {
+            path_ = pattern;
+        }
+    }
+    ~ProgramCopies()
+    {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    ProgramCopies(const ProgramCopies&) = delete;
+    ProgramCopies& operator=(const ProgramCopies&) = delete;
+
+    // `path` itself where the unprivileged user reaches it, or a copy of it that they
+    // reach; `path` again where no copy can be made (the run then fails as it would).
+    std::string Reachable(const std::string& path)
+    {
+        if (path_.empty() || ReachableUnprivileged(path)) {
+            return path;
+        }
+        const std::string copy = path_ + "/" + std::to_string(count_++) + "-" +
+                                 std::filesystem::path(path).filename().string();
+        std::error_code failed;
+        std::filesystem::copy_file(path, copy, failed);
+        if (failed || chmod(copy.c_str(), 0755) != 0) {
+            return path;
+        }
+        return copy;
+    }
+
+private:
+    std::string path_;
+    int count_ = 0;
+};
+
+std::string StandardOutputPath(const std::string& dir) { return dir + ".stdout"; }
+std::string StandardErrorPath(const std::string& dir) { return dir + ".stderr"; }
+
+// Forks and runs `program` in `dir`: the child opens its output files and enters the
+// directory first, and only then becomes the unprivileged user, who may lack the right
+// to either.
+Started Start(const std::string& program, const std::vector<std::string>& argv,
+              const std::string& dir, const RunOptions& options)
+{
+    const bool dropPrivileges = options.unprivileged && geteuid() == 0;
+    const uid_t user = UnprivilegedUser();
+    const gid_t group = UnprivilegedGroup();
+    Started started;
+    started.dir = dir;  // the output files lie beside dir, so that dir holds only what the program left
+    int pipeEnds[2] = {-1, -1};
+    if (options.output == Output::kSharedPipe && pipe(pipeEnds) != 0) {
+        return started;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int out = -1;
+        int err = -1;
+        switch (options.output) {
+        case Output::kSeparate:
+            out = open(StandardOutputPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            err = open(StandardErrorPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            break;
+        case Output::kSharedFile:
+            out = open(StandardOutputPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            err = out;
+            break;
+        case Output::kSharedPipe:
+            close(pipeEnds[0]);
+            out = err = pipeEnds[1];
+            break;
+        case Output::kFull:
+        case Output::kClosed:
+            out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+            err = open(StandardErrorPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            break;
+        }
+        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (options.output == Output::kSharedPipe) {
+            close(pipeEnds[1]);
+        }
+        if (options.output == Output::kClosed) {
+            close(1);  // the lowest free descriptor: the program's first open takes it
+        }
+        if (dropPrivileges && (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)) {
+            _exit(126);
+        }
+        if (options.fileSizeLimit >= 0) {
+            const rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                                  static_cast<rlim_t>(options.fileSizeLimit)};
+            const rlimit noCore = {0, 0};
+            if (!options.sizeSignalAtDefault) {
+                signal(SIGXFSZ, SIG_IGN);
+            }
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0) {
+                _exit(126);
+            }
+        }
+        for (int ignored : options.ignoredSignals) {
+            signal(ignored, SIG_IGN);
+        }
+        if (options.umask >= 0) {
+            umask(static_cast<mode_t>(options.umask));
+        }
+        std::vector<char*> words;
+        for (const std::string& arg : argv) {
+            words.push_back(const_cast<char*>(arg.c_str()));
+        }
+        words.push_back(nullptr);
+        execv(program.c_str(), words.data());
+        _exit(127);
+    }
+    if (options.output == Output::kSharedPipe) {
+        close(pipeEnds[1]);
+        started.pipe = pipeEnds[0];
+    }
+    started.pid = pid;
+    return started;
+}
+
+// The tool under the runner, where one is set: the program and its argument vector.
+std::pair<std::string, std::vector<std::string>> ToolCommand(const std::string& binary,
+                                                              const std::string& name,
+                                                              const std::vector<std::string>& args)
+{
+    const std::vector<std::string> runner = RunnerWords();
+    std::vector<std::string> argv;
+    if (runner.empty()) {
+        argv.push_back(name);
+    } else {
+        argv.push_back("env");
+        argv.insert(argv.end(), runner.begin(), runner.end());
+        argv.push_back(binary);
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
+    return {runner.empty() ? binary : "/usr/bin/env", argv};
+}
+
+}  // namespace
+
+std::string WhyNotUnprivileged()
+{
+    if (geteuid() != 0) {
+        return "";
+    }
+    if (getpwnam("nobody") == nullptr) {
+        return "the test runs as root, and there is no user nobody to run as";
+    }
+    if (!ReachableUnprivileged("/tmp")) {
+        return "the user nobody cannot reach /tmp, where the programs would be copied";
+    }
+    return "";
 }
 
 unsigned UnprivilegedUser()
@@ -170,73 +373,81 @@ RunResult RunToolWith(const std::string& binary, const std::string& name,
                       const std::vector<std::string>& args, const std::string& dir,
                       const RunOptions& options)
 {
-    const std::vector<std::string> runner = RunnerWords();
-    std::vector<std::string> argv;
-    if (runner.empty()) {
-        argv.push_back(name);
-    } else {
-        argv.push_back("env");
-        argv.insert(argv.end(), runner.begin(), runner.end());
-        argv.push_back(binary);
-    }
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgramWith(runner.empty() ? binary : "/usr/bin/env", argv, dir, options);
+    const auto command = ToolCommand(binary, name, args);
+    return RunProgramWith(command.first, command.second, dir, options);
 }
 
 RunResult RunProgramWith(const std::string& program, const std::vector<std::string>& argv,
                          const std::string& dir, const RunOptions& options)
 {
-    const bool dropPrivileges = options.unprivileged && geteuid() == 0;
-    const uid_t user = UnprivilegedUser();
-    const gid_t group = UnprivilegedGroup();
+    if (!(options.unprivileged && geteuid() == 0)) {
+        return WaitFor(Start(program, argv, dir, options));
+    }
+    ProgramCopies copies;
+    std::vector<std::string> words = argv;
+    for (std::string& word : words) {
+        if (word.find('/') != std::string::npos && IsExecutableFile(word)) {
+            word = copies.Reachable(word);
+        }
+    }
+    return WaitFor(Start(copies.Reachable(program), words, dir, options));
+}
 
+Started StartToolWith(const std::string& binary, const std::string& name,
+                      const std::vector<std::string>& args, const std::string& dir,
+                      const RunOptions& options)
+{
+    RunOptions privileged = options;
+    privileged.unprivileged = false;
+    const auto command = ToolCommand(binary, name, args);
+    return Start(command.first, command.second, dir, privileged);
+}
+
+RunResult WaitFor(const Started& started)
+{
     RunResult result;
-    const std::string outPath = dir + ".stdout";  // beside dir, so that dir holds only what the program left
-    const std::string errPath = dir + ".stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The output files are opened and the directory entered first; only then does
-        // the process become the unprivileged user, who may lack the right to either.
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) {
-            _exit(127);
+    if (started.pipe >= 0) {
+        std::uint8_t chunk[65536];
+        ssize_t got;
+        while ((got = read(started.pipe, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR)) {
+            result.out.insert(result.out.end(), chunk, chunk + std::max<ssize_t>(got, 0));
         }
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (dropPrivileges && (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)) {
-            _exit(126);
-        }
-        if (options.fileSizeLimit >= 0) {
-            const rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
-                                  static_cast<rlim_t>(options.fileSizeLimit)};
-            signal(SIGXFSZ, SIG_IGN);
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-                _exit(126);
-            }
-        }
-        if (options.umask >= 0) {
-            umask(static_cast<mode_t>(options.umask));
-        }
-        std::vector<char*> words;
-        for (const std::string& arg : argv) {
-            words.push_back(const_cast<char*>(arg.c_str()));
-        }
-        words.push_back(nullptr);
-        execv(program.c_str(), words.data());
-        _exit(127);
+        close(started.pipe);
     }
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        result.status = WEXITSTATUS(status);
+    if (started.pid > 0 && waitpid(started.pid, &status, 0) == started.pid) {
+        if (WIFEXITED(status)) {
+            result.status = WEXITSTATUS(status);
+        } else if (WIFSIGNALED(status)) {
+            result.signal = WTERMSIG(status);
+        }
     }
-    result.out = ReadBytes(outPath);
+    const std::string outPath = StandardOutputPath(started.dir);
+    const std::string errPath = StandardErrorPath(started.dir);
+    if (started.pipe < 0) {
+        result.out = ReadBytes(outPath);
+    }
     result.err = ReadBytes(errPath);
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     return result;
+}
+
+bool StraceRuns()
+{
+    return RunProgram("/usr/bin/env", {"env", "strace", "-o", "/dev/null", "true"}, "/").status == 0;
+}
+
+std::vector<std::string> StraceReadsOf(const std::string& path, std::size_t when, const std::string& log)
+{
+    std::vector<std::string> words = {"strace", "-f", "-qq", "-s", "0", "-P", path, "-o", log};
+    if (when == 0) {
+        words.insert(words.end(), {"-e", "trace=read,lseek"});
+    } else {
+        words.insert(words.end(), {"-e", "trace=read", "-e",
+                                   "inject=read:error=EIO:when=" + std::to_string(when)});
+    }
+    return words;
 }
 
 }  // namespace testing_support

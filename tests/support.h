@@ -40,7 +40,8 @@ std::string FromShiftJis(const std::string& bytes);
 
 struct RunResult {
     int status = -1;  // exit status, or -1 when the process did not exit normally
-    Bytes out;
+    int signal = 0;   // the signal that ended the process, or 0
+    Bytes out;        // standard output; both streams, in order, when they were shared
     Bytes err;
 };
 
@@ -78,16 +79,31 @@ struct Entry {
 // Every name in `dir`, hidden ones included, with what stands there.
 std::map<std::string, Entry> ListEntries(const std::string& dir);
 
+// Where the program's standard output (and standard error) lead.
+enum class Output {
+    kSeparate,    // each to a file of its own
+    kSharedFile,  // both to one file, as `>log 2>&1`: RunResult::out gets it
+    kSharedPipe,  // both to one pipe, as `2>&1 | cat`: RunResult::out gets it
+    kFull,        // standard output to /dev/full, standard error to a file
+    kClosed,      // standard output closed, standard error to a file
+};
+
 // How RunToolWith runs the program, beyond what RunTool does.
 struct RunOptions {
     bool unprivileged = false;  // as the user nobody when the test runs as root
     long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
+    bool sizeSignalAtDefault = false;  // with the limit, SIGXFSZ left at its default (no core)
     int umask = -1;             // the process's umask; -1: the test's own
+    Output output = Output::kSeparate;
+    std::vector<int> ignoredSignals;  // ignored when the program starts, as under nohup
 };
 
-// True when a program can be run without privileges: the test is not root, or it is
-// and the user nobody exists to run as.
-bool CanRunUnprivileged();
+// Empty when a program can be run without privileges: the test is not root, or it is,
+// the user nobody exists to run as, and what nobody cannot reach of the programs (a
+// clone under a mode-0700 directory) can be copied to a place of mode 0755 under
+// /tmp; otherwise why not.
+std::string WhyNotUnprivileged();
+inline bool CanRunUnprivileged() { return WhyNotUnprivileged().empty(); }
 
 // The user and group that an unprivileged run runs as: nobody's, when the test runs as
 // root, and the test's own otherwise.
@@ -99,9 +115,34 @@ RunResult RunToolWith(const std::string& binary, const std::string& name,
                       const std::vector<std::string>& args, const std::string& dir,
                       const RunOptions& options);
 
-// RunProgram with options: the one way the tests start a program.
+// RunProgram with options: the one way the tests start a program. An unprivileged run
+// takes copies of the program and of every executable file that argv names, in a
+// scratch directory that nobody can reach, where nobody cannot reach the originals.
 RunResult RunProgramWith(const std::string& program, const std::vector<std::string>& argv,
                          const std::string& dir, const RunOptions& options);
+
+// A program started and not yet waited for (as the tool is, under its runner, by
+// RunToolWith), to be sent a signal while it runs; never as another user.
+struct Started {
+    int pid = -1;
+    int pipe = -1;  // the read end for Output::kSharedPipe
+    std::string dir;
+};
+Started StartToolWith(const std::string& binary, const std::string& name,
+                      const std::vector<std::string>& args, const std::string& dir,
+                      const RunOptions& options);
+RunResult WaitFor(const Started& started);
+
+// Whether strace runs here (a container may forbid tracing), for the tests that make
+// a read of the image fail.
+bool StraceRuns();
+
+// The words that run a command under strace with its `when`th read of the file at
+// `path` (counted from 1, reads of other files not counted) failing with EIO; with
+// `when` 0, nothing fails and, where `log` is given, the reads of `path` and the seeks
+// before them are written to `log`.
+std::vector<std::string> StraceReadsOf(const std::string& path, std::size_t when,
+                                       const std::string& log = "/dev/null");
 
 }  // namespace testing_support
 

@@ -10,7 +10,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <random>
+
+#include <signal.h>
+#include <time.h>
 
 #include "imagegen/game_disks.h"
 #include "imagegen/game_files.h"
@@ -789,7 +794,8 @@ TEST_P(SafeWrites, WhatStoodBeforeStandsWholeBesideTheFilesWrittenInFull)
     // Wine runs only for the owner of its prefix: under Wine a root test stays root.
     const bool unprivileged = c.options.unprivileged && CanRunUnprivileged() && !(root && wine);
     if (c.needsUnprivileged && root && !unprivileged) {
-        GTEST_SKIP() << "needs a user without privileges, and the test cannot run as one";
+        GTEST_SKIP() << "needs a user without privileges: "
+                     << (wine ? "Wine runs only for the owner of its prefix" : WhyNotUnprivileged());
     }
     RunOptions options = c.options;
     options.unprivileged = unprivileged;
@@ -852,3 +858,375 @@ INSTANTIATE_TEST_SUITE_P(Cases, SafeWrites, ::testing::ValuesIn(kSafeWriteCases)
                          [](const ::testing::TestParamInfo<SafeWriteCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---------------------------------------------------------------------------------------
+// Standard output that does not reach its destination, and the order of a log that
+// holds both streams.
+
+namespace {
+
+const std::string kStandardOutputFailed =
+    "\x95W\x8F\x80\x8Fo\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n";
+
+RunResult RunCutWith(const std::vector<std::string>& args, const std::string& dir, const RunOptions& options)
+{
+    return RunToolWith(EnvOr("D88CUT_BINARY", D88CUT_BINARY), "d88cut", args, dir, options);
+}
+
+}  // namespace
+
+// A full disk or a closed descriptor at standard output makes every form fail, with
+// its message on standard error; the files are written all the same. A run that has
+// nothing to say loses nothing.
+TEST(StandardOutput, ThatCannotBeWrittenIsAFailure)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        Output output;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a cut into /dev/full", {"image.d88"}, Output::kFull, 1, kRecognised[Opening] + kStandardOutputFailed},
+        {"a cut with standard output closed", {"image.d88"}, Output::kClosed, 1,
+         kRecognised[Opening] + kStandardOutputFailed},
+        {"--help into /dev/full", {"--help"}, Output::kFull, 1, kStandardOutputFailed},
+        {"-h with standard output closed", {"-h"}, Output::kClosed, 1, kStandardOutputFailed},
+        {"--version into /dev/full", {"--version"}, Output::kFull, 1, kStandardOutputFailed},
+        {"--version with standard output closed", {"--version"}, Output::kClosed, 1, kStandardOutputFailed},
+        {"an image without disks into /dev/full", {"empty.d88"}, Output::kFull, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const Disk disk = GameDisk(Opening);
+        WriteImage(dir, {disk});
+        ASSERT_TRUE(d88gen::WriteBytes(dir / "empty.d88", Bytes(687, 0)));
+        RunOptions options;
+        options.output = c.output;
+        const RunResult run = RunCutWith(c.args, dir.path(), options);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, Text(c.err));
+        if (c.args[0] == "image.d88") {
+            for (const FileRun& file : FilesOf(Opening)) {
+                EXPECT_EQ(ReadBytes(dir / file.name), ExpectedFile(disk, file)) << file.name;
+            }
+        }
+    }
+}
+
+// `d88cut image 2>&1` into one file or one pipe: each message stands after the
+// progress lines written before it. The six disks, the opening disk lacking a sector
+// of INTDRV, and a directory at CHR2A.
+TEST(StandardOutput, SharedWithStandardErrorKeepsTheOrderOfEvents)
+{
+    std::vector<Disk> disks;
+    for (int kind = Opening; kind <= Map3; ++kind) {
+        disks.push_back(GameDisk(kind));
+    }
+    d88gen::RemoveSector(disks[0], 0, 15);
+    std::string log;
+    for (int kind = Opening; kind <= Map3; ++kind) {
+        log += kRecognised[kind];
+        for (const FileRun& file : FilesOf(kind)) {
+            log += "cutting ... " + file.name + "\n";
+            if (file.name == "INTDRV") {
+                log += file.name + kUnreadableSectors;
+            } else if (file.name == "CHR2A") {
+                log += file.name + kWriteFailed;
+            }
+        }
+    }
+    for (Output output : {Output::kSharedFile, Output::kSharedPipe}) {
+        SCOPED_TRACE(output == Output::kSharedFile ? "one file" : "one pipe");
+        ScratchDir dir;
+        WriteImage(dir, disks);
+        ASSERT_EQ(mkdir((dir / "CHR2A").c_str(), 0755), 0);
+        RunOptions options;
+        options.output = output;
+        const RunResult run = RunCutWith({"image.d88"}, dir.path(), options);
+        EXPECT_EQ(run.status, 1);
+        const Bytes expected = Text(log);
+        EXPECT_EQ(std::string(run.out.begin(), run.out.end()), std::string(expected.begin(), expected.end()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The image is never replaced by a file cut from it, by whatever name or link it was
+// given: that file is reported as not written, the rest are written, status 1. The
+// image is an opening disk; the name at risk is OP1. `work` is the output directory,
+// `home` another beside it.
+
+namespace {
+
+struct SelfCase {
+    const char* what;
+    // Puts the image (its bytes given) in place and returns the argument that names it.
+    std::function<std::string(const ScratchDir& work, const ScratchDir& home, const Bytes& image)> place;
+    bool refused;  // OP1 is the image and is not written
+    // Wine follows a POSIX link where Windows would open the link itself: a link at
+    // OP1 that leads to the image is taken for the image, and OP1 is not written.
+    bool refusedUnderWine = refused;
+};
+
+void Link(const std::string& target, const std::string& path)
+{
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
+}
+
+}  // namespace
+
+TEST(Extraction, TheImageIsNeverReplacedByItsOwnFiles)
+{
+    auto put = [](const std::string& path, const Bytes& image) { EXPECT_TRUE(d88gen::WriteBytes(path, image)); };
+    const SelfCase cases[] = {
+        {"named OP1 in the output directory",
+         [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) { put(work / "OP1", image); return std::string("OP1"); },
+         true},
+        {"named ./OP1",
+         [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) { put(work / "OP1", image); return std::string("./OP1"); },
+         true},
+        {"named by its full path",
+         [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) { put(work / "OP1", image); return work / "OP1"; },
+         true},
+        {"reached by a symbolic link img -> OP1",
+         [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) {
+             put(work / "OP1", image);
+             Link("OP1", work / "img");
+             return std::string("img");
+         },
+         true},
+        {"reached by a chain of links through another directory",
+         [&](const ScratchDir& work, const ScratchDir& home, const Bytes& image) {
+             put(work / "OP1", image);
+             Link(work.path(), home / "back");
+             Link("back/OP1", home / "link");
+             Link(home / "link", work / "img");
+             return std::string("img");
+         },
+         true},
+        {"a hard link OP1 beside image.d88",
+         [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) {
+             put(work / "image.d88", image);
+             EXPECT_EQ(link((work / "image.d88").c_str(), (work / "OP1").c_str()), 0);
+             return std::string("image.d88");
+         },
+         true},
+        {"a hard link OP1 of an image in another directory",
+         [&](const ScratchDir& work, const ScratchDir& home, const Bytes& image) {
+             put(home / "disks.d88", image);
+             EXPECT_EQ(link((home / "disks.d88").c_str(), (work / "OP1").c_str()), 0);
+             return home / "disks.d88";
+         },
+         true},
+        {"named OP1 in another directory",
+         [&](const ScratchDir&, const ScratchDir& home, const Bytes& image) { put(home / "OP1", image); return home / "OP1"; },
+         false},
+        {"a link OP1 -> image.d88, which the file replaces",
+         [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) {
+             put(work / "image.d88", image);
+             Link("image.d88", work / "OP1");
+             return std::string("OP1");
+         },
+         false, true},
+    };
+    const Disk disk = GameDisk(Opening);
+    const Bytes image = d88gen::BuildImage({disk});
+    for (const SelfCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir work;
+        ScratchDir home;
+        const std::string argument = c.place(work, home, image);
+        const bool refused = RunsUnderWine() ? c.refusedUnderWine : c.refused;
+        const RunResult run = RunCut({argument}, work.path());
+        std::string out, err = kRecognised[Opening];
+        for (const FileRun& file : FilesOf(Opening)) {
+            out += "cutting ... " + file.name + "\n";
+            if (refused && file.name == "OP1") {
+                err += file.name + kWriteFailed;
+                EXPECT_EQ(ReadBytes(work / file.name), image);
+            } else {
+                EXPECT_EQ(ReadBytes(work / file.name), ExpectedFile(disk, file)) << file.name;
+            }
+        }
+        EXPECT_EQ(run.status, refused ? 1 : 0);
+        EXPECT_EQ(run.out, Text(out));
+        EXPECT_EQ(run.err, Text(err));
+        for (const auto& [name, entry] : ListEntries(work.path())) {
+            EXPECT_NE(name.rfind(".d88cut-", 0), 0u) << name;
+        }
+        for (const auto& [name, entry] : ListEntries(home.path())) {
+            EXPECT_TRUE(entry.kind != Entry::kFile || entry.bytes == image) << name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Runs ended by a signal: no temporary file is left, and each file at a planned name
+// is the one of an earlier run or the new one, whole.
+
+namespace {
+
+// A 64-disk image, disk i of kind i % 6 + 1, and the files that a whole run leaves.
+struct LongRun {
+    Bytes image;
+    std::map<std::string, Bytes> files;
+};
+
+const LongRun& SixtyFourDisks()
+{
+    static const LongRun run = [] {
+        LongRun made;
+        std::vector<Disk> disks;
+        for (int i = 0; i < 64; ++i) {
+            disks.push_back(GameDisk(i % 6 + 1));
+        }
+        made.image = d88gen::BuildImage(disks);
+        for (int kind = Opening; kind <= Map3; ++kind) {
+            for (const FileRun& file : FilesOf(kind)) {
+                made.files[file.name] = ExpectedFile(disks[kind - 1], file);
+            }
+        }
+        return made;
+    }();
+    return run;
+}
+
+Bytes OldFile(const std::string& name)
+{
+    return ToBytes("an earlier " + name + "\n");
+}
+
+// Every entry of `dir` is the image, a planned file as an earlier run left it or as
+// this one writes it, and nothing else.
+void ExpectOldOrWhole(const std::string& dir, const LongRun& run, const std::string& what)
+{
+    // The image is not read back: at 22 MB, that would take longer than the runs.
+    for (const auto& item : std::filesystem::directory_iterator(dir)) {
+        const std::string name = item.path().filename().string();
+        if (name == "image.d88") {
+            continue;
+        }
+        const Bytes bytes = ReadBytes(item.path().string());
+        EXPECT_NE(name.rfind(".d88cut-", 0), 0u) << what << ": temporary file " << name << " left";
+        const auto planned = run.files.find(name);
+        if (planned == run.files.end()) {
+            ADD_FAILURE() << what << ": " << name << " is no planned file";
+            continue;
+        }
+        EXPECT_TRUE(bytes == planned->second || bytes == OldFile(name))
+            << what << ": " << name << " is neither old nor whole (" << bytes.size() << " bytes)";
+    }
+}
+
+void PutOldFiles(const ScratchDir& dir, const LongRun& run)
+{
+    for (const auto& [name, bytes] : run.files) {
+        ASSERT_TRUE(d88gen::WriteBytes(dir / name, OldFile(name)));
+    }
+}
+
+double Seconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+}  // namespace
+
+// SIGINT, SIGTERM and SIGHUP in turn, each at a random moment of a run over the 64-disk
+// image: the run ends by that signal (or has already ended well), and leaves no
+// temporary file. Under a nohup-like start SIGHUP stays ignored, and the run ends well.
+TEST(Interruption, KilledRunsLeaveNoTemporaryFileAndEveryFileOldOrWhole)
+{
+    if (RunsUnderWine()) {
+        GTEST_SKIP() << "POSIX signals do not reach the Windows build under Wine as signals";
+    }
+    const LongRun& run = SixtyFourDisks();
+    const std::string binary = EnvOr("D88CUT_BINARY", D88CUT_BINARY);
+    ScratchDir dir;
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", run.image));
+
+    // One whole run, to learn how long a run takes here.
+    PutOldFiles(dir, run);
+    const double start = Seconds();
+    const RunResult whole = RunCut({"image.d88"}, dir.path());
+    const double length = Seconds() - start;
+    ASSERT_EQ(whole.status, 0);
+    ExpectOldOrWhole(dir.path(), run, "a whole run");
+
+    const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    // D88CUT_INTERRUPTION_ROUNDS asks for a longer walk than the few that keep the
+    // test quick (docs/robustness.md records one).
+    const int rounds = std::atoi(EnvOr("D88CUT_INTERRUPTION_ROUNDS", RunnerWords().empty() ? "24" : "9").c_str());
+    std::mt19937 random(20261218);
+    std::uniform_real_distribution<double> moment(0.0, length * 1.2);
+    int killed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const int signal = kSignals[round % 3];
+        const std::string what = "round " + std::to_string(round) + ", signal " + std::to_string(signal);
+        PutOldFiles(dir, run);
+        const Started started = StartToolWith(binary, "d88cut", {"image.d88"}, dir.path(), RunOptions());
+        ASSERT_GT(started.pid, 0);
+        const double wait = moment(random);
+        const timespec pause = {static_cast<time_t>(wait), static_cast<long>((wait - static_cast<double>(static_cast<time_t>(wait))) * 1e9)};
+        nanosleep(&pause, nullptr);
+        kill(started.pid, signal);
+        const RunResult result = WaitFor(started);
+        EXPECT_TRUE(result.signal == signal || (result.signal == 0 && result.status == 0))
+            << what << ": status " << result.status << ", signal " << result.signal;
+        killed += result.signal == signal ? 1 : 0;
+        ExpectOldOrWhole(dir.path(), run, what);
+    }
+    EXPECT_GT(killed, 0);
+
+    // SIGHUP ignored when the run starts: the run goes on to its end.
+    PutOldFiles(dir, run);
+    RunOptions nohup;
+    nohup.ignoredSignals = {SIGHUP};
+    const Started started = StartToolWith(binary, "d88cut", {"image.d88"}, dir.path(), nohup);
+    ASSERT_GT(started.pid, 0);
+    const timespec pause = {0, static_cast<long>(std::min(length / 2, 0.5) * 1e9)};
+    nanosleep(&pause, nullptr);
+    kill(started.pid, SIGHUP);
+    const RunResult result = WaitFor(started);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0);
+    for (const auto& [name, bytes] : run.files) {
+        EXPECT_EQ(ReadBytes(dir / name), bytes) << name;
+    }
+}
+
+// A file size limit with SIGXFSZ at its default: the write of OP1 (4,096 bytes) past
+// the limit of 2,000 bytes kills the run by SIGXFSZ, its temporary file is removed,
+// the files written before stand whole, and the earlier OP1 and OP2 stay.
+TEST(Interruption, FileSizeLimitWithItsSignalAtTheDefaultKillsTheRunCleanly)
+{
+    if (RunsUnderWine()) {
+        GTEST_SKIP() << "Windows has no file size limit signal";
+    }
+    ScratchDir dir;
+    const Disk disk = GameDisk(Opening);
+    WriteImage(dir, {disk});
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "OP1", kOldOp1));
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "OP2", Bytes(3000, 'p')));
+    RunOptions options;
+    options.fileSizeLimit = 2000;
+    options.sizeSignalAtDefault = true;
+    const RunResult run = RunCutWith({"image.d88"}, dir.path(), options);
+    EXPECT_EQ(run.signal, SIGXFSZ);
+    EXPECT_EQ(run.err, Text(kRecognised[Opening]));
+    std::map<std::string, Entry> expected;
+    expected["image.d88"] = FileEntry(ReadBytes(dir / "image.d88"), 0);
+    expected["INTDRV"] = FileEntry(ExpectedFile(disk, FilesOf(Opening)[0]), 0);
+    expected["MUSDRV"] = FileEntry(ExpectedFile(disk, FilesOf(Opening)[1]), 0);
+    expected["OP1"] = FileEntry(kOldOp1, 0);
+    expected["OP2"] = FileEntry(Bytes(3000, 'p'), 0);
+    std::map<std::string, Entry> after = ListEntries(dir.path());
+    for (auto& [name, entry] : after) {
+        entry.mode = 0;
+    }
+    EXPECT_TRUE(after == expected) << "after the run:\n" << Describe(after);
+}

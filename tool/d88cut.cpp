@@ -9,6 +9,7 @@
 #include "game/plans.h"
 #include "tool/extraction.h"
 #include "tool/messages.h"
+#include "tool/output_file.h"
 #include "tool/tool_state.h"
 
 D88Image toolImage;
@@ -48,7 +49,8 @@ constexpr char kHelpConclusion[] =
     "    d88cut image.d88 2>&1 | iconv -f SHIFT_JIS -t UTF-8\n"
     "\n"
     "Exit status: 0 when the image was read, whatever it held; 1 after a usage error,\n"
-    "when the image cannot be opened, or when an output file could not be written.\n"
+    "when the image cannot be opened, or when an output file or standard output could\n"
+    "not be written.\n"
     "\n"
     "More in the manual page, man d88cut, and in the README.\n";
 
@@ -73,9 +75,19 @@ int Help()
     return 0;
 }
 
-}  // namespace
+// The exit status once standard output is known to have reached its destination in
+// full: what stdio still holds is written now, and a write that failed on the way (a
+// full disk, a closed descriptor) turns the status into 1, with a message.
+int Finish(int status)
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        WriteMessage(kStandardOutputFailedMessage);
+        return 1;
+    }
+    return status;
+}
 
-int RunD88Cut(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     if (argc < 2 || argc > 3) {
         return Usage(argv, argc);
@@ -105,6 +117,8 @@ int RunD88Cut(int argc, char** argv)
         WriteMessage(kOpenFailedMessage);
         return 1;
     }
+    // Which file the image is, so that no output file ever replaces it.
+    RememberImage(argv[1]);
     failedWrites = 0;
     failedReads = 0;
     // A failed read ends the directory: the disks found before it are cut, then the
@@ -128,4 +142,11 @@ int RunD88Cut(int argc, char** argv)
         ++failedReads;
     }
     return failedWrites > 0 || failedReads > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int RunD88Cut(int argc, char** argv)
+{
+    return Finish(Run(argc, argv));
 }

@@ -23,6 +23,9 @@ void WriteDiskMessage(const Message& message, int index)
 
 void WriteMessage(const Message& message, const char* name)
 {
+    // Costs a write only when progress lines wait in the buffer; a failure stays
+    // recorded on the stream for the check at exit.
+    std::fflush(stdout);
     const TextEncoding encoding = StandardErrorEncoding();
     const char* format = MessageFormat(message, encoding);
     if (encoding == TextEncoding::WindowsConsole) {
@@ -36,4 +39,7 @@ void WriteMessage(const Message& message, const char* name)
     } else {
         std::fprintf(stderr, format, name);
     }
+    // Standard error is unbuffered on POSIX, where this costs nothing; the Windows C
+    // runtime may hold the message back, behind progress lines written later.
+    std::fflush(stderr);
 }

@@ -76,6 +76,14 @@ constexpr Message kProbeReadFailedMessage = {
     "recognised on a guess and was skipped (with a DiskNo. its plan runs all the same)",
 };
 
+// Standard output (the progress lines, the help, the version) did not reach its
+// destination in full: a full disk, a closed descriptor, a pipe that failed.
+constexpr Message kStandardOutputFailedMessage = {
+    "\x95W\x8F\x80\x8Fo\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
+    "標準出力に書き込めません.\n",
+    "standard output cannot be written",
+};
+
 // Recognition messages, indexed by DiskKind.
 constexpr Message kRecognitionMessages[] = {
     {nullptr, nullptr, nullptr},
@@ -111,6 +119,8 @@ const char* MessageFormat(const Message& message, TextEncoding encoding);
 
 // Writes the message to standard error, in the encoding that its reader wants (see
 // console/console.h), with `name` in place of its %s; null for a message without.
+// Standard output is flushed first, so that where both streams lead to one pipe or
+// file the message stands after the progress lines written before it.
 void WriteMessage(const Message& message, const char* name = nullptr);
 
 // Writes a message about disk `index` of the image, with the index in place of its %s.

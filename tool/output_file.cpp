@@ -5,6 +5,8 @@
 
 #include "tool/output_file.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +16,9 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -155,6 +160,17 @@ void NextTemporaryName(const char* name, char* out, std::size_t room)
 
 constexpr std::size_t kNameRoom = 64;
 
+// What a signal's handler needs of the file being written: its name (below, by
+// platform), and whether it may exist. The name is formed only while this is 0.
+volatile std::sig_atomic_t temporaryArmed = 0;
+
+// Marks the temporary name as one that may exist, once it is formed in full.
+void ArmTemporaryName()
+{
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    temporaryArmed = 1;
+}
+
 }  // namespace
 
 #if defined(_WIN32)
@@ -168,22 +184,140 @@ void Widen(const char* text, wchar_t* out)
     }
 }
 
+// The temporary file being written, for the console's control handler, which runs on
+// a thread of its own.
+wchar_t temporaryPath[kNameRoom];
+
+// Ctrl+C, Ctrl+Break, the console closing: the temporary file goes (it was opened
+// with leave to delete it), and the default handler then ends the process.
+BOOL WINAPI RemoveTemporaryFile(DWORD)
+{
+    if (temporaryArmed != 0) {
+        DeleteFileW(temporaryPath);
+    }
+    return FALSE;
+}
+
+void CatchInterruptions()
+{
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        SetConsoleCtrlHandler(RemoveTemporaryFile, TRUE);
+    }
+}
+
+// The image's file: its volume and index, its links, and its name in its directory
+// (the last part of its final path, links resolved).
+struct ImageFile {
+    bool known = false;
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    DWORD links = 0;
+    wchar_t name[MAX_PATH + 1] = {};
+};
+ImageFile imageFile;
+
+// Volume and index of what stands at `path`; a link there is taken itself, not
+// followed, when `followLinks` is false.
+bool FileIdentity(const wchar_t* path, bool followLinks, BY_HANDLE_FILE_INFORMATION& info,
+                  wchar_t* finalName, DWORD finalRoom)
+{
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE handle = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool known = GetFileInformationByHandle(handle, &info) != 0;
+    if (known && finalName != nullptr) {
+        static wchar_t final[32768];
+        const DWORD length = GetFinalPathNameByHandleW(handle, final, 32768, FILE_NAME_NORMALIZED);
+        known = length > 0 && length < 32768;
+        if (known) {
+            const wchar_t* last = final;
+            for (const wchar_t* p = final; *p != L'\0'; ++p) {
+                if (*p == L'\\' || *p == L'/') {
+                    last = p + 1;
+                }
+            }
+            DWORD i = 0;
+            for (; last[i] != L'\0' && i + 1 < finalRoom; ++i) {
+                finalName[i] = last[i];
+            }
+            finalName[i] = L'\0';
+        }
+    }
+    CloseHandle(handle);
+    return known;
+}
+
+bool SameNameIgnoringCase(const char* name, const wchar_t* wide)
+{
+    auto lower = [](unsigned ch) { return ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch; };
+    for (; *name != '\0' && *wide != L'\0'; ++name, ++wide) {
+        if (lower(static_cast<unsigned char>(*name)) != lower(static_cast<unsigned>(*wide))) {
+            return false;
+        }
+    }
+    return *name == '\0' && *wide == L'\0';
+}
+
+// True when the file at `name` is the image itself. Only a name that is the image's
+// own, or any name when the image has further links, is looked at.
+bool IsTheImage(const char* name, const wchar_t* wideName)
+{
+    if (!imageFile.known || (imageFile.links <= 1 && !SameNameIgnoringCase(name, imageFile.name))) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    return FileIdentity(wideName, false, info, nullptr, 0) &&
+           info.dwVolumeSerialNumber == imageFile.volume && info.nFileIndexHigh == imageFile.indexHigh &&
+           info.nFileIndexLow == imageFile.indexLow;
+}
+
 }  // namespace
+
+void RememberImage(const char* path)
+{
+    static wchar_t wide[32768];
+    imageFile.known = false;
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, 32768) == 0) {
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (FileIdentity(wide, true, info, imageFile.name, MAX_PATH + 1)) {
+        imageFile.known = true;
+        imageFile.volume = info.dwVolumeSerialNumber;
+        imageFile.indexHigh = info.nFileIndexHigh;
+        imageFile.indexLow = info.nFileIndexLow;
+        imageFile.links = info.nNumberOfLinks;
+    }
+}
 
 bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
 {
     wchar_t target[kNameRoom];
-    wchar_t temporary[kNameRoom];
     char narrow[kNameRoom];
     Widen(name, target);
+    if (IsTheImage(name, target)) {
+        return false;
+    }
+    CatchInterruptions();
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
         NextTemporaryName(name, narrow, sizeof narrow);
-        Widen(narrow, temporary);
-        file = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-            return false;
+        Widen(narrow, temporaryPath);
+        ArmTemporaryName();
+        // Leave to delete: the control handler removes the file while it is open.
+        file = CreateFileW(temporaryPath, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            temporaryArmed = 0;
+            if (GetLastError() != ERROR_FILE_EXISTS) {
+                return false;
+            }
         }
     }
     if (file == INVALID_HANDLE_VALUE) {
@@ -199,25 +333,185 @@ bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t
     const bool closed = CloseHandle(file) != 0;
     // A read-only file at the name, or one held open without leave to delete it, makes
     // the move fail; what stands there then stays.
-    if (!written || !closed || !MoveFileExW(temporary, target, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(temporary);
+    if (!written || !closed || !MoveFileExW(temporaryPath, target, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(temporaryPath);
+        temporaryArmed = 0;
         return false;
     }
+    temporaryArmed = 0;
     return true;
 }
 
 #else
 
+namespace {
+
+#if defined(PATH_MAX)
+constexpr std::size_t kPathRoom = PATH_MAX;
+#else
+constexpr std::size_t kPathRoom = 4096;
+#endif
+
+// The temporary file being written, for the signal handler.
+char temporaryPath[kNameRoom];
+
+constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+// Removes the temporary file, then lets the signal end the process as its default
+// would: the handler was reset on entry (SA_RESETHAND), and the signal raised again
+// is delivered once the handler returns. Only async-signal-safe calls.
+extern "C" void RemoveTemporaryFile(int signal)
+{
+    if (temporaryArmed != 0) {
+        unlink(temporaryPath);
+    }
+    raise(signal);
+}
+
+// Installed before the first temporary file: one sigaction per signal, and a second
+// only for a signal that was not at its default (ignored under nohup, or caught by a
+// program that runs the tool in-process), which gets its old action back.
+void CatchInterruptions()
+{
+    static bool installed = false;
+    if (installed) {
+        return;
+    }
+    installed = true;
+    struct sigaction action = {};
+    action.sa_handler = RemoveTemporaryFile;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kCaughtSignals) {
+        sigaddset(&action.sa_mask, signal);
+    }
+    for (int signal : kCaughtSignals) {
+        struct sigaction old = {};
+        if (sigaction(signal, &action, &old) == 0 &&
+            ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL)) {
+            sigaction(signal, &old, nullptr);
+        }
+    }
+}
+
+// Output names are ASCII; a file system that folds case finds "op1" at "OP1".
+bool SameNameIgnoringCase(const char* a, const char* b)
+{
+    auto lower = [](unsigned char ch) { return ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch; };
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (lower(static_cast<unsigned char>(*a)) != lower(static_cast<unsigned char>(*b))) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+// The image's file, and the name it stands at in its directory once symbolic links
+// are followed.
+struct ImageFile {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    nlink_t links = 0;
+    char name[kPathRoom] = {};
+};
+ImageFile imageFile;
+
+// The last part of `path`, behind its last slash.
+const char* LastPart(const char* path)
+{
+    const char* last = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/') {
+            last = p + 1;
+        }
+    }
+    return last;
+}
+
+// Copies `text` into `out` behind its first `keep` bytes; false when it does not fit.
+bool Append(char* out, std::size_t keep, const char* text)
+{
+    std::size_t length = keep;
+    for (; *text != '\0'; ++text) {
+        if (length + 1 >= kPathRoom) {
+            return false;
+        }
+        out[length++] = *text;
+    }
+    out[length] = '\0';
+    return true;
+}
+
+// True when the entry at `name` in the current directory is the image itself. lstat,
+// not stat: a link at the name is replaced by the rename, not followed, so only the
+// image's own entry (or, for an image of several hard links, any entry) is at risk.
+bool IsTheImage(const char* name)
+{
+    if (!imageFile.known || (imageFile.links <= 1 && !SameNameIgnoringCase(name, imageFile.name))) {
+        return false;
+    }
+    struct stat info;
+    return lstat(name, &info) == 0 && info.st_dev == imageFile.device && info.st_ino == imageFile.inode;
+}
+
+}  // namespace
+
+void RememberImage(const char* path)
+{
+    // Each hop's path is made from the one before, in the other buffer.
+    static char paths[2][kPathRoom];
+    imageFile.known = false;
+    const char* current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat info;
+        if (lstat(current, &info) != 0) {
+            return;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            imageFile.known = Append(imageFile.name, 0, LastPart(current));
+            imageFile.device = info.st_dev;
+            imageFile.inode = info.st_ino;
+            imageFile.links = info.st_nlink;
+            return;
+        }
+        char target[kPathRoom];
+        const ssize_t length = readlink(current, target, sizeof target - 1);
+        if (length <= 0) {
+            return;
+        }
+        target[length] = '\0';
+        // A relative target is taken from the directory that holds the link.
+        char* next = paths[hop % 2];
+        const std::size_t keep =
+            target[0] == '/' ? 0 : static_cast<std::size_t>(LastPart(current) - current);
+        for (std::size_t i = 0; i < keep; ++i) {
+            next[i] = current[i];
+        }
+        if (!Append(next, keep, target)) {
+            return;
+        }
+        current = next;
+    }
+}
+
 bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
 {
-    char temporary[kNameRoom];
+    if (IsTheImage(name)) {
+        return false;
+    }
+    CatchInterruptions();
     int fd = -1;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-        NextTemporaryName(name, temporary, sizeof temporary);
+        NextTemporaryName(name, temporaryPath, sizeof temporaryPath);
+        ArmTemporaryName();
         // O_EXCL: a name that exists, a symbolic link included, is never opened.
-        fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return false;
+        fd = open(temporaryPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            temporaryArmed = 0;  // the name is someone else's, or nothing was made
+            if (errno != EEXIST) {
+                return false;
+            }
         }
     }
     if (fd < 0) {
@@ -236,10 +530,12 @@ bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t
     }
     const bool closed = close(fd) == 0;
     // rename replaces the name itself: a symbolic link there is replaced, not followed.
-    if (!written || !closed || rename(temporary, name) != 0) {
-        unlink(temporary);
+    if (!written || !closed || rename(temporaryPath, name) != 0) {
+        unlink(temporaryPath);
+        temporaryArmed = 0;
         return false;
     }
+    temporaryArmed = 0;
     return true;
 }
 

@@ -11,7 +11,18 @@
 // replaced and never followed) stays as it was unless the whole file is written; on
 // any failure the temporary file is removed and the result is false. On Windows a
 // read-only file at the name, or one that another program holds open, is not
-// replaced.
+// replaced. The image that RememberImage was given is never replaced, by whatever
+// name or link it stands at: the result is false and nothing is written.
+//
+// While the temporary file exists, SIGINT, SIGTERM, SIGHUP and SIGXFSZ (on Windows
+// Ctrl+C, Ctrl+Break and the closing of the console) remove it before the process
+// ends as the signal's default would have it; a signal that was ignored, or caught
+// by the program that calls this, when the first file was written is left as it was.
 bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size);
+
+// Takes note of which file the image at `path` is (following symbolic links to the
+// file itself), and under which name it stands in its directory, for the check above.
+// Where that cannot be learnt, no output file is held back.
+void RememberImage(const char* path);
 
 #endif

@@ -183,12 +183,12 @@
       if (/^ {2}tracks: none stored$/m.test(block)) item.tracklessDisks += 1;
     }
     const parts = [el('h3', { text: 'Disks' })];
-    if (info.status !== 0) {
+    if (item.file.size === 0) {
+      parts.push(el('p', { text: 'The file is empty: there is no image in it.' }));
+    } else if (info.status !== 0) {
       parts.push(el('p', { class: 'problem', text: `d88info: ${errors.trim() || `exit status ${info.status}`}` }));
     } else if (item.diskCount === 0) {
-      parts.push(el('p', { text: item.file.size === 0
-        ? 'The file is empty: there is no image in it.'
-        : 'd88info finds no disk in this file: it is no D88 image, or its first disk header is damaged.' }));
+      parts.push(el('p', { text: 'd88info finds no disk in this file: it is no D88 image, or its first disk header is damaged.' }));
     } else {
       parts.push(list);
     }
@@ -284,7 +284,7 @@
   // Why nothing was cut, as far as d88info's report tells.
   function whyNoFile(item) {
     if (item.file.size === 0) return 'the file is empty';
-    if (item.diskCount === 0) return 'there is no D88 disk in this file';
+    if (item.diskCount === 0) return 'd88info finds no D88 image in it';
     if (item.tracklessDisks === item.diskCount) {
       return 'no disk of this file holds a single track: it is no D88 image, or a badly damaged one';
     }
