@@ -31,9 +31,6 @@ constexpr int kDeletedMarkField = 7;
 constexpr int kStatusField = 8;
 constexpr int kDataSizeField = 14;
 
-// 128 << 23 is the largest sector size that is still a positive 32-bit count.
-constexpr std::int32_t kMaxSizeCode = 23;
-
 // The most bytes taken in from an image that is not a regular file: 64 disks of the
 // largest kind are about 80 MiB, so this leaves room, and a stream without end (a
 // device such as /dev/urandom) is refused once it passes it.
@@ -135,12 +132,6 @@ std::uint32_t DecodeLE32(const std::uint8_t* bytes)
 {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-bool IsErrorStatus(std::uint8_t status)
-{
-    return status == kStatusIdCrcError || status == kStatusDataCrcError ||
-           status == kStatusNoAddressMark || status == kStatusNoDataMark;
 }
 
 std::int32_t DecodeLE16(const std::uint8_t* bytes)
@@ -368,16 +359,45 @@ std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32
 {
     readReport = {0, 0, -1};
     readFailed = false;
-    return FindAndRead(track, c, h, r, n, destination, maxLength);
+    RunSector sector;
+    return FindAndRead(track, c, h, r, n, destination, maxLength, sector);
+}
+
+// The walk of a track's records, from the read position on in stored order: each
+// header is handed to `visit` with its place in the walk, counted from 1, until
+// `visit` returns true (Stopped, with the read position where `visit` left it), a
+// record says the track has no records or the record's own count ends the track, the
+// image ends (TrackEnd), or `limit` records have been visited (Limit). Between two
+// records the walk skips the data of the first.
+template <typename Visit>
+inline D88Image::WalkEnd D88Image::WalkRecords(std::int64_t limit, Visit visit)
+{
+    for (std::int64_t k = 1; k <= limit; ++k) {
+        SectorHeader header;
+        if (!ReadSectorHeader(header) || header.sectorCount == 0) {
+            return WalkEnd::TrackEnd;
+        }
+        if (visit(header, k)) {
+            return WalkEnd::Stopped;
+        }
+        if (k == header.sectorCount) {
+            return WalkEnd::TrackEnd;
+        }
+        Skip(header.dataSize);
+    }
+    return WalkEnd::Limit;
 }
 
 // Copies the data of the record whose header was just read, at most maxLength bytes,
-// and adds the record to the report when any byte came.
+// and adds the record to the report when any byte came. `sector` takes the record's
+// status and the file offset of its data.
 inline std::int32_t D88Image::ReadRecordData(const SectorHeader& header, std::uint8_t* destination,
-                                      std::int32_t maxLength)
+                                             std::int32_t maxLength, RunSector& sector)
 {
     const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
     const std::uint8_t status = header.id[kStatusField];  // the read may move the window
+    sector.status = status;
+    sector.dataOffset = readPosition;
     const std::int32_t got = length > 0 ? ReadBytes(destination, length) : 0;
     if (got > 0) {
         ++readReport.records;
@@ -388,9 +408,11 @@ inline std::int32_t D88Image::ReadRecordData(const SectorHeader& header, std::ui
 }
 
 // ReadSector without starting a new report, so that a run's report covers all of it.
+// `sector` takes the status and data offset of the record read from; it is left as it
+// was when no record has the ID.
 std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* destination,
-                                   std::int32_t maxLength)
+                                   std::int32_t maxLength, RunSector& sector)
 {
     if (maxLength < 0 || !SeekToTrack(track)) {
         return 0;
@@ -407,26 +429,24 @@ std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int3
     if (recordIndex.owner == this) {
         const std::int32_t slot = IndexedTrackAt(start);
         if (slot >= 0) {
-            return storable ? ReadIndexed(slot, wanted, destination, maxLength) : 0;
+            return storable ? ReadIndexed(slot, wanted, destination, maxLength, sector) : 0;
         }
     }
-    for (std::int32_t k = 1; k <= kIndexAfter; ++k) {
-        SectorHeader header;
-        if (!ReadSectorHeader(header) || header.sectorCount == 0) {
-            return 0;
+    std::int32_t got = 0;
+    const WalkEnd end = WalkRecords(kIndexAfter, [&](const SectorHeader& header, std::int64_t) {
+        if (!storable || std::memcmp(header.id, wanted, sizeof wanted) != 0) {
+            return false;
         }
-        if (storable && std::memcmp(header.id, wanted, sizeof wanted) == 0) {
-            return ReadRecordData(header, destination, maxLength);
-        }
-        if (k == header.sectorCount) {
-            return 0;
-        }
-        Skip(header.dataSize);
+        got = ReadRecordData(header, destination, maxLength, sector);
+        return true;
+    });
+    if (end != WalkEnd::Limit) {
+        return got;
     }
     // A long track: the rest of this lookup, and every later one on the track, go
     // through its index.
     const std::int32_t slot = IndexTrack(start);
-    return storable ? ReadIndexed(slot, wanted, destination, maxLength) : 0;
+    return storable ? ReadIndexed(slot, wanted, destination, maxLength, sector) : 0;
 }
 
 // The slot of the index that holds the track whose walk starts at `start`, -1 when none
@@ -462,20 +482,14 @@ std::int32_t D88Image::IndexTrack(std::uint64_t start)
     std::uint64_t* keys = recordIndex.keys + recordIndex.keysUsed;
     std::int32_t count = 0;
     Seek(start);
-    for (std::int32_t k = 1; k <= kMaxWalk; ++k) {
-        if ((k - 1) % kCheckpointStep == 0) {
-            indexed.checkpoints[(k - 1) / kCheckpointStep] = readPosition;
+    WalkRecords(kMaxWalk, [&](const SectorHeader& header, std::int64_t k) {
+        const std::int32_t place = static_cast<std::int32_t>(k - 1);
+        if (place % kCheckpointStep == 0) {
+            indexed.checkpoints[place / kCheckpointStep] = readPosition - kSectorHeaderSize;
         }
-        SectorHeader header;
-        if (!ReadSectorHeader(header) || header.sectorCount == 0) {
-            break;
-        }
-        keys[count++] = IdKey(header.id) << 16 | static_cast<std::uint64_t>(k - 1);
-        if (k == header.sectorCount) {
-            break;
-        }
-        Skip(header.dataSize);
-    }
+        keys[count++] = IdKey(header.id) << 16 | static_cast<std::uint64_t>(place);
+        return false;
+    });
     std::sort(keys, keys + count);
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < count; ++i) {
@@ -496,7 +510,8 @@ std::int32_t D88Image::IndexTrack(std::uint64_t start)
 // Reads the first record with ID `wanted` of the indexed track in `slot`: from the
 // checkpoint before it, the walk's steps up to it.
 std::int32_t D88Image::ReadIndexed(std::int32_t slot, const std::uint8_t* wanted,
-                                   std::uint8_t* destination, std::int32_t maxLength)
+                                   std::uint8_t* destination, std::int32_t maxLength,
+                                   RunSector& sector)
 {
     const IndexedTrack& indexed = recordIndex.track[slot];
     const std::uint64_t* keys = recordIndex.keys + indexed.first;
@@ -517,7 +532,7 @@ std::int32_t D88Image::ReadIndexed(std::int32_t slot, const std::uint8_t* wanted
     if (!ReadSectorHeader(header)) {
         return 0;
     }
-    return ReadRecordData(header, destination, maxLength);
+    return ReadRecordData(header, destination, maxLength, sector);
 }
 
 void D88Image::DropIndex()
@@ -529,32 +544,9 @@ void D88Image::DropIndex()
     }
 }
 
-std::int32_t D88Image::ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h,
-                                   std::int32_t r, std::int32_t n, std::uint8_t* destination,
-                                   std::int32_t length)
-{
-    readReport = {0, 0, -1};
-    readFailed = false;
-    if (n < 0 || n > kMaxSizeCode) {
-        return 0;
-    }
-    const std::int32_t sectorSize = 128 << n;
-    std::int32_t total = 0;
-    while (total < length) {
-        const std::int32_t piece = sectorSize < length - total ? sectorSize : length - total;
-        if (FindAndRead(track, c, h, r, n, destination + total, piece) < piece) {
-            break;  // a missing or short sector ends the run and is not counted
-        }
-        total += piece;
-        StepRun(track, c, h, r);
-    }
-    return total;
-}
-
 // The walk of the listings: at most maxRecords of a track's records in stored order,
-// each header handed to `list` with its place in the listing, ended by a record that
-// says the track has no records, by the count of the record itself, or by the end of
-// the image. The result is the number listed.
+// each header handed to `list` with its place in the listing, by the lookups' walk
+// but without its bound of 65,535 records. The result is the number listed.
 template <typename List>
 std::int32_t D88Image::ListRecords(std::int32_t track, std::int32_t maxRecords, List list)
 {
@@ -563,18 +555,12 @@ std::int32_t D88Image::ListRecords(std::int32_t track, std::int32_t maxRecords, 
         return 0;
     }
     std::int32_t listed = 0;
-    // Records with differing counts can make the walk outrun any 32-bit record number.
-    for (std::int64_t k = 1; k <= maxRecords; ++k) {
-        SectorHeader header;
-        if (!ReadSectorHeader(header) || header.sectorCount == 0) {
-            break;
-        }
+    // Records with differing counts can make the walk outrun any 32-bit record number,
+    // which is why the walk counts its places in 64 bits.
+    WalkRecords(maxRecords, [&](const SectorHeader& header, std::int64_t) {
         list(header, listed++);
-        if (k == header.sectorCount) {
-            break;
-        }
-        Skip(header.dataSize);
-    }
+        return false;
+    });
     return listed;
 }
 

@@ -14,36 +14,6 @@
 std::uint32_t DecodeLE32(const std::uint8_t* bytes);
 std::int32_t DecodeLE16(const std::uint8_t* bytes);
 
-// The floppy controller's status that a D88 sector record carries (record byte 8).
-constexpr std::uint8_t kStatusNormal = 0x00;
-constexpr std::uint8_t kStatusDeletedData = 0x10;
-constexpr std::uint8_t kStatusIdCrcError = 0xA0;
-constexpr std::uint8_t kStatusDataCrcError = 0xB0;
-constexpr std::uint8_t kStatusNoAddressMark = 0xE0;
-constexpr std::uint8_t kStatusNoDataMark = 0xF0;
-
-// True for the statuses that mark a sector as read with an error: an ID or data CRC
-// error, or a missing address or data mark. Deleted data is no error.
-bool IsErrorStatus(std::uint8_t status);
-
-// Every field of one sector record's 16-byte header, as stored.
-struct RecordHeader {
-    std::uint8_t c, h, r, n;    // the sector's ID
-    std::int32_t sectorCount;   // records on the track, as this record says
-    std::uint8_t density;       // byte 6: 0x00 double density, 0x40 single density
-    std::uint8_t deletedMark;   // byte 7: 0x10 for a deleted-data address mark
-    std::uint8_t status;        // byte 8: the controller's status
-    std::int32_t dataSize;      // bytes of data that follow the header
-};
-
-// What the last ReadSector or ReadSectors call read from: the records whose data it
-// copied, in full or in part, and their statuses.
-struct ReadReport {
-    std::int32_t records;       // records read from
-    std::int32_t errorRecords;  // of those, records whose status IsErrorStatus
-    std::int32_t lastStatus;    // status of the last record read from; -1 when none
-};
-
 class D88Image {
 public:
     static constexpr std::int32_t kMaxDisks = 64;
@@ -51,6 +21,58 @@ public:
     static constexpr std::int32_t kDiskHeaderSize = 688;
     static constexpr std::int32_t kSectorHeaderSize = 16;
     static constexpr std::int32_t kDiskNameSize = 17;  // 16 bytes of name and a NUL
+    // The largest size code N that the reads take: 128 << 23 is the largest sector
+    // size that is still a positive 32-bit count. A sector holds 128 << N bytes.
+    static constexpr std::int32_t kMaxSizeCode = 23;
+
+    // The floppy controller's status that a D88 sector record carries (record byte 8).
+    static constexpr std::uint8_t kStatusNormal = 0x00;
+    static constexpr std::uint8_t kStatusDeletedData = 0x10;
+    static constexpr std::uint8_t kStatusIdCrcError = 0xA0;
+    static constexpr std::uint8_t kStatusDataCrcError = 0xB0;
+    static constexpr std::uint8_t kStatusNoAddressMark = 0xE0;
+    static constexpr std::uint8_t kStatusNoDataMark = 0xF0;
+
+    // True for the statuses that mark a sector as read with an error: an ID or data CRC
+    // error, or a missing address or data mark. Deleted data is no error.
+    static bool IsErrorStatus(std::uint8_t status)
+    {
+        return status == kStatusIdCrcError || status == kStatusDataCrcError ||
+               status == kStatusNoAddressMark || status == kStatusNoDataMark;
+    }
+
+    // Every field of one sector record's 16-byte header, as stored.
+    struct RecordHeader {
+        std::uint8_t c, h, r, n;    // the sector's ID
+        std::int32_t sectorCount;   // records on the track, as this record says
+        std::uint8_t density;       // byte 6: 0x00 double density, 0x40 single density
+        std::uint8_t deletedMark;   // byte 7: 0x10 for a deleted-data address mark
+        std::uint8_t status;        // byte 8: the controller's status
+        std::int32_t dataSize;      // bytes of data that follow the header
+    };
+
+    // What the last ReadSector, ReadSectors or WalkRun call read from: the records
+    // whose data it copied, in full or in part, and their statuses.
+    struct ReadReport {
+        std::int32_t records;       // records read from
+        std::int32_t errorRecords;  // of those, records whose status IsErrorStatus
+        std::int32_t lastStatus;    // status of the last record read from; -1 when none
+    };
+
+    // What a run's walk found at one of its sectors.
+    enum class Found {
+        Whole,    // a record with the sector's ID delivered all the run's bytes in it
+        Short,    // a record with the ID delivered fewer, perhaps none: the run ends here
+        Missing,  // no record of the track has the ID: the run ends here
+    };
+    struct RunSector {
+        std::int32_t track, c, h, r;  // where the run looked for it (N is the run's)
+        Found found;
+        std::int32_t wanted;          // the run's bytes that lie in this sector
+        std::int32_t got;             // of those, the bytes copied: 0 when missing
+        std::int32_t status;          // the record's status; -1 when missing
+        std::uint64_t dataOffset;     // file offset of the record's data; 0 when missing
+    };
 
     D88Image();
     ~D88Image();
@@ -66,7 +88,9 @@ public:
     // Open converts it to UTF-16 in a buffer of its own (so two threads must not open
     // at once there), and a path that is not UTF-8 or longer than 32,767 UTF-16 units
     // cannot be opened. Elsewhere the path's bytes go to fopen as they are.
+    // After Open no disk is current until SelectDisk makes one so.
     bool Open(const char* path);
+    // Closes the image, if one is open; always true.
     bool Close();
     std::int32_t GetDiskCount() const { return diskCount; }
 
@@ -74,7 +98,7 @@ public:
     // was taken in from a pipe or another stream; 0 when none is open.
     std::uint64_t GetImageSize() const { return imageSize; }
 
-    // True when the last call of Open, SelectDisk, ReadSector, ReadSectors,
+    // True when the last call of Open, SelectDisk, ReadSector, ReadSectors, WalkRun,
     // ReadSectorIds or ReadRecordHeaders met a failed read of the image file (an I/O
     // error, as against the end of the file). What that call found before the failure
     // stands; nothing behind it was read. After Open, the directory holds the disks
@@ -83,8 +107,10 @@ public:
 
     // Makes disk `index` of the directory current by loading its header.
     bool SelectDisk(std::int32_t index);
-    std::int32_t GetCurrentDisk() const { return currentDisk; }
+    std::int32_t GetCurrentDisk() const { return currentDisk; }  // -1 when none
+    // The name's bytes as stored, up to the first NUL, often Shift_JIS: not converted.
     const char* GetDiskName() const { return diskName; }
+    // 0x00 2D, 0x10 2DD, 0x20 2HD, 0x30 1D, 0x40 1DD, as stored; -1 when no disk is current.
     std::int32_t GetMediaType() const { return mediaType; }
     std::uint32_t GetDiskSize() const { return diskSize; }
     std::uint32_t GetDiskOffset() const { return diskOffset; }  // all bits set when none
@@ -93,11 +119,15 @@ public:
     // disk is current.
     const std::uint8_t* GetDiskHeader() const { return currentDisk >= 0 ? diskHeader : nullptr; }
 
-    // The first and last sector number of a track, which ReadSectors steps through
-    // before it wraps to the other side or the next cylinder.
+    // In the calls below, `track` is the index into the disk's track table (0 to 163),
+    // which is 2 * C + H on the disks the tool reads, and N is the size code of a
+    // sector of 128 << N bytes.
+
+    // The first and last sector number of a track, which a run steps through before it
+    // wraps to the other side or the next cylinder: 1 to 16 from construction on.
     void SetSectorRange(std::int32_t first, std::int32_t last);
 
-    // Moves (track, c, h, r) to the sector that ReadSectors reads next: R + 1, or past
+    // Moves (track, c, h, r) to the sector that a run reads next: R + 1, or past
     // the last sector of the range the first sector of the next track, on the other
     // side, and on the next cylinder once the side comes back to 0.
     void StepRun(std::int32_t& track, std::int32_t& c, std::int32_t& h, std::int32_t& r) const
@@ -124,11 +154,48 @@ public:
                             std::int32_t n, std::uint8_t* destination, std::int32_t maxLength);
 
     // Reads `length` bytes of consecutive sectors from (track, c, h, r, n) on; the
-    // result counts the bytes of the sectors that were read in full.
+    // result counts the bytes of the sectors that were read in full. A short sector
+    // ends the run with what it delivered copied but not counted; behind that, and
+    // from a missing sector on, the destination's bytes are untouched.
     std::int32_t ReadSectors(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                             std::int32_t n, std::uint8_t* destination, std::int32_t length);
+                             std::int32_t n, std::uint8_t* destination, std::int32_t length)
+    {
+        return WalkRun(track, c, h, r, n, destination, length, [](const RunSector&) {});
+    }
 
-    // Lists the IDs (C, H, R, N; 4 bytes each) of a track's sectors in stored order.
+    // ReadSectors, handing each sector of the run to `visit` (a callable taking a
+    // const RunSector&) as it is read: the sectors read in full, then the short or
+    // missing one that ends the run, if any.
+    template <typename Visit>
+    std::int32_t WalkRun(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+                         std::int32_t n, std::uint8_t* destination, std::int32_t length, Visit visit)
+    {
+        readReport = {0, 0, -1};
+        readFailed = false;
+        if (n < 0 || n > kMaxSizeCode) {
+            return 0;
+        }
+        const std::int32_t sectorSize = 128 << n;
+        std::int32_t total = 0;
+        while (total < length) {
+            RunSector sector = {track, c, h, r, Found::Missing, 0, 0, -1, 0};
+            sector.wanted = sectorSize < length - total ? sectorSize : length - total;
+            sector.got = FindAndRead(track, c, h, r, n, destination + total, sector.wanted, sector);
+            sector.found = sector.got == sector.wanted ? Found::Whole
+                           : sector.status >= 0        ? Found::Short
+                                                       : Found::Missing;
+            visit(static_cast<const RunSector&>(sector));
+            if (sector.found != Found::Whole) {
+                break;  // a missing or short sector ends the run and is not counted
+            }
+            total += sector.wanted;
+            StepRun(track, c, h, r);
+        }
+        return total;
+    }
+
+    // Lists the IDs (C, H, R, N; 4 bytes each) of a track's sectors in stored order;
+    // the result is the number of bytes listed.
     std::int32_t ReadSectorIds(std::int32_t track, std::uint8_t* destination,
                                std::int32_t maxLength);
 
@@ -137,12 +204,14 @@ public:
     std::int32_t ReadRecordHeaders(std::int32_t track, RecordHeader* destination,
                                    std::int32_t maxRecords);
 
-    // The records that the last ReadSector or ReadSectors call read from.
+    // The records that the last ReadSector, ReadSectors or WalkRun call read from.
     const ReadReport& GetReadReport() const { return readReport; }
 
 private:
     struct SectorHeader {
-        const std::uint8_t* id;      // the header's 16 bytes, where they lie in the window
+        // The header's 16 bytes where they lie in the window: valid only until the
+        // next read, which may move the window.
+        const std::uint8_t* id;
         std::int32_t sectorCount;
         std::int32_t dataSize;
     };
@@ -151,12 +220,16 @@ private:
     bool TakeInStream();
     bool SeekToTrack(std::int32_t track);
     bool ReadSectorHeader(SectorHeader& header);
+    enum class WalkEnd { Stopped, TrackEnd, Limit };
+    template <typename Visit>
+    WalkEnd WalkRecords(std::int64_t limit, Visit visit);
     template <typename List>
     std::int32_t ListRecords(std::int32_t track, std::int32_t maxRecords, List list);
     std::int32_t FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                             std::int32_t n, std::uint8_t* destination, std::int32_t maxLength);
+                             std::int32_t n, std::uint8_t* destination, std::int32_t maxLength,
+                             RunSector& sector);
     std::int32_t ReadRecordData(const SectorHeader& header, std::uint8_t* destination,
-                                std::int32_t maxLength);
+                                std::int32_t maxLength, RunSector& sector);
 
     // The index of a long track's record positions, kept in static storage shared by
     // all readers and owned by one at a time (so readers in different threads must not
@@ -167,7 +240,7 @@ private:
     std::int32_t IndexedTrackAt(std::uint64_t start);
     std::int32_t IndexTrack(std::uint64_t start);
     std::int32_t ReadIndexed(std::int32_t slot, const std::uint8_t* wanted, std::uint8_t* destination,
-                             std::int32_t maxLength);
+                             std::int32_t maxLength, RunSector& sector);
     void DropIndex();
 
     // The file layer under the walks. A walk reads a track's headers one after another

@@ -50,7 +50,7 @@ void CheckState(const D88Image& image, const Model& model)
 // them, and the last one's status.
 void CheckReport(const D88Image& image, const Model& model)
 {
-    const ReadReport& report = image.GetReadReport();
+    const D88Image::ReadReport& report = image.GetReadReport();
     Check(report.records == model.report.records, "read report: records");
     Check(report.errorRecords == model.report.errorRecords, "read report: error records");
     Check(report.lastStatus == model.report.lastStatus, "read report: last status");
@@ -229,13 +229,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                         : in.ConsumeIntegral<std::int32_t>();
             const std::int32_t maxRecords = in.ConsumeIntegralInRange(-2, 80);
             const std::size_t room = maxRecords > 0 ? static_cast<std::size_t>(maxRecords) : 0;
-            std::unique_ptr<RecordHeader[]> real(new RecordHeader[room]);
+            std::unique_ptr<D88Image::RecordHeader[]> real(new D88Image::RecordHeader[room]);
             std::unique_ptr<Model::Header[]> expected(new Model::Header[room]);
             const std::int32_t got = image.ReadRecordHeaders(track, real.get(), maxRecords);
             Check(got >= 0 && static_cast<std::size_t>(got) <= room, "ReadRecordHeaders count out of range");
             Check(got == model.ReadRecordHeaders(track, expected.get(), maxRecords), "ReadRecordHeaders count");
             for (std::int32_t i = 0; i < got; ++i) {
-                const RecordHeader& a = real[static_cast<std::size_t>(i)];
+                const D88Image::RecordHeader& a = real[static_cast<std::size_t>(i)];
                 const Model::Header& b = expected[static_cast<std::size_t>(i)];
                 Check(a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n, "ReadRecordHeaders ID");
                 Check(a.sectorCount == b.sectorCount, "ReadRecordHeaders sector count");

@@ -79,7 +79,6 @@ constexpr char kVersion[] = "d88info " D88CUT_VERSION "\n";
 // of records is listed and counted only this far, so that the report stays quick.
 constexpr std::int32_t kMaxListedSectors = 256;
 constexpr std::int32_t kMaxDataSize = 65535;  // a sector header's 16-bit data size
-constexpr std::int32_t kMaxSizeCode = 23;     // 128 << 23 bytes still fits a 32-bit count
 
 // The sector numbers that d88cut's runs step through on every track.
 constexpr std::int32_t kFirstSector = 1;
@@ -129,7 +128,7 @@ void NoteRead(const D88Image& image)
 }
 
 // The disk headers' bytes, read from a second handle on the image file.
-RecordHeader records[kMaxListedSectors + 1];  // one more, to see that there are more
+D88Image::RecordHeader records[kMaxListedSectors + 1];  // one more, to see that there are more
 std::uint8_t sectorData[kMaxDataSize];
 
 struct MediaType {
@@ -150,12 +149,12 @@ struct ByteMeaning {
 };
 
 constexpr ByteMeaning kStatusMeanings[] = {
-    {kStatusNormal, "normal"},
-    {kStatusDeletedData, "deleted data"},
-    {kStatusIdCrcError, "ID CRC error"},
-    {kStatusDataCrcError, "data CRC error"},
-    {kStatusNoAddressMark, "no address mark"},
-    {kStatusNoDataMark, "no data mark"},
+    {D88Image::kStatusNormal, "normal"},
+    {D88Image::kStatusDeletedData, "deleted data"},
+    {D88Image::kStatusIdCrcError, "ID CRC error"},
+    {D88Image::kStatusDataCrcError, "data CRC error"},
+    {D88Image::kStatusNoAddressMark, "no address mark"},
+    {D88Image::kStatusNoDataMark, "no data mark"},
 };
 
 constexpr ByteMeaning kDensityMeanings[] = {
@@ -337,9 +336,9 @@ const char* MediaTypeName(std::int32_t value)
 }
 
 // A record carries deleted data when its deleted mark or its status says so.
-bool IsDeletedData(const RecordHeader& record)
+bool IsDeletedData(const D88Image::RecordHeader& record)
 {
-    return record.deletedMark == 0x10 || record.status == kStatusDeletedData;
+    return record.deletedMark == 0x10 || record.status == D88Image::kStatusDeletedData;
 }
 
 // The sectors of one track as their IDs give them: their number and their size code
@@ -383,7 +382,7 @@ TrackLayout LayoutOf(D88Image& image, std::int32_t track, Health& health)
         } else if (n != layout.sizeCode) {
             layout.sizeCode = -1;
         }
-        health.errorRecords += IsErrorStatus(records[i].status) ? 1 : 0;
+        health.errorRecords += D88Image::IsErrorStatus(records[i].status) ? 1 : 0;
         health.deletedRecords += IsDeletedData(records[i]) ? 1 : 0;
     }
     return layout;
@@ -396,7 +395,7 @@ void PrintLayout(const TrackLayout& layout)
         Out("more than %d sectors", kMaxListedSectors);
     } else if (layout.sizeCode < 0) {
         Out("%d %s of mixed sizes", layout.sectors, sectors);
-    } else if (layout.sizeCode <= kMaxSizeCode) {
+    } else if (layout.sizeCode <= D88Image::kMaxSizeCode) {
         Out("%d %s of %ld bytes", layout.sectors, sectors, 128L << layout.sizeCode);
     } else {
         Out("%d %s of size code %d", layout.sectors, sectors, layout.sizeCode);
@@ -527,13 +526,13 @@ void PrintProbe(int index, const ProbeOutcome& outcome)
     }
 }
 
-// One sector of a file's run: where d88cut's ReadSectors looks for it.
-struct RunSector {
+// The place of one sector of a run: where d88cut's ReadSectors looks for it.
+struct RunPlace {
     std::int32_t track, c, h, r;
 };
 
 // The sector after `at` in a run, as the reader's ReadSectors steps.
-RunSector NextSector(const D88Image& image, RunSector at)
+RunPlace NextSector(const D88Image& image, RunPlace at)
 {
     image.StepRun(at.track, at.c, at.h, at.r);
     return at;
@@ -541,14 +540,14 @@ RunSector NextSector(const D88Image& image, RunSector at)
 
 // `count` sectors of a run from `first` on, one "track T (C c H h R a-b N n)" per
 // track they lie on.
-void PrintRun(const D88Image& image, RunSector first, std::int32_t count, std::int32_t n)
+void PrintRun(const D88Image& image, RunPlace first, std::int32_t count, std::int32_t n)
 {
-    RunSector at = first;
+    RunPlace at = first;
     const char* separator = "";
     std::int32_t left = count;
     while (left > 0) {
-        const RunSector start = at;
-        RunSector next = NextSector(image, at);
+        const RunPlace start = at;
+        RunPlace next = NextSector(image, at);
         --left;
         while (left > 0 && next.track == at.track) {
             at = next;
@@ -563,22 +562,32 @@ void PrintRun(const D88Image& image, RunSector first, std::int32_t count, std::i
     }
 }
 
-// What d88cut finds at one sector of a run.
+// What d88cut finds at one sector of a run. A sector that delivers no byte, whether
+// no record has its ID or the record holds no data, is missing.
 enum class SectorFinding { Read, ErrorMarked, Missing, Short };
+
+SectorFinding FindingOf(const D88Image::RunSector& sector)
+{
+    if (sector.got == 0) {
+        return SectorFinding::Missing;
+    }
+    if (sector.found != D88Image::Found::Whole) {
+        return SectorFinding::Short;
+    }
+    return D88Image::IsErrorStatus(static_cast<std::uint8_t>(sector.status)) ? SectorFinding::ErrorMarked
+                                                                            : SectorFinding::Read;
+}
 
 // What d88cut will find at the sectors of one file's run.
 struct FileFindings {
     struct Note {
-        RunSector at;
+        D88Image::RunSector sector;
         SectorFinding finding;
-        std::int32_t got;
-        std::int32_t wanted;
-        std::int32_t status;
     };
     std::int32_t sectors = 0;
     std::int32_t stoppedAt = 0;  // the sector at which the run ends early; `sectors` if none
     SectorFinding stop = SectorFinding::Read;
-    RunSector stoppedSector = {0, 0, 0, 0};
+    RunPlace stoppedSector = {0, 0, 0, 0};
     std::int32_t errorMarked = 0;
     std::int32_t noteCount = 0;
     Note notes[kMaxRunSectors];
@@ -587,45 +596,33 @@ struct FileFindings {
     bool Written() const { return sectors > 0 && stoppedAt > 0; }
 };
 
-// The sectors are read one at a time with ReadSector, the way ReadSectors reads them:
-// a sector delivers fewer bytes than its piece of the run and the run ends there, the
-// short sector's bytes still in the file, the missing one's not.
+// The run is walked as d88cut's ReadSectors walks it, by the reader's own walk: the
+// sector that delivers fewer bytes than its piece of the run ends it there. The run
+// goes into sectorData, which holds far more than a plan's 16 sectors of 256 bytes.
 FileFindings ExamineFile(D88Image& image, const PlannedFile& file)
 {
     FileFindings found;
     const std::int32_t runLength = file.offset + file.size;
     const std::int32_t sectorSize =
-        file.n >= 0 && file.n <= kMaxSizeCode ? 128 << file.n : 0;
+        file.n >= 0 && file.n <= D88Image::kMaxSizeCode ? 128 << file.n : 0;
     found.sectors = sectorSize > 0 ? (runLength + sectorSize - 1) / sectorSize : 0;
     found.stoppedAt = found.sectors;
-    RunSector at = {file.track, file.c, file.h, file.r};
-    for (std::int32_t i = 0; i < found.sectors; ++i) {
-        const std::int32_t left = runLength - i * sectorSize;
-        const std::int32_t piece = sectorSize < left ? sectorSize : left;
-        const std::int32_t got =
-            image.ReadSector(at.track, at.c, at.h, at.r, file.n, sectorData, piece);
-        NoteRead(image);
-        const ReadReport& report = image.GetReadReport();
-        SectorFinding finding = SectorFinding::Read;
-        if (got == 0) {
-            finding = SectorFinding::Missing;
-        } else if (got < piece) {
-            finding = SectorFinding::Short;
-        } else if (report.errorRecords > 0) {
-            finding = SectorFinding::ErrorMarked;
-            ++found.errorMarked;
-        }
-        if (finding != SectorFinding::Read && found.noteCount < kMaxRunSectors) {
-            found.notes[found.noteCount++] = {at, finding, got, piece, report.lastStatus};
-        }
-        if (finding == SectorFinding::Missing || finding == SectorFinding::Short) {
-            found.stoppedAt = i;
-            found.stop = finding;
-            found.stoppedSector = at;
-            break;
-        }
-        at = NextSector(image, at);
-    }
+    std::int32_t walked = 0;
+    image.WalkRun(file.track, file.c, file.h, file.r, file.n, sectorData, runLength,
+                  [&found, &walked](const D88Image::RunSector& sector) {
+                      const SectorFinding finding = FindingOf(sector);
+                      found.errorMarked += finding == SectorFinding::ErrorMarked ? 1 : 0;
+                      if (finding != SectorFinding::Read && found.noteCount < kMaxRunSectors) {
+                          found.notes[found.noteCount++] = {sector, finding};
+                      }
+                      if (finding == SectorFinding::Missing || finding == SectorFinding::Short) {
+                          found.stoppedAt = walked;
+                          found.stop = finding;
+                          found.stoppedSector = {sector.track, sector.c, sector.h, sector.r};
+                      }
+                      ++walked;
+                  });
+    NoteRead(image);
     if (found.stoppedAt == 0 && found.stop == SectorFinding::Missing) {
         found.noteCount = 0;  // the verdict says it all
     }
@@ -636,7 +633,7 @@ FileFindings ExamineFile(D88Image& image, const PlannedFile& file)
 void PrintPlannedFile(D88Image& image, const PlannedFile& file)
 {
     const FileFindings found = ExamineFile(image, file);
-    const RunSector first = {file.track, file.c, file.h, file.r};
+    const RunPlace first = {file.track, file.c, file.h, file.r};
     Out("  file %s: ", file.name);
     PrintRun(image, first, found.sectors, file.n);
     Out(", %d %s: ", found.sectors, Plural(found.sectors, "sector", "sectors"));
@@ -653,20 +650,20 @@ void PrintPlannedFile(D88Image& image, const PlannedFile& file)
     }
 
     for (std::int32_t i = 0; i < found.noteCount; ++i) {
-        const FileFindings::Note& note = found.notes[i];
+        const D88Image::RunSector& sector = found.notes[i].sector;
         OutText("    ");
-        PrintRun(image, note.at, 1, file.n);
-        switch (note.finding) {
+        PrintRun(image, {sector.track, sector.c, sector.h, sector.r}, 1, file.n);
+        switch (found.notes[i].finding) {
         case SectorFinding::ErrorMarked:
             Out(": error-marked, status 0x%02X (%s), read all the same\n",
-                static_cast<unsigned>(note.status),
-                MeaningOf(kStatusMeanings, static_cast<std::uint8_t>(note.status)));
+                static_cast<unsigned>(sector.status),
+                MeaningOf(kStatusMeanings, static_cast<std::uint8_t>(sector.status)));
             break;
         case SectorFinding::Missing:
             OutText(": missing\n");
             break;
         case SectorFinding::Short:
-            Out(": short, %d of %d bytes\n", note.got, note.wanted);
+            Out(": short, %d of %d bytes\n", sector.got, sector.wanted);
             break;
         case SectorFinding::Read:
             break;
@@ -862,7 +859,7 @@ int PrintTrack(D88Image& image, const char* path, const char* diskText, const ch
     }
     const std::int32_t lastListed = more ? kMaxListedSectors : count - 1;
     for (std::int32_t i = 0; i < count; ++i) {
-        const RecordHeader& record = records[i];
+        const D88Image::RecordHeader& record = records[i];
         Out("  %d: C %d H %d R %d N %d, ", i + 1, record.c, record.h, record.r,
             record.n);
         std::int32_t first = 0;

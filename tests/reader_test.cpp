@@ -424,7 +424,7 @@ TEST(RecordStatus, OnlyTheFourReadErrorsAreErrors)
 {
     for (int status = 0; status < 256; ++status) {
         const bool error = status == 0xA0 || status == 0xB0 || status == 0xE0 || status == 0xF0;
-        EXPECT_EQ(IsErrorStatus(static_cast<std::uint8_t>(status)), error) << "status " << status;
+        EXPECT_EQ(D88Image::IsErrorStatus(static_cast<std::uint8_t>(status)), error) << "status " << status;
     }
 }
 
@@ -474,11 +474,11 @@ TEST(ReadRecordHeaders, ListsEveryFieldOfEachRecord)
     OpenImage open({disk});
     ASSERT_TRUE(open.image.SelectDisk(0));
 
-    RecordHeader headers[10];
+    D88Image::RecordHeader headers[10];
     ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 10), 7);
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
-        const RecordHeader& got = headers[i];
+        const D88Image::RecordHeader& got = headers[i];
         EXPECT_EQ(got.c, want[i].c);
         EXPECT_EQ(got.h, want[i].h);
         EXPECT_EQ(got.r, want[i].r);
@@ -512,7 +512,7 @@ TEST(ReadRecordHeaders, ListsEveryFieldOfEachRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordHeader out[10];
+        D88Image::RecordHeader out[10];
         std::memset(out, 0xCC, sizeof out);
         EXPECT_EQ(open.image.ReadRecordHeaders(c.track, out, c.maxRecords), c.listed);
         EXPECT_EQ(out[c.listed < 0 ? 0 : c.listed].c, 0xCC);  // nothing written behind them
@@ -538,7 +538,7 @@ TEST(ReadRecordHeaders, ImageThatEndsInsideATrack)
         SCOPED_TRACE(c.what);
         OpenImage open(Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(c.length)));
         ASSERT_TRUE(open.image.SelectDisk(0));
-        RecordHeader headers[16];
+        D88Image::RecordHeader headers[16];
         ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 16), c.listed);
         EXPECT_EQ(headers[c.listed - 1].r, c.listed);
         EXPECT_EQ(headers[c.listed - 1].dataSize, c.lastDataSize);
@@ -570,7 +570,7 @@ TEST(ReadReport, CountsTheRecordsThatTheLastReadCopiedFrom)
         bool run;  // ReadSectors; otherwise ReadSector
         int track, c, h, r, n, length;
         int result;
-        ReadReport report;
+        D88Image::ReadReport report;
     };
     const Case cases[] = {
         {"a normal record", false, 0, 0, 0, 1, 1, 256, 256, {1, 0, 0x00}},
@@ -600,7 +600,7 @@ TEST(ReadReport, CountsTheRecordsThatTheLastReadCopiedFrom)
         const std::int32_t got = c.run ? open.image.ReadSectors(c.track, c.c, c.h, c.r, c.n, data, c.length)
                                        : open.image.ReadSector(c.track, c.c, c.h, c.r, c.n, data, c.length);
         EXPECT_EQ(got, c.result);
-        const ReadReport& report = open.image.GetReadReport();
+        const D88Image::ReadReport& report = open.image.GetReadReport();
         EXPECT_EQ(report.records, c.report.records);
         EXPECT_EQ(report.errorRecords, c.report.errorRecords);
         EXPECT_EQ(report.lastStatus, c.report.lastStatus);
@@ -609,7 +609,7 @@ TEST(ReadReport, CountsTheRecordsThatTheLastReadCopiedFrom)
     // Listing a track's records reads no data: the report stays that of the last read.
     std::uint8_t data[256];
     ASSERT_EQ(open.image.ReadSector(0, 0, 0, 2, 1, data, 256), 256);
-    RecordHeader headers[16];
+    D88Image::RecordHeader headers[16];
     ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 16), 16);
     EXPECT_EQ(open.image.GetReadReport().errorRecords, 1);
     EXPECT_EQ(open.image.GetReadReport().lastStatus, 0xB0);
@@ -661,7 +661,7 @@ TEST(LongWalks, ARecordIsFoundAtThe65535thPlaceAndNotBehindIt)
     EXPECT_EQ(open.image.ReadSector(0, 9, 9, 2, 1, data, 16), 0);
     EXPECT_EQ(open.image.ReadSector(0, 9, 9, 3, 1, data, 16), 0);  // nowhere: the file ends
 
-    static RecordHeader headers[65540];
+    static D88Image::RecordHeader headers[65540];
     ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 65540), 65537);
     EXPECT_EQ(headers[65535].r, 2);
 }
@@ -704,7 +704,7 @@ TEST(LongWalks, TheIndexGivesThePlainWalksAnswers)
         int track, c, h, r, length;
         int result;
         std::uint8_t first;
-        ReadReport report;
+        D88Image::ReadReport report;
     };
     const Case cases[] = {
         {"an early record, first of its ID", 0, 1, 0, 1, 256, 256, 0x05, {1, 0, 0x00}},
