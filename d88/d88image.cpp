@@ -359,8 +359,9 @@ std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32
 {
     readReport = {0, 0, -1};
     readFailed = false;
-    RunSector sector;
-    return FindAndRead(track, c, h, r, n, destination, maxLength, sector);
+    FoundRecord record;
+    const std::int32_t got = FindAndRead(track, c, h, r, n, destination, maxLength, record);
+    return got > 0 ? got : 0;
 }
 
 // The walk of a track's records, from the read position on in stored order: each
@@ -389,15 +390,15 @@ inline D88Image::WalkEnd D88Image::WalkRecords(std::int64_t limit, Visit visit)
 }
 
 // Copies the data of the record whose header was just read, at most maxLength bytes,
-// and adds the record to the report when any byte came. `sector` takes the record's
+// and adds the record to the report when any byte came. `record` takes the record's
 // status and the file offset of its data.
 inline std::int32_t D88Image::ReadRecordData(const SectorHeader& header, std::uint8_t* destination,
-                                             std::int32_t maxLength, RunSector& sector)
+                                             std::int32_t maxLength, FoundRecord& record)
 {
     const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
     const std::uint8_t status = header.id[kStatusField];  // the read may move the window
-    sector.status = status;
-    sector.dataOffset = readPosition;
+    record.status = status;
+    record.dataOffset = readPosition;
     const std::int32_t got = length > 0 ? ReadBytes(destination, length) : 0;
     if (got > 0) {
         ++readReport.records;
@@ -407,15 +408,15 @@ inline std::int32_t D88Image::ReadRecordData(const SectorHeader& header, std::ui
     return got;
 }
 
-// ReadSector without starting a new report, so that a run's report covers all of it.
-// `sector` takes the status and data offset of the record read from; it is left as it
-// was when no record has the ID.
+// ReadSector without starting a new report, so that a run's report covers all of it,
+// and with -1 for a sector that no record has the ID of; `record` takes the status and
+// data offset of the record read from, and is left alone when there is none.
 std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* destination,
-                                   std::int32_t maxLength, RunSector& sector)
+                                   std::int32_t maxLength, FoundRecord& record)
 {
     if (maxLength < 0 || !SeekToTrack(track)) {
-        return 0;
+        return -1;
     }
     // Every read walks the track from its first record, skipping the data of the
     // records before the wanted one, unless the track is indexed. The records' own
@@ -429,15 +430,15 @@ std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int3
     if (recordIndex.owner == this) {
         const std::int32_t slot = IndexedTrackAt(start);
         if (slot >= 0) {
-            return storable ? ReadIndexed(slot, wanted, destination, maxLength, sector) : 0;
+            return storable ? ReadIndexed(slot, wanted, destination, maxLength, record) : -1;
         }
     }
-    std::int32_t got = 0;
+    std::int32_t got = -1;
     const WalkEnd end = WalkRecords(kIndexAfter, [&](const SectorHeader& header, std::int64_t) {
         if (!storable || std::memcmp(header.id, wanted, sizeof wanted) != 0) {
             return false;
         }
-        got = ReadRecordData(header, destination, maxLength, sector);
+        got = ReadRecordData(header, destination, maxLength, record);
         return true;
     });
     if (end != WalkEnd::Limit) {
@@ -446,7 +447,7 @@ std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int3
     // A long track: the rest of this lookup, and every later one on the track, go
     // through its index.
     const std::int32_t slot = IndexTrack(start);
-    return storable ? ReadIndexed(slot, wanted, destination, maxLength, sector) : 0;
+    return storable ? ReadIndexed(slot, wanted, destination, maxLength, record) : -1;
 }
 
 // The slot of the index that holds the track whose walk starts at `start`, -1 when none
@@ -508,31 +509,31 @@ std::int32_t D88Image::IndexTrack(std::uint64_t start)
 }
 
 // Reads the first record with ID `wanted` of the indexed track in `slot`: from the
-// checkpoint before it, the walk's steps up to it.
+// checkpoint before it, the walk's steps up to it. -1 when the track has no such record.
 std::int32_t D88Image::ReadIndexed(std::int32_t slot, const std::uint8_t* wanted,
                                    std::uint8_t* destination, std::int32_t maxLength,
-                                   RunSector& sector)
+                                   FoundRecord& record)
 {
     const IndexedTrack& indexed = recordIndex.track[slot];
     const std::uint64_t* keys = recordIndex.keys + indexed.first;
     const std::uint64_t id = IdKey(wanted);
     const std::uint64_t* found = std::lower_bound(keys, keys + indexed.count, id << 16);
     if (found == keys + indexed.count || *found >> 16 != id) {
-        return 0;
+        return -1;
     }
     const std::int32_t place = static_cast<std::int32_t>(*found & 0xFFFF);
     Seek(indexed.checkpoints[place / kCheckpointStep]);
     SectorHeader header;
     for (std::int32_t i = place % kCheckpointStep; i > 0; --i) {
         if (!ReadSectorHeader(header)) {
-            return 0;
+            return -1;
         }
         Skip(header.dataSize);
     }
     if (!ReadSectorHeader(header)) {
-        return 0;
+        return -1;
     }
-    return ReadRecordData(header, destination, maxLength, sector);
+    return ReadRecordData(header, destination, maxLength, record);
 }
 
 void D88Image::DropIndex()

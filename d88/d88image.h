@@ -178,17 +178,18 @@ public:
         const std::int32_t sectorSize = 128 << n;
         std::int32_t total = 0;
         while (total < length) {
-            RunSector sector = {track, c, h, r, Found::Missing, 0, 0, -1, 0};
-            sector.wanted = sectorSize < length - total ? sectorSize : length - total;
-            sector.got = FindAndRead(track, c, h, r, n, destination + total, sector.wanted, sector);
-            sector.found = sector.got == sector.wanted ? Found::Whole
-                           : sector.status >= 0        ? Found::Short
-                                                       : Found::Missing;
-            visit(static_cast<const RunSector&>(sector));
-            if (sector.found != Found::Whole) {
+            const std::int32_t wanted = sectorSize < length - total ? sectorSize : length - total;
+            FoundRecord record;  // filled in only when a record has the ID: got >= 0
+            const std::int32_t got = FindAndRead(track, c, h, r, n, destination + total, wanted, record);
+            const RunSector sector = {track, c, h, r,
+                                      got == wanted ? Found::Whole : got >= 0 ? Found::Short : Found::Missing,
+                                      wanted, got >= 0 ? got : 0, got >= 0 ? record.status : -1,
+                                      got >= 0 ? record.dataOffset : 0};
+            visit(sector);
+            if (got != wanted) {
                 break;  // a missing or short sector ends the run and is not counted
             }
-            total += sector.wanted;
+            total += wanted;
             StepRun(track, c, h, r);
         }
         return total;
@@ -220,6 +221,11 @@ private:
     bool TakeInStream();
     bool SeekToTrack(std::int32_t track);
     bool ReadSectorHeader(SectorHeader& header);
+    // The record that a lookup read from.
+    struct FoundRecord {
+        std::int32_t status;
+        std::uint64_t dataOffset;
+    };
     enum class WalkEnd { Stopped, TrackEnd, Limit };
     template <typename Visit>
     WalkEnd WalkRecords(std::int64_t limit, Visit visit);
@@ -227,9 +233,9 @@ private:
     std::int32_t ListRecords(std::int32_t track, std::int32_t maxRecords, List list);
     std::int32_t FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                              std::int32_t n, std::uint8_t* destination, std::int32_t maxLength,
-                             RunSector& sector);
+                             FoundRecord& record);
     std::int32_t ReadRecordData(const SectorHeader& header, std::uint8_t* destination,
-                                std::int32_t maxLength, RunSector& sector);
+                                std::int32_t maxLength, FoundRecord& record);
 
     // The index of a long track's record positions, kept in static storage shared by
     // all readers and owned by one at a time (so readers in different threads must not
@@ -240,7 +246,7 @@ private:
     std::int32_t IndexedTrackAt(std::uint64_t start);
     std::int32_t IndexTrack(std::uint64_t start);
     std::int32_t ReadIndexed(std::int32_t slot, const std::uint8_t* wanted, std::uint8_t* destination,
-                             std::int32_t maxLength, RunSector& sector);
+                             std::int32_t maxLength, FoundRecord& record);
     void DropIndex();
 
     // The file layer under the walks. A walk reads a track's headers one after another

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the project into a fresh prefix, then builds tests/consumer against that
 # copy alone and runs it on the sample image.
-#   cmake -DPROJECT_BINARY_DIR=... -DCONSUMER_SOURCE_DIR=... -DWORK_DIR=... -P consumer_test.cmake
+#   cmake -DPROJECT_BINARY_DIR=... -DCONSUMER_SOURCE_DIR=... -DWORK_DIR=...
+#         -DD88IMAGE_VERSION=MAJOR.MINOR -P consumer_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
@@ -20,6 +21,7 @@ foreach(installed bin/d88cut bin/d88info include/d88/d88image.h share/man/man1/d
 endforeach()
 
 run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${build} -DCMAKE_PREFIX_PATH=${prefix}
+    -DD88IMAGE_VERSION=${D88IMAGE_VERSION}
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
 file(STRINGS ${build}/CMakeCache.txt found REGEX "^d88image_DIR:")
 string(FIND "${found}" "d88image_DIR:PATH=${prefix}/" at)

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -644,6 +645,104 @@ void Put(std::vector<SectorRecord>& track, int place, int c, int h, int r, int s
 }
 
 }  // namespace
+
+// What the walk of a run tells of each sector is what ReadSectors makes of it: the same
+// result, bytes and report, the run's bytes laid out in the sectors the walk tells, each
+// sector's data where the walk says it lies in the file, and the walk's end where the
+// run's is. The places follow StepRun, through the plain walk and a long track's index.
+TEST(WalkRun, TellsEachSectorAsReadSectorsReadsIt)
+{
+    Disk disk;
+    disk.tracks[0] = FullTrack(0);
+    disk.tracks[0][2].data.resize(64);      // R 3: 64 bytes
+    disk.tracks[0][4].data.clear();         // R 5: no data
+    disk.tracks[0][6].status = 0xB0;        // R 7: a data CRC error
+    disk.tracks[1] = FullTrack(1);
+    disk.tracks[1].erase(disk.tracks[1].begin() + 1);  // R 2 missing
+    disk.tracks[2] = LongTrack(400, 400);   // found through the index
+    Put(disk.tracks[2], 300, 1, 0, 1, 256, 0x31);
+    Put(disk.tracks[2], 301, 1, 0, 2, 256, 0x32);
+    OpenImage open({disk});
+    ASSERT_TRUE(open.image.SelectDisk(0));
+    const Bytes file = ReadBytes(open.path);
+    using Found = D88Image::Found;
+
+    struct Sector {
+        int track, r;
+        Found found;
+        int got;
+        int status;
+    };
+    struct Case {
+        const char* what;
+        int track, c, h, r, n, length;
+        int result;
+        std::vector<Sector> sectors;
+    };
+    const Case cases[] = {
+        {"whole sectors, one of them error-marked", 0, 0, 0, 6, 1, 768, 768,
+         {{0, 6, Found::Whole, 256, 0}, {0, 7, Found::Whole, 256, 0xB0}, {0, 8, Found::Whole, 256, 0}}},
+        {"a last piece of part of a sector", 0, 0, 0, 8, 1, 300, 300,
+         {{0, 8, Found::Whole, 256, 0}, {0, 9, Found::Whole, 44, 0}}},
+        {"a short sector ends the run", 0, 0, 0, 1, 1, 1024, 512,
+         {{0, 1, Found::Whole, 256, 0}, {0, 2, Found::Whole, 256, 0}, {0, 3, Found::Short, 64, 0}}},
+        {"a record without data is short by all its bytes", 0, 0, 0, 4, 1, 512, 256,
+         {{0, 4, Found::Whole, 256, 0}, {0, 5, Found::Short, 0, 0}}},
+        {"a missing sector on the next track ends it", 0, 0, 0, 15, 1, 1024, 768,
+         {{0, 15, Found::Whole, 256, 0}, {0, 16, Found::Whole, 256, 0}, {1, 1, Found::Whole, 256, 0},
+          {1, 2, Found::Missing, 0, -1}}},
+        {"a long track's records, then one it lacks", 2, 1, 0, 1, 1, 1024, 512,
+         {{2, 1, Found::Whole, 256, 0}, {2, 2, Found::Whole, 256, 0}, {2, 3, Found::Missing, 0, -1}}},
+        {"a size code beyond the largest reads nothing", 0, 0, 0, 1, 24, 256, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<D88Image::RunSector> told;
+        std::uint8_t walked[1024];
+        std::memset(walked, 0xEE, sizeof walked);
+        const std::int32_t got = open.image.WalkRun(c.track, c.c, c.h, c.r, c.n, walked, c.length,
+                                                    [&told](const D88Image::RunSector& sector) {
+                                                        told.push_back(sector);
+                                                    });
+        const D88Image::ReadReport walkReport = open.image.GetReadReport();
+        std::uint8_t read[1024];
+        std::memset(read, 0xEE, sizeof read);
+        EXPECT_EQ(open.image.ReadSectors(c.track, c.c, c.h, c.r, c.n, read, c.length), got);
+        EXPECT_EQ(got, c.result);
+        EXPECT_EQ(std::memcmp(walked, read, sizeof read), 0);
+        EXPECT_EQ(walkReport.records, open.image.GetReadReport().records);
+        EXPECT_EQ(walkReport.errorRecords, open.image.GetReadReport().errorRecords);
+        EXPECT_EQ(walkReport.lastStatus, open.image.GetReadReport().lastStatus);
+
+        ASSERT_EQ(told.size(), c.sectors.size());
+        std::int32_t at = 0;  // where the sector's piece lies in the run
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            const D88Image::RunSector& sector = told[i];
+            const Sector& expected = c.sectors[i];
+            SCOPED_TRACE("sector " + std::to_string(i));
+            EXPECT_EQ(sector.track, expected.track);
+            EXPECT_EQ(sector.c, expected.track / 2);
+            EXPECT_EQ(sector.h, expected.track % 2);
+            EXPECT_EQ(sector.r, expected.r);
+            EXPECT_EQ(sector.found, expected.found);
+            EXPECT_EQ(sector.wanted, std::min(256, c.length - at));
+            EXPECT_EQ(sector.got, expected.got);
+            EXPECT_EQ(sector.status, expected.status);
+            if (sector.found == Found::Missing) {
+                EXPECT_EQ(sector.dataOffset, 0u);
+            } else {
+                // The record's header ends where its data begins; byte 8 is its status.
+                ASSERT_GE(sector.dataOffset, 16u);
+                ASSERT_LE(sector.dataOffset + static_cast<std::uint64_t>(sector.got), file.size());
+                EXPECT_EQ(file[sector.dataOffset - 16 + 8], sector.status);
+                EXPECT_EQ(std::memcmp(file.data() + sector.dataOffset, walked + at,
+                                      static_cast<std::size_t>(sector.got)),
+                          0);
+            }
+            at += sector.wanted;
+        }
+    }
+}
 
 // The first record carries the count 65535 and every other the count 1: no count ends
 // the walk, which stops after the 65,535th record. The listings are not bounded.
