@@ -65,6 +65,8 @@ public:
         Short,    // a record with the ID delivered fewer, perhaps none: the run ends here
         Missing,  // no record of the track has the ID: the run ends here
     };
+    // One sector of a run as the walk found it. The `got` bytes copied lie in the file
+    // from dataOffset on, the place to write them back to.
     struct RunSector {
         std::int32_t track, c, h, r;  // where the run looked for it (N is the run's)
         Found found;
