@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "game/plans.h"
 
+#include <cstddef>
+
 namespace {
 
 constexpr Cut kNoCuts[] = {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The page's two entry points: the command's and d88info's, each given a command line
-// built from the page's strings; and the game's disks, as the programs name them. Standard output goes out line by line, as standard
-// error does unbuffered, so that the page sees the lines of both in the order they were
-// written: a message about a file follows the progress line of its cut. Every stream is
-// flushed before an entry point returns, so that each byte the program wrote has
-// reached the page when it reads the output.
+// built from the page's strings; and the game's disks, as the programs name them.
+// Standard output goes out line by line, as standard error does unbuffered, so that the
+// page sees the lines of both in the order they were written: a message about a file
+// follows the progress line of its cut. Every stream is flushed before an entry point
+// returns, so that each byte the program wrote has reached the page when it reads the
+// output.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
