@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The least work the job needs, as a yardstick for d88cut: it knows in advance where
-// every file of a benchmark image lies (bench_images.h) and cuts each one with a
-// single positioned read of its run: no directory walk, no probes, no sector search.
+// every file of a benchmark image lies (the layout of bench_images.h, the plans of the
+// game module) and cuts each one with a single positioned read of its run: no
+// directory walk, no probes, no sector search.
 // It writes the same files, progress lines and recognition messages as d88cut does on
 // such an image.
 //
@@ -20,43 +21,10 @@
 #include <cstring>
 
 #include "bench/bench_images.h"
+#include "game/plans.h"
 #include "tool/messages.h"
 
 namespace {
-
-struct BaselineCut {
-    const char* name;
-    int track;
-    int r;
-    int offset;  // bytes of the run that are not written
-    int size;
-};
-
-constexpr BaselineCut kOpening[] = {
-    {"INTDRV", 0, 13, 0, 0x400}, {"MUSDRV", 66, 1, 0, 0x700}, {"OP1", 1, 1, 0, 0x1000},
-    {"OP2", 1, 10, 0, 0x800},    {nullptr, 0, 0, 0, 0},
-};
-constexpr BaselineCut kCharacterReal[] = {
-    {"CHR1A", 2, 4, 0x40, 0xCC0}, {"CHR1B", 16, 1, 0, 0xD00}, {nullptr, 0, 0, 0, 0}};
-constexpr BaselineCut kCharacterFantasy[] = {
-    {"CHR2A", 2, 5, 0, 0xC00}, {"CHR2B", 16, 1, 0, 0x1000}, {nullptr, 0, 0, 0, 0}};
-constexpr BaselineCut kMap1[] = {
-    {"MUS100", 4, 1, 0, 0x600},  {"MUS101", 4, 7, 0, 0x600}, {"MUS102", 4, 13, 0, 0x600},
-    {"MUS103", 5, 3, 0, 0x600},  {"MUS104", 5, 9, 0, 0x600}, {"MUS105", 5, 15, 0, 0x600},
-    {"MUS106", 6, 5, 0, 0x600},  {nullptr, 0, 0, 0, 0},
-};
-constexpr BaselineCut kMap2[] = {
-    {"MUS200", 4, 1, 0, 0x600},  {"MUS201", 4, 7, 0, 0x600}, {"MUS202", 4, 13, 0, 0x600},
-    {"MUS203", 5, 3, 0, 0x600},  {"MUS204", 5, 9, 0, 0x600}, {"MUS205", 5, 15, 0, 0x600},
-    {"MUS206", 6, 5, 0, 0x600},  {"MUS207", 6, 11, 0, 0x600}, {nullptr, 0, 0, 0, 0},
-};
-constexpr BaselineCut kMap3[] = {
-    {"MUS300", 4, 1, 0, 0x600},  {"MUS301", 4, 7, 0, 0x600}, {"MUS302", 4, 13, 0, 0x600},
-    {"MUS303", 5, 3, 0, 0x600},  {"MUS304", 5, 9, 0, 0x600}, {"MUS305", 5, 15, 0, 0x600},
-    {"MUS306", 6, 5, 0, 0x600},  {"MUS307", 7, 9, 0, 0x600}, {nullptr, 0, 0, 0, 0},
-};
-constexpr const BaselineCut* kPlans[] = {nullptr,   kOpening, kCharacterReal, kCharacterFantasy,
-                                         kMap1,     kMap2,    kMap3};
 
 constexpr int kSectorSize = 256;
 constexpr int kMaxRunSectors = 16;
@@ -84,7 +52,7 @@ bool WriteAll(int fd, const char* text, std::size_t length)
     return write(fd, text, length) == static_cast<ssize_t>(length);
 }
 
-bool Cut(int image, int disk, const BaselineCut& cut, bool raw)
+bool CutRun(int image, int disk, const Cut& cut, bool raw)
 {
     const int sectors = (cut.offset + cut.size) / kSectorSize;
     const std::size_t spanLength = static_cast<std::size_t>(sectors) * bench::kRecordSize - 16;
@@ -155,8 +123,9 @@ int main(int argc, char** argv)
         } else {
             std::fputs(kRecognitionMessages[kind].shiftJis, stderr);
         }
-        for (const BaselineCut* cut = kPlans[kind]; cut->name != nullptr; ++cut) {
-            if (!Cut(image, disk, *cut, raw)) {
+        PlanRoom room;
+        for (const Cut* cut = ListPlan(kind, room); cut->name != nullptr; ++cut) {
+            if (!CutRun(image, disk, *cut, raw)) {
                 status = 1;
             }
         }

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "game/plans.h"
 
-#include <cstring>
+#include <cstddef>
 
 namespace {
+
+constexpr Cut kNoCuts[] = {
+    {nullptr, 0, 0, 0, 0, 0, 0, 0},
+};
 
 constexpr Cut kOpeningCuts[] = {
     {"INTDRV", 0, 0, 0, 13, 1, 0, 0x400},   // track 0, R 13-16
@@ -20,83 +24,84 @@ constexpr Cut kCharacterRealCuts[] = {
 };
 
 constexpr Cut kCharacterFantasyCuts[] = {
-    {"CHR2A", 2, 1, 0, 5, 1, 0, 0xC00},   // track 2, R 5-16
+    {"CHR2A", 2, 1, 0, 5, 1, 0, 0xC00},    // track 2, R 5-16
     {"CHR2B", 16, 8, 0, 1, 1, 0, 0x1000},  // track 16, R 1-16
     {nullptr, 0, 0, 0, 0, 0, 0, 0},
 };
 
 // Rows 0 to 6 are the same on all three map disks: consecutive 6-sector runs from
 // track 4, R 1, across the ends of tracks 4 and 5.
-#define D88GAME_COMMON_MAP_ROWS \
-    {4, 1, 0x600}, {4, 7, 0x600}, {4, 13, 0x600}, {5, 3, 0x600}, {5, 9, 0x600}, \
-        {5, 15, 0x600}, {6, 5, 0x600}
+constexpr MapExtent kMap1Extents[] = {
+    {4, 1, 0x600}, {4, 7, 0x600}, {4, 13, 0x600}, {5, 3, 0x600}, {5, 9, 0x600},
+    {5, 15, 0x600}, {6, 5, 0x600}, {0, 0, 0},
+};
 
-constexpr MapExtent kMap1Extents[] = {D88GAME_COMMON_MAP_ROWS, {0, 0, 0}};
-constexpr MapExtent kMap2Extents[] = {D88GAME_COMMON_MAP_ROWS, {6, 11, 0x600}, {0, 0, 0}};
+constexpr MapExtent kMap2Extents[] = {
+    {4, 1, 0x600}, {4, 7, 0x600}, {4, 13, 0x600}, {5, 3, 0x600}, {5, 9, 0x600},
+    {5, 15, 0x600}, {6, 5, 0x600}, {6, 11, 0x600}, {0, 0, 0},
+};
+
 // Row 7 of the third map disk skips the 14 sectors from track 6, R 11 to track 7, R 8.
-constexpr MapExtent kMap3Extents[] = {D88GAME_COMMON_MAP_ROWS, {7, 9, 0x600}, {0, 0, 0}};
+constexpr MapExtent kMap3Extents[] = {
+    {4, 1, 0x600}, {4, 7, 0x600}, {4, 13, 0x600}, {5, 3, 0x600}, {5, 9, 0x600},
+    {5, 15, 0x600}, {6, 5, 0x600}, {7, 9, 0x600}, {0, 0, 0},
+};
 
-#undef D88GAME_COMMON_MAP_ROWS
-
-// A kind's plan: either a list of named cuts, or a map table with the prefix of its
-// file names.
+// A kind's plan: its table of named cuts, or its map table and the format of its
+// files' names.
 struct Plan {
     const Cut* cuts;
     const MapExtent* extents;
-    const char* namePrefix;
+    const char* nameFormat;
 };
 
 constexpr Plan kPlans[] = {
-    {nullptr, nullptr, nullptr},
+    {kNoCuts, nullptr, nullptr},
     {kOpeningCuts, nullptr, nullptr},
     {kCharacterRealCuts, nullptr, nullptr},
     {kCharacterFantasyCuts, nullptr, nullptr},
-    {nullptr, kMap1Extents, "MUS1"},
-    {nullptr, kMap2Extents, "MUS2"},
-    {nullptr, kMap3Extents, "MUS3"},
+    {nullptr, kMap1Extents, "MUS1%02d"},
+    {nullptr, kMap2Extents, "MUS2%02d"},
+    {nullptr, kMap3Extents, "MUS3%02d"},
 };
 
-// A map file's name: the prefix and the row number in decimal, at least two digits,
-// zero-filled: "MUS1" and row 7 give "MUS107". Written by hand because formatting a
+static_assert(sizeof kPlans / sizeof kPlans[0] == kLastDiskKind + 1, "one plan for each disk kind");
+
+// A map file's name: the format with the row in place of its "%02d", two digits,
+// zero-filled: "MUS1%02d" and row 7 give "MUS107". Formed by hand because formatting a
 // number through printf costs more than cutting the file's run out of the image.
-void MapFileName(char (&name)[16], const char* prefix, int row)
+void FormMapName(char (&name)[8], const char* format, int row)
 {
-    std::size_t length = std::strlen(prefix);
-    std::memcpy(name, prefix, length);
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + row % 10);
-        row /= 10;
-    } while (row > 0 || count < 2);
-    while (count > 0) {
-        name[length++] = digits[--count];
+    std::size_t length = 0;
+    for (; *format != '%'; ++format) {
+        name[length++] = *format;
+    }
+    name[length++] = static_cast<char>('0' + row / 10);
+    name[length++] = static_cast<char>('0' + row % 10);
+    for (format += 4; *format != '\0'; ++format) {
+        name[length++] = *format;
     }
     name[length] = '\0';
 }
 
 }  // namespace
 
-std::int32_t ListPlan(int kind, PlannedFile* files)
+const Cut* ListPlan(int kind, PlanRoom& room)
 {
     if (kind < kFirstDiskKind || kind > kLastDiskKind) {
-        return 0;
+        return kNoCuts;
     }
     const Plan& plan = kPlans[kind];
-    std::int32_t count = 0;
     if (plan.cuts != nullptr) {
-        for (const Cut* cut = plan.cuts; cut->name != nullptr; ++cut) {
-            PlannedFile& file = files[count++];
-            file = {{}, cut->track, cut->c, cut->h, cut->r, cut->n, cut->offset, cut->size};
-            std::strcpy(file.name, cut->name);
-        }
-        return count;
+        return plan.cuts;
     }
-    for (int j = 0; plan.extents[j].sector != 0; ++j) {
-        const MapExtent& row = plan.extents[j];
-        PlannedFile& file = files[count++];
-        file = {{}, row.track, row.track / 2, row.track % 2, row.sector, 1, 0, row.size};
-        MapFileName(file.name, plan.namePrefix, j);
+    int row = 0;
+    for (; plan.extents[row].sector != 0; ++row) {
+        const MapExtent& extent = plan.extents[row];
+        FormMapName(room.names[row], plan.nameFormat, row);
+        room.cuts[row] = {room.names[row], extent.track, extent.track / 2, extent.track % 2,
+                          extent.sector, 1, 0, extent.size};
     }
-    return count;
+    room.cuts[row] = kNoCuts[0];
+    return room.cuts;
 }

@@ -5,10 +5,35 @@
 
 #include "game/disk_kind.h"
 
+namespace {
+
+// The signatures as the disks carry them; the terminating NUL is not compared.
+constexpr char kOpeningSignature[] = "S E T [ V 2 ] M O D E";
+constexpr char kCharacterSignature[] = "\xD1\x3C\xD1";
+constexpr char kMapSignature[] = "MIRTANOVEXAL";
+
+constexpr std::int32_t LengthOf(std::size_t size)
+{
+    return static_cast<std::int32_t>(size - 1);
+}
+
+}  // namespace
+
+// Each row: what it looks for; track, C, H, R, N; the signature's offset, bytes and
+// length; the kind byte's offset and its value for the first kind; the first kind and
+// the number of kinds.
 const Probe kProbes[kProbeCount] = {
-    {0, 0, 0, 1, 1, 140, "S E T [ V 2 ] M O D E", 21, -1, 0, Opening, 1},
-    {19, 9, 1, 1, 1, 1, "\xD1\x3C\xD1", 3, 0, 0, CharacterReal, 2},
-    {1, 0, 1, 3, 1, 17, "MIRTANOVEXAL", 12, 16, 1, Map1, 3},
+    {"opening disk", 0, 0, 0, 1, 1,
+     140, kOpeningSignature, LengthOf(sizeof kOpeningSignature),
+     -1, 0, Opening, 1},
+    // Kind byte 0 for the Real disk, 1 for the Fantasy one.
+    {"character disk", 19, 9, 1, 1, 1,
+     1, kCharacterSignature, LengthOf(sizeof kCharacterSignature),
+     0, 0, CharacterReal, 2},
+    // The kind byte is the map's number, 1 to 3.
+    {"map disk", 1, 0, 1, 3, 1,
+     17, kMapSignature, LengthOf(sizeof kMapSignature),
+     16, 1, Map1, 3},
 };
 
 Recognition IdentifyDisk(D88Image& image, std::uint8_t* buffer, int forcedKind)

@@ -15,14 +15,15 @@ constexpr std::int32_t kProbeLength = 256;
 // the disks of that kind apart. Probes are read in this order, which is also their
 // priority: the first that matches settles the disk.
 struct Probe {
-    std::int32_t track, c, h, r, n;
-    std::int32_t signatureOffset;
+    const char* looksFor;             // the disks it tells, as d88info names them
+    std::int32_t track, c, h, r, n;   // the sector read
+    std::int32_t signatureOffset;     // where in the sector the signature starts
     const char* signature;
-    std::int32_t signatureLength;
-    std::int32_t kindByteOffset;  // -1: one kind only
-    std::int32_t kindByteBase;    // the kind byte's value for firstKind
-    int firstKind;
-    int kindCount;
+    std::int32_t signatureLength;     // bytes compared
+    std::int32_t kindByteOffset;      // where in the sector the kind byte is; -1: one kind only
+    std::int32_t kindByteBase;        // the kind byte's value for firstKind
+    int firstKind;                    // the DiskKind of a match, or of kind byte kindByteBase
+    int kindCount;                    // the kinds that the kind byte tells apart
 };
 
 extern const Probe kProbes[kProbeCount];

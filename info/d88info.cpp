@@ -80,9 +80,6 @@ constexpr char kVersion[] = "d88info " D88CUT_VERSION "\n";
 constexpr std::int32_t kMaxListedSectors = 256;
 constexpr std::int32_t kMaxDataSize = 65535;  // a sector header's 16-bit data size
 
-// The sector numbers that d88cut's runs step through on every track.
-constexpr std::int32_t kFirstSector = 1;
-constexpr std::int32_t kLastSector = 16;
 // The most sectors a plan's run covers, and so the most findings a file can have.
 constexpr std::int32_t kMaxRunSectors = 16;
 
@@ -165,18 +162,6 @@ constexpr ByteMeaning kDensityMeanings[] = {
 constexpr ByteMeaning kDeletedMarkMeanings[] = {
     {0x00, "none"},
     {0x10, "deleted"},
-};
-
-// What each probe looks for, and the disks that d88cut knows, by DiskKind.
-constexpr const char* kProbeNames[kProbeCount] = {"opening disk", "character disk", "map disk"};
-constexpr const char* kKindNames[] = {
-    nullptr,
-    "opening disk",
-    "character disk Real",
-    "character disk Fantasy",
-    "map disk 1 (Glassland)",
-    "map disk 2 (Castle)",
-    "map disk 3 (Moon Hill)",
 };
 
 template <std::size_t count>
@@ -492,7 +477,7 @@ void PrintProbe(int index, const ProbeOutcome& outcome)
 {
     const Probe& probe = kProbes[index];
     Out("  probe %d, %s, track %d (C %d H %d R %d N %d): ", index + 1,
-        kProbeNames[index], probe.track, probe.c, probe.h, probe.r, probe.n);
+        probe.looksFor, probe.track, probe.c, probe.h, probe.r, probe.n);
     const std::int32_t reach = probe.signatureOffset + probe.signatureLength;
     switch (outcome.result) {
     case ProbeResult::NotRead:
@@ -520,7 +505,7 @@ void PrintProbe(int index, const ProbeOutcome& outcome)
             OutText("signature found\n");
         } else {
             Out("signature found, kind byte %d: %s\n", outcome.kindByte,
-                kKindNames[probe.firstKind + outcome.kindByte - probe.kindByteBase]);
+                kDiskKinds[probe.firstKind + outcome.kindByte - probe.kindByteBase].english);
         }
         break;
     }
@@ -599,7 +584,7 @@ struct FileFindings {
 // The run is walked as d88cut's ReadSectors walks it, by the reader's own walk: the
 // sector that delivers fewer bytes than its piece of the run ends it there. The run
 // goes into sectorData, which holds far more than a plan's 16 sectors of 256 bytes.
-FileFindings ExamineFile(D88Image& image, const PlannedFile& file)
+FileFindings ExamineFile(D88Image& image, const Cut& file)
 {
     FileFindings found;
     const std::int32_t runLength = file.offset + file.size;
@@ -630,7 +615,7 @@ FileFindings ExamineFile(D88Image& image, const PlannedFile& file)
 }
 
 // What d88cut will find at each sector of a file's run, and so what it writes.
-void PrintPlannedFile(D88Image& image, const PlannedFile& file)
+void PrintPlannedFile(D88Image& image, const Cut& file)
 {
     const FileFindings found = ExamineFile(image, file);
     const RunPlace first = {file.track, file.c, file.h, file.r};
@@ -695,7 +680,7 @@ void PrintRecognition(D88Image& image)
     }
     if (recognition.kind != 0) {
         Out("  d88cut: extracts it as %s (DiskNo. %d)\n",
-            kKindNames[recognition.kind], recognition.kind);
+            kDiskKinds[recognition.kind].english, kDiskKinds[recognition.kind].number);
     } else if (badKindByte != 0) {
         Out("  d88cut: skips it, the kind byte of probe %d names no disk\n",
             badKindByte);
@@ -703,10 +688,9 @@ void PrintRecognition(D88Image& image)
         OutText("  d88cut: skips it, no probe matched\n");
     }
 
-    PlannedFile files[kMaxPlanFiles];
-    const std::int32_t count = ListPlan(recognition.kind, files);
-    for (std::int32_t i = 0; i < count; ++i) {
-        PrintPlannedFile(image, files[i]);
+    PlanRoom room;
+    for (const Cut* file = ListPlan(recognition.kind, room); file->name != nullptr; ++file) {
+        PrintPlannedFile(image, *file);
     }
 }
 
@@ -716,7 +700,7 @@ void SelectAsCutDoes(D88Image& image, std::int32_t index)
 {
     image.SelectDisk(index);
     NoteRead(image);
-    image.SetSectorRange(kFirstSector, kLastSector);
+    image.SetSectorRange(kFirstRunSector, kLastRunSector);
 }
 
 // The judgement of the current disk's header; false when no disk is current.
@@ -779,10 +763,9 @@ bool CutWritesAnyFile(D88Image& image)
         std::uint8_t probeBuffer[kProbeLength];
         const Recognition recognition = IdentifyDisk(image, probeBuffer, 0);
         readError = readError || recognition.readFailed;
-        PlannedFile files[kMaxPlanFiles];
-        const std::int32_t count = ListPlan(recognition.kind, files);
-        for (std::int32_t f = 0; f < count; ++f) {
-            if (ExamineFile(image, files[f]).Written()) {
+        PlanRoom room;
+        for (const Cut* file = ListPlan(recognition.kind, room); file->name != nullptr; ++file) {
+            if (ExamineFile(image, *file).Written()) {
                 return true;
             }
         }

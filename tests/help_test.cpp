@@ -59,10 +59,14 @@ TEST(Help, HelpAndVersionAloneOnTheCommandLine)
     // Every disk with its number and the first and last file of its plan; the exit
     // statuses, the reading of captured messages, and an image named -name.
     for (int kind = 1; kind <= 6; ++kind) {
-        PlannedFile files[kMaxPlanFiles];
-        const std::int32_t count = ListPlan(kind, files);
+        PlanRoom room;
+        const Cut* files = ListPlan(kind, room);
+        int count = 0;
+        while (files[count].name != nullptr) {
+            ++count;
+        }
         ASSERT_GT(count, 0);
-        const std::string line = "  " + std::to_string(kind) + "  " + kDiskNames[kind];
+        const std::string line = "  " + std::to_string(kind) + "  " + kDiskKinds[kind].english;
         const std::size_t at = text.find(line);
         ASSERT_NE(at, std::string::npos) << line;
         const std::string rest = text.substr(at, text.find('\n', at) - at);

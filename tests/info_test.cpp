@@ -14,6 +14,8 @@
 
 #include "d88/d88image.h"
 #include "fuzz/catalogue.h"
+#include "game/disk_kind.h"
+#include "game/plans.h"
 #include "imagegen/game_disks.h"
 #include "tests/support.h"
 #include "tool/messages.h"
@@ -109,11 +111,11 @@ const std::vector<RecognitionCase>& RecognitionCases()
          Probes("signature found", "not read", "not read",
                 "extracts it as opening disk (DiskNo. 1)")},
         {"character disk Real", [] { return d88gen::MakeGameDisk(2); },
-         Probes("signature absent", "signature found, kind byte 0: character disk Real", "not read",
-                "extracts it as character disk Real (DiskNo. 2)")},
+         Probes("signature absent", "signature found, kind byte 0: character disk (Real)", "not read",
+                "extracts it as character disk (Real) (DiskNo. 2)")},
         {"character disk Fantasy", [] { return d88gen::MakeGameDisk(3); },
-         Probes("signature absent", "signature found, kind byte 1: character disk Fantasy",
-                "not read", "extracts it as character disk Fantasy (DiskNo. 3)")},
+         Probes("signature absent", "signature found, kind byte 1: character disk (Fantasy)",
+                "not read", "extracts it as character disk (Fantasy) (DiskNo. 3)")},
         {"map disk 1", [] { return d88gen::MakeGameDisk(4); },
          Probes("signature absent", "signature absent",
                 "signature found, kind byte 1: map disk 1 (Glassland)",
@@ -513,6 +515,35 @@ TEST(InfoEndToEnd, ExplainsEachRecognition)
         EXPECT_EQ(info.run.status, 0) << c.what;
         EXPECT_EQ(LinesStartingWith(Text(info.run.out), {"  probe ", "  d88cut: "}), c.expected)
             << c.what;
+    }
+}
+
+// Each game disk as d88info reports it and d88cut cuts it: the name and number of the
+// game's table of disks, and the files of its plan, in order.
+TEST(InfoEndToEnd, NamesEachGameDiskAndItsFilesAsTheGameTablesDo)
+{
+    for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
+        std::string fileLines;
+        std::string progress;
+        PlanRoom room;
+        for (const Cut* file = ListPlan(kind, room); file->name != nullptr; ++file) {
+            fileLines += std::string("  file ") + file->name + ":\n";
+            progress += std::string("cutting ... ") + file->name + "\n";
+        }
+        InfoRun info({d88gen::MakeGameDisk(kind)});
+        std::string listed;
+        std::istringstream in(LinesStartingWith(Text(info.run.out), {"  file "}));
+        for (std::string line; std::getline(in, line);) {
+            listed += line.substr(0, line.find(':') + 1) + "\n";
+        }
+        EXPECT_EQ(listed, fileLines) << kind;
+        EXPECT_EQ(LinesStartingWith(Text(info.run.out), {"  d88cut: "}),
+                  "  d88cut: extracts it as " + std::string(kDiskKinds[kind].english) +
+                      " (DiskNo. " + std::to_string(kDiskKinds[kind].number) + ")\n");
+
+        const RunResult cut = RunProgram(CutBinary(), {"d88cut", "image.d88"}, info.dir.path());
+        EXPECT_EQ(Text(cut.err), kRecognitionMessages[kind].shiftJis) << kind;
+        EXPECT_EQ(Text(cut.out), progress) << kind;
     }
 }
 

@@ -65,15 +65,9 @@ TEST(ManualPage, QuotesEveryMessageOfTheTool)
     // message stands in one piece.
     const CommandOutput page = RunCommand("groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 " + kPage);
     ASSERT_EQ(page.status, 0);
-    std::vector<std::string> messages = {kUsageMessage, kOpenFailedMessage.shiftJis, kProgressLine,
-                                         kUnreadableSectorsMessage.shiftJis, kWriteFailedMessage.shiftJis,
-                                         kStandardOutputFailedMessage.shiftJis,
-                                         kImageReadFailedMessage.shiftJis, kRunReadFailedMessage.shiftJis,
-                                         kDiskReadFailedMessage.shiftJis, kProbeReadFailedMessage.shiftJis};
-    for (const Message& recognised : kRecognitionMessages) {
-        if (recognised.shiftJis != nullptr) {
-            messages.push_back(recognised.shiftJis);
-        }
+    std::vector<std::string> messages = {kUsageMessage, kProgressLine};
+    for (const Message* message : kAllMessages) {
+        messages.push_back(message->shiftJis);
     }
     for (const std::string& message : messages) {
         // The page names the file or program where the message has "%s".

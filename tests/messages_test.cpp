@@ -5,6 +5,7 @@
 
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,36 +13,31 @@
 #include "tests/support.h"
 #include "tool/messages.h"
 
-namespace {
-
-std::vector<const Message*> AllMessages()
-{
-    std::vector<const Message*> messages = {&kOpenFailedMessage, &kUnreadableSectorsMessage,
-                                            &kWriteFailedMessage, &kErrorMarkedSectorsMessage,
-                                            &kImageReadFailedMessage, &kRunReadFailedMessage,
-                                            &kDiskReadFailedMessage, &kProbeReadFailedMessage,
-                                            &kStandardOutputFailedMessage};
-    for (const Message& recognised : kRecognitionMessages) {
-        if (recognised.shiftJis != nullptr) {
-            messages.push_back(&recognised);
-        }
-    }
-    return messages;
-}
-
-}  // namespace
-
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
-    const std::vector<const Message*> messages = AllMessages();
-    ASSERT_EQ(messages.size(), 15u);
-    for (const Message* message : messages) {
+    ASSERT_EQ(std::size(kAllMessages), 15u);
+    for (const Message* message : kAllMessages) {
         EXPECT_EQ(testing_support::FromShiftJis(message->shiftJis), message->utf8);
         EXPECT_STRNE(message->english, "");
         // Byte for byte the Shift_JIS form only where the reader wants it.
         EXPECT_EQ(MessageFormat(*message, TextEncoding::ShiftJis), message->shiftJis);
         EXPECT_EQ(MessageFormat(*message, TextEncoding::Utf8), message->utf8);
         EXPECT_EQ(MessageFormat(*message, TextEncoding::WindowsConsole), message->utf8);
+    }
+}
+
+// Each disk's recognition message says its name from the game's table of disks, and
+// nothing but the name differs from one disk's message to another's.
+TEST(Messages, RecognitionMessagesNameTheDisksOfTheTable)
+{
+    for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
+        const DiskKindName& disk = kDiskKinds[kind];
+        const Message& message = kRecognitionMessages[kind];
+        EXPECT_EQ(disk.number, kind);
+        EXPECT_EQ(testing_support::FromShiftJis(disk.shiftJis), disk.utf8) << kind;
+        EXPECT_EQ(message.shiftJis, std::string(disk.shiftJis) + kRecognisedShiftJis) << kind;
+        EXPECT_EQ(message.utf8, std::string(disk.utf8) + "を認識しました.\n") << kind;
+        EXPECT_EQ(message.english, "the " + std::string(disk.english) + " was recognised");
     }
 }
 

@@ -173,6 +173,20 @@ for (let i = 0; i < catalogue.length; i++) {
   check(shown.image === path.split('/').pop(), `section ${i} is that of ${path}`);
   compare(shown.image, shown, nativeCut(path), nativeInfo(path));
 }
+// The disks' numbers and names in the DiskNo. choice, and the meanings of the recognition
+// messages, are those of d88cut's help: the page has them from the module.
+{
+  const help = spawnSync(resolve(options.d88cut), ['--help']).stdout.toString('utf8');
+  const disks = [...help.matchAll(/^ {2}(\d) {2}(.*?) {2,}\S/gm)].map(([, number, name]) => [number, name]);
+  check(disks.length === 6, `the help lists six disks (${JSON.stringify(disks)})`);
+  const choices = await page.locator('section.image').nth(0).locator('select option')
+    .evaluateAll((nodes) => nodes.map((node) => [node.value, node.textContent]));
+  check(JSON.stringify(choices.slice(1)) === JSON.stringify(disks.map(([number, name]) => [number, `${number}: ${name}`])),
+    `the DiskNo. choices (${JSON.stringify(choices)}) are the help's disks`);
+  const meanings = (await section(0)).messages.filter((m) => m.text.endsWith('を認識しました.')).map((m) => m.meaning);
+  check(JSON.stringify(meanings) === JSON.stringify(disks.map(([, name]) => `The ${name} was recognised.`)),
+    `the recognition messages of the sample image mean its six disks by the help's names (${JSON.stringify(meanings)})`);
+}
 const forced = names.map((name, i) => [i + 1, name, readFileSync(join(resolve(options.forced), name))[0]])
   .filter(([, , diskNo]) => diskNo !== 0);
 forced.push([0, 'sample.d88', 4]);

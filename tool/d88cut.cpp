@@ -54,20 +54,24 @@ constexpr char kHelpConclusion[] =
     "\n"
     "More in the manual page, man d88cut, and in the README.\n";
 
-// The help on standard output: the disks and their files come from the plans that
-// the tool cuts by.
+// The help on standard output: the disks, their names and their files come from the
+// game's table of disks and the plans that the tool cuts by.
 int Help()
 {
     std::fputs(kHelpIntroduction, stdout);
     for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
-        PlannedFile files[kMaxPlanFiles];
-        const std::int32_t count = ListPlan(kind, files);
-        std::printf("  %d  %-26s", kind, kDiskNames[kind]);
+        PlanRoom room;
+        const Cut* files = ListPlan(kind, room);
+        int count = 0;
+        while (files[count].name != nullptr) {
+            ++count;
+        }
+        std::printf("  %d  %-26s", kDiskKinds[kind].number, kDiskKinds[kind].english);
         if (count > 4) {
             std::printf("%s to %s\n", files[0].name, files[count - 1].name);
             continue;
         }
-        for (std::int32_t i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i) {
             std::printf(i + 1 < count ? "%s " : "%s\n", files[i].name);
         }
     }
@@ -130,7 +134,7 @@ int Run(int argc, char** argv)
             WriteDiskMessage(kDiskReadFailedMessage, i);
             ++failedReads;
         } else {
-            toolImage.SetSectorRange(1, 16);
+            toolImage.SetSectorRange(kFirstRunSector, kLastRunSector);
             RecognizeDisk(forcedKind);
         }
         if (forcedKind != 0) {

@@ -49,11 +49,10 @@ bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t 
 
 void RunExtractionPlan(DiskKind kind)
 {
-    PlannedFile files[kMaxPlanFiles];
-    const std::int32_t count = ListPlan(kind, files);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const PlannedFile& file = files[i];
-        CutFile(file.name, file.track, file.c, file.h, file.r, file.n, file.offset, file.size);
+    PlanRoom room;
+    for (const Cut* file = ListPlan(kind, room); file->name != nullptr; ++file) {
+        CutFile(file->name, file->track, file->c, file->h, file->r, file->n, file->offset,
+                file->size);
     }
 }
 

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Every text the tool writes. Each Japanese message stands here once as its readable
 // text (UTF-8, for a UTF-8 terminal) and once as the Shift_JIS bytes that go to pipes
-// and files; a test converts the one into the other to keep them the same. Literals
+// and files (the disks' names in them, in the game's table of disks); a test converts
+// the one into the other to keep them the same. Literals
 // are split where a hex escape would otherwise swallow the letter behind it.
 #ifndef D88CUT_MESSAGES_H
 #define D88CUT_MESSAGES_H
 
+#include <cstddef>
+#include <initializer_list>
+
 #include "console/console.h"
+#include "game/disk_kind.h"
 
 // A message for standard error: a format with at most one %s (a file name).
 struct Message {
@@ -84,32 +89,79 @@ constexpr Message kStandardOutputFailedMessage = {
     "standard output cannot be written",
 };
 
-// Recognition messages, indexed by DiskKind.
-constexpr Message kRecognitionMessages[] = {
-    {nullptr, nullptr, nullptr},
-    {"\x83I\x81[\x83v\x83j\x83\x93\x83O\x83" "f\x83" "B\x83X\x83N\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-     "オープニングディスクを認識しました.\n", "the opening disk was recognised"},
-    {"\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x83" "f\x83" "B\x83X\x83N(Real)\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-     "キャラクターディスク(Real)を認識しました.\n", "the character disk (Real) was recognised"},
-    {"\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x83" "f\x83" "B\x83X\x83N(Fantasy)\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-     "キャラクターディスク(Fantasy)を認識しました.\n", "the character disk (Fantasy) was recognised"},
-    {"\x83}\x83" "b\x83v\x83" "f\x83" "B\x83X\x83N1(Glassland)\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-     "マップディスク1(Glassland)を認識しました.\n", "map disk 1 (Glassland) was recognised"},
-    {"\x83}\x83" "b\x83v\x83" "f\x83" "B\x83X\x83N2(Castle)\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-     "マップディスク2(Castle)を認識しました.\n", "map disk 2 (Castle) was recognised"},
-    {"\x83}\x83" "b\x83v\x83" "f\x83" "B\x83X\x83N3(Moon Hill)\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-     "マップディスク3(Moon Hill)を認識しました.\n", "map disk 3 (Moon Hill) was recognised"},
+// The recognition message of each disk: the disk's Japanese name from the game's
+// table, then "を認識しました.", composed when the program is compiled.
+constexpr char kRecognisedShiftJis[] = "\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
+constexpr char kRecognisedUtf8[] = "を認識しました.\n";
+
+struct RecognitionTexts {
+    char shiftJis[kLastDiskKind + 1][48];
+    char utf8[kLastDiskKind + 1][64];
+    char english[kLastDiskKind + 1][48];
 };
 
-// What each disk is called in the help text, indexed by DiskKind.
-constexpr const char* kDiskNames[] = {
-    nullptr,
-    "opening disk",
-    "character disk (Real)",
-    "character disk (Fantasy)",
-    "map disk 1 (Glassland)",
-    "map disk 2 (Castle)",
-    "map disk 3 (Moon Hill)",
+// The three parts one after the other into `text`; a text longer than its room stops
+// the compilation.
+template <std::size_t room>
+constexpr void Compose(char (&text)[room], const char* first, const char* second,
+                       const char* third)
+{
+    std::size_t length = 0;
+    for (const char* part : {first, second, third}) {
+        for (; *part != '\0'; ++part) {
+            text[length++] = *part;
+        }
+    }
+    text[length] = '\0';
+}
+
+constexpr RecognitionTexts ComposeRecognitionTexts()
+{
+    RecognitionTexts texts = {};
+    for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
+        Compose(texts.shiftJis[kind], "", kDiskKinds[kind].shiftJis, kRecognisedShiftJis);
+        Compose(texts.utf8[kind], "", kDiskKinds[kind].utf8, kRecognisedUtf8);
+        Compose(texts.english[kind], "the ", kDiskKinds[kind].english, " was recognised");
+    }
+    return texts;
+}
+
+inline constexpr RecognitionTexts kRecognitionTexts = ComposeRecognitionTexts();
+
+constexpr Message RecognitionMessage(int kind)
+{
+    return {kRecognitionTexts.shiftJis[kind], kRecognitionTexts.utf8[kind],
+            kRecognitionTexts.english[kind]};
+}
+
+// Indexed by DiskKind; row 0 is no message.
+constexpr Message kRecognitionMessages[] = {
+    {nullptr, nullptr, nullptr},
+    RecognitionMessage(Opening),
+    RecognitionMessage(CharacterReal),
+    RecognitionMessage(CharacterFantasy),
+    RecognitionMessage(Map1),
+    RecognitionMessage(Map2),
+    RecognitionMessage(Map3),
+};
+
+// Every message for standard error, for the checks that go through them all.
+constexpr const Message* kAllMessages[] = {
+    &kOpenFailedMessage,
+    &kUnreadableSectorsMessage,
+    &kWriteFailedMessage,
+    &kErrorMarkedSectorsMessage,
+    &kImageReadFailedMessage,
+    &kRunReadFailedMessage,
+    &kDiskReadFailedMessage,
+    &kProbeReadFailedMessage,
+    &kStandardOutputFailedMessage,
+    &kRecognitionMessages[Opening],
+    &kRecognitionMessages[CharacterReal],
+    &kRecognitionMessages[CharacterFantasy],
+    &kRecognitionMessages[Map1],
+    &kRecognitionMessages[Map2],
+    &kRecognitionMessages[Map3],
 };
 
 // The text of the message that a reader of `encoding` gets, a format with at most one

@@ -11,15 +11,10 @@
 
   // What each message of d88cut's standard error means, keyed by the message; a message
   // about one file is keyed by what follows its "NAME: ". `mark` is the note that the
-  // file then gets in the list of files.
+  // file then gets in the list of files. The recognition messages join them once the
+  // module has told the disks (see diskKinds).
   const MEANINGS = {
     'ファイルをオープンできません.': { text: 'The image cannot be opened.' },
-    'オープニングディスクを認識しました.': { text: 'The opening disk was recognised.' },
-    'キャラクターディスク(Real)を認識しました.': { text: 'The character disk (Real) was recognised.' },
-    'キャラクターディスク(Fantasy)を認識しました.': { text: 'The character disk (Fantasy) was recognised.' },
-    'マップディスク1(Glassland)を認識しました.': { text: 'Map disk 1 (Glassland) was recognised.' },
-    'マップディスク2(Castle)を認識しました.': { text: 'Map disk 2 (Castle) was recognised.' },
-    'マップディスク3(Moon Hill)を認識しました.': { text: 'Map disk 3 (Moon Hill) was recognised.' },
     '読み込めないセクタがありました.': {
       text: 'Some sectors of NAME could not be read: the file was written with zeros in their place.',
       mark: 'read only in part',
@@ -34,16 +29,18 @@
   // The zip stores the files as they are: they are small, and the zip is made at once.
   const ZIP_OPTIONS = { level: 0 };
 
+  // The game's disks as the programs name them, asked of a module instance of their own
+  // when the page starts: for each, its DiskNo. and English name, and its recognition
+  // message with what it means.
+  const diskKinds = createD88Cut({ stdin: () => null, stdout: () => {}, stderr: () => {} }).then((instance) =>
+    instance.ccall('WebDiskKinds', 'string', [], []).split('\n').filter((line) => line !== '').map((line) => {
+      const [number, name, message, meaning] = line.split('\t');
+      MEANINGS[message] = { text: `${meaning[0].toUpperCase()}${meaning.slice(1)}.` };
+      return { number, name };
+    }));
+
   // The command line's DiskNo.: the game disk that the image's first disk is taken as.
-  const DISK_NUMBERS = [
-    ['', 'none: every disk as it is recognised'],
-    ['1', '1: opening disk'],
-    ['2', '2: character disk (Real)'],
-    ['3', '3: character disk (Fantasy)'],
-    ['4', '4: map disk 1 (Glassland)'],
-    ['5', '5: map disk 2 (Castle)'],
-    ['6', '6: map disk 3 (Moon Hill)'],
-  ];
+  const NO_DISK_NUMBER = 'none: every disk as it is recognised';
 
   // d88cut writes Shift_JIS; d88info writes ASCII and the image's name as the page
   // passed it, in UTF-8.
@@ -130,8 +127,10 @@
   function makeSection(item) {
     const id = `image-${nextId++}`;
     item.status = el('p', { class: 'status', text: 'Waiting for the images before it…' });
-    item.select = el('select', { id: `${id}-diskno` },
-      ...DISK_NUMBERS.map(([value, label]) => el('option', { value, text: label })));
+    item.select = el('select', { id: `${id}-diskno` }, el('option', { value: '', text: NO_DISK_NUMBER }));
+    // Its runs wait for the disks (see enqueue), so the choices are there before them.
+    diskKinds.then((kinds) => item.select.append(
+      ...kinds.map(({ number, name }) => el('option', { value: number, text: `${number}: ${name}` }))), () => {});
     // Stepping through the choices with the arrow keys changes it at every step: one
     // run waits at a time, and it takes the choice made when it starts.
     item.select.addEventListener('change', () => {
@@ -338,6 +337,7 @@
       if (!items.has(item)) return;
       await new Promise((resolve) => setTimeout(resolve, 0));  // let the page show the last image
       try {
+        await diskKinds;
         await job();
       } catch (error) {
         setState(item, 'error', `This image could not be handled: ${error && error.message ? error.message : error}`, true);
