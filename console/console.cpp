@@ -248,3 +248,12 @@ char** Utf8ArgumentVector(int argc, wchar_t** wideArgv)
     argv[argc] = nullptr;
     return argv;
 }
+
+int RunWithUtf8Arguments(int argc, wchar_t** wideArgv, int (*run)(int argc, char** argv))
+{
+    char** argv = Utf8ArgumentVector(argc, wideArgv);
+    if (argv == nullptr) {
+        return 1;
+    }
+    return run(argc, argv);
+}

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Text for people: which encoding a reader of standard error wants, and how UTF-8
-// text reaches a Windows console whatever its code page. Programs that read the
-// tools' output through a pipe or a file get the same bytes as ever.
+// Text for people, and what differs between the platforms in it: which encoding a
+// reader of standard error wants, how UTF-8 text reaches a Windows console whatever
+// its code page, Shift_JIS decoded by the platform's converter, and the command line
+// taken as UTF-8 on Windows. Programs that read the tools' output through a pipe or a
+// file get the same bytes as ever.
 #ifndef D88CONSOLE_CONSOLE_H
 #define D88CONSOLE_CONSOLE_H
 
@@ -56,5 +58,35 @@ std::ptrdiff_t Utf16ToUtf8(const wchar_t* text, char* out, std::size_t size);
 // null after the last argument, in one block that lives as long as the process; null
 // when no memory is left or an argument is missing.
 char** Utf8ArgumentVector(int argc, wchar_t** wideArgv);
+
+// The longest Shift_JIS text that ShiftJisToUtf8 takes, in bytes.
+constexpr std::size_t kMaxShiftJisBytes = 64;
+
+// Shift_JIS `bytes` (up to their null, at most kMaxShiftJisBytes of them) as UTF-8 in
+// `text`, which has room for `room` bytes with the null: by the browser's decoder in
+// the web page, code page 932 on Windows, iconv (CP932, else SHIFT_JIS) elsewhere.
+// False when the bytes are not valid Shift_JIS as a whole, or the text does not fit.
+bool ShiftJisToUtf8(const char* bytes, char* text, std::size_t room);
+
+// Runs a program's `run(argc, argv)` on the UTF-8 form of wmain's UTF-16 arguments;
+// 1 when they cannot be converted.
+int RunWithUtf8Arguments(int argc, wchar_t** wideArgv, int (*run)(int argc, char** argv));
+
+// The entry point of a program whose body is `run(argc, argv)` with UTF-8 arguments.
+// On Windows it is wmain, so that an image may have any name whatever the ANSI code
+// page (the programs link with -municode); elsewhere plain main.
+#if defined(_WIN32)
+#define D88CUT_MAIN(run)                                                              \
+    int wmain(int argc, wchar_t** wideArgv)                                           \
+    {                                                                                 \
+        return RunWithUtf8Arguments(argc, wideArgv, run);                             \
+    }
+#else
+#define D88CUT_MAIN(run)                                                              \
+    int main(int argc, char** argv)                                                   \
+    {                                                                                 \
+        return run(argc, argv);                                                       \
+    }
+#endif
 
 #endif

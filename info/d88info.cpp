@@ -7,14 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <windows.h>
-#elif defined(__EMSCRIPTEN__)
-#include <emscripten.h>
-#else
-#include <iconv.h>
-#endif
-
 #include "console/console.h"
 #include "d88/d88image.h"
 #include "d88cut_version.h"
@@ -22,23 +14,6 @@
 #include "game/plans.h"
 #include "game/recognition.h"
 #include "info/disk_header.h"
-
-#if defined(__EMSCRIPTEN__)
-// In the web page the browser's own decoder converts: the C library's would bring its
-// tables of every East Asian character set into the page, twice the page's weight.
-// The result is the number of bytes written before the NUL, or -1.
-EM_JS(int, DecodeShiftJisInBrowser, (const char* name, int length, char* text, int room), {
-    try {
-        const decoded = new TextDecoder("shift_jis", {fatal: true}).decode(HEAPU8.subarray(name, name + length));
-        if (lengthBytesUTF8(decoded) + 1 > room) {
-            return -1;
-        }
-        return stringToUTF8(decoded, text, room);
-    } catch (e) {
-        return -1;
-    }
-});
-#endif
 
 namespace {
 
@@ -195,60 +170,6 @@ std::int32_t ParseNumber(const char* text)
         value = value * 10 + (text[i] - '0');
     }
     return value;
-}
-
-// The name's Shift_JIS text as UTF-8 in `text` (room for `room` bytes with the NUL),
-// by the platform's converter; false when the bytes are not valid Shift_JIS or do
-// not fit.
-bool ShiftJisToUtf8(const char* name, char* text, std::size_t room)
-{
-#if defined(__EMSCRIPTEN__)
-    return DecodeShiftJisInBrowser(name, static_cast<int>(std::strlen(name)), text,
-                                   static_cast<int>(room)) >= 0;
-#elif defined(_WIN32)
-    wchar_t wide[64];
-    const int length = static_cast<int>(std::strlen(name));
-    const int wideLength = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, name, length, wide, 64);
-    if (wideLength <= 0) {
-        return false;
-    }
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, wideLength, text,
-                                          static_cast<int>(room) - 1, nullptr, nullptr);
-    if (bytes <= 0) {
-        return false;
-    }
-    text[bytes] = '\0';
-    return true;
-#else
-    iconv_t converter = iconv_open("UTF-8", "CP932");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        converter = iconv_open("UTF-8", "SHIFT_JIS");
-        if (converter == reinterpret_cast<iconv_t>(-1)) {
-            return false;
-        }
-    }
-    // iconv takes its input as a pointer to modifiable bytes: a copy of the name.
-    char input[D88Image::kDiskNameSize];
-    std::size_t inLeft = std::strlen(name);
-    if (inLeft >= sizeof input) {
-        iconv_close(converter);
-        return false;
-    }
-    std::memcpy(input, name, inLeft + 1);
-    char* in = input;
-    char* out = text;
-    std::size_t outLeft = room - 1;
-    // Any failure counts: an invalid or an unfinished double-byte character, no room.
-    const bool converted = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
-                           inLeft == 0 &&
-                           iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
-    iconv_close(converter);
-    if (!converted) {
-        return false;
-    }
-    *out = '\0';
-    return true;
-#endif
 }
 
 // True when UTF-8 `text` holds a control character: C0, DEL or C1 (U+0080 to U+009F,

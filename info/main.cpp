@@ -1,22 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "console/console.h"
 #include "info/d88info.h"
 
-#if defined(_WIN32)
-#include "console/console.h"
-
-// The command line as Windows holds it, UTF-16, so that an image may have any name
-// whatever the ANSI code page; d88info takes it as UTF-8.
-int wmain(int argc, wchar_t** wideArgv)
-{
-    char** argv = Utf8ArgumentVector(argc, wideArgv);
-    if (argv == nullptr) {
-        return 1;
-    }
-    return RunD88Info(argc, argv);
-}
-#else
-int main(int argc, char** argv)
-{
-    return RunD88Info(argc, argv);
-}
-#endif
+D88CUT_MAIN(RunD88Info)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The messages' two forms against each other, and the console's pure choices: which
-// encoding a reader gets, and the UTF-16 command line of Windows as UTF-8.
+// encoding a reader gets, the UTF-16 command line of Windows as UTF-8, and the
+// platform's Shift_JIS decoder.
 #include <gtest/gtest.h>
 
 
@@ -118,4 +119,33 @@ TEST(Console, Utf8ArgumentVector)
     EXPECT_STREQ(argv[2], "");
     EXPECT_EQ(argv[3], nullptr);
     std::free(argv);
+}
+
+TEST(Console, ShiftJisToUtf8)
+{
+    struct Case {
+        std::string bytes;
+        bool decodes;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"\x83\x66\x83\x42\x83\x58\x83\x4E", true, "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF"},  // ディスク
+        {"MAP\xB1", true, "MAP\xEF\xBD\xB1"},  // a half-width katakana
+        {"DISK", true, "DISK"},
+        {"A\x83", false, ""},      // a double-byte character cut short
+        {"\x83\x20", false, ""},   // a lead byte before a byte that cannot follow it
+        {std::string(kMaxShiftJisBytes, 'A'), true, std::string(kMaxShiftJisBytes, 'A')},
+        {std::string(kMaxShiftJisBytes + 1, 'A'), false, ""},  // longer than any it takes
+    };
+    for (const Case& c : cases) {
+        char text[256];
+        EXPECT_EQ(ShiftJisToUtf8(c.bytes.c_str(), text, sizeof text), c.decodes) << c.bytes;
+        if (c.decodes) {
+            EXPECT_EQ(std::string(text), c.text);
+            // Exactly enough room, and one byte less.
+            EXPECT_TRUE(ShiftJisToUtf8(c.bytes.c_str(), text, c.text.size() + 1)) << c.bytes;
+            EXPECT_EQ(std::string(text), c.text);
+            EXPECT_FALSE(ShiftJisToUtf8(c.bytes.c_str(), text, c.text.size())) << c.bytes;
+        }
+    }
 }

@@ -20,6 +20,8 @@
 #include "imagegen/game_disks.h"
 #include "imagegen/game_files.h"
 #include "tool/d88cut.h"
+#include "tool/output_file.h"
+#include "tool/output_file_common.h"
 #include "game/disk_kind.h"
 #include "tests/support.h"
 
@@ -858,6 +860,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, SafeWrites, ::testing::ValuesIn(kSafeWriteCases)
                          [](const ::testing::TestParamInfo<SafeWriteCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Temporary names held by someone else, called in-process so that the names to come
+// are known: each is passed over for the next and left as it stands, and a write fails
+// only when every try meets one.
+TEST(TemporaryNames, TakenNamesArePassedOverUpToTheLastTry)
+{
+    ScratchDir dir;
+    struct InDirectory {
+        std::filesystem::path saved = std::filesystem::current_path();
+        explicit InDirectory(const std::string& dir) { std::filesystem::current_path(dir); }
+        ~InDirectory() { std::filesystem::current_path(saved); }
+    } inDirectory(dir.path());
+    char name[kNameRoom];
+    NextTemporaryName("OP1", name, sizeof name);
+    const std::string prefix = ".d88cut-OP1-";
+    const std::string first = name;
+    ASSERT_EQ(first.size(), prefix.size() + 16) << first;
+    ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+    ASSERT_EQ(first.find_first_not_of("0123456789abcdef", prefix.size()), std::string::npos) << first;
+    const std::uint64_t tag = std::stoull(first.substr(prefix.size()), nullptr, 16);
+    auto nameAfter = [&](std::uint64_t step) {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(tag + step));
+        return prefix + hex;
+    };
+    const Bytes theirs = ToBytes("someone else's\n");
+    const Bytes ours = ToBytes("the new OP1\n");
+    std::map<std::string, Bytes> expected;
+    for (int step = 1; step <= kNameAttempts; ++step) {
+        expected[nameAfter(step)] = theirs;
+        ASSERT_TRUE(d88gen::WriteBytes(dir / nameAfter(step), theirs));
+    }
+    EXPECT_FALSE(ReplaceOutputFile("OP1", ours.data(), static_cast<std::int32_t>(ours.size())));
+    EXPECT_EQ(ListFiles(dir.path()), expected);
+
+    // The next call meets one more taken name, then a free one.
+    expected[nameAfter(kNameAttempts + 1)] = theirs;
+    ASSERT_TRUE(d88gen::WriteBytes(dir / nameAfter(kNameAttempts + 1), theirs));
+    EXPECT_TRUE(ReplaceOutputFile("OP1", ours.data(), static_cast<std::int32_t>(ours.size())));
+    expected["OP1"] = ours;
+    EXPECT_EQ(ListFiles(dir.path()), expected);
+}
 
 // ---------------------------------------------------------------------------------------
 // Standard output that does not reach its destination, and the order of a log that

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Writing an output file so that a failure never costs what stood at its name before.
+// One half per platform: output_file_posix.cpp and output_file_windows.cpp.
 #ifndef D88CUT_OUTPUT_FILE_H
 #define D88CUT_OUTPUT_FILE_H
 
