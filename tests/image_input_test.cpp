@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "fuzz/catalogue.h"
@@ -77,6 +77,15 @@ Outcome RunDirect(const std::string& binary, const std::vector<std::string>& arg
     return Finish(RunProgram("/usr/bin/env", argv, dir), dir);
 }
 
+// `text` with every `from` replaced by `to`.
+std::string Renamed(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 std::vector<catalogue::Entry> SampleAndCatalogue()
 {
     Bytes sample;
@@ -117,9 +126,8 @@ TEST(ImageFromPipe, GivesWhatTheFileGives)
         Outcome viaPipe = RunThroughPipe(Info(), image, {}, infoPipe.path());
         Outcome viaFile = RunDirect(Info(), {image}, infoFile.path());
         // The report names the image as it was given.
-        const std::regex name("(^|d88info: )" + image);
-        viaFile.out = std::regex_replace(viaFile.out, name, "$1/dev/stdin");
-        viaFile.err = std::regex_replace(viaFile.err, name, "$1/dev/stdin");
+        viaFile.out = Renamed(viaFile.out, image, "/dev/stdin");
+        viaFile.err = Renamed(viaFile.err, image, "/dev/stdin");
         ExpectSame(viaPipe, viaFile, entry.name + " (d88info)");
     }
 }
@@ -174,16 +182,24 @@ std::vector<ImageRead> TraceImageReads(const std::vector<std::string>& command, 
     std::ifstream lines(log);
     std::vector<ImageRead> reads;
     std::uint64_t position = 0;
-    const std::regex seek("^(\\d+ +)?lseek\\(\\d+, (-?\\d+), SEEK_SET\\)\\s+= (\\d+)$");
-    const std::regex read("^(\\d+ +)?read\\(\\d+, .*, (\\d+)\\)\\s+= (-?\\d+).*$");
+    // Lines such as "lseek(3, 688, SEEK_SET)   = 688" and "read(3, ""..., 688)  = 688",
+    // with the process's number in front under -f.
+    auto number = [](const std::string& text, std::size_t at) {
+        return std::strtoll(text.c_str() + at, nullptr, 10);
+    };
     for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        if (std::regex_match(line, match, seek)) {
-            position = std::stoull(match[3]);
-        } else if (std::regex_match(line, match, read)) {
-            reads.push_back({reads.size() + 1, position, std::stoull(match[2])});
-            const long long got = std::stoll(match[3]);
-            position += got > 0 ? static_cast<std::uint64_t>(got) : 0;
+        const std::size_t result = line.rfind("= ");
+        if (result == std::string::npos) {
+            continue;
+        }
+        const long long value = number(line, result + 2);
+        if (line.find("lseek(") != std::string::npos && line.find("SEEK_SET") != std::string::npos) {
+            position = static_cast<std::uint64_t>(value);
+        } else if (line.find("read(") != std::string::npos) {
+            const std::size_t close = line.rfind(')', result);
+            const std::size_t comma = line.rfind(", ", close);
+            reads.push_back({reads.size() + 1, position, static_cast<std::uint64_t>(number(line, comma + 2))});
+            position += value > 0 ? static_cast<std::uint64_t>(value) : 0;
         }
     }
     std::remove(log.c_str());

@@ -440,7 +440,9 @@ bool StraceRuns()
 
 std::vector<std::string> StraceReadsOf(const std::string& path, std::size_t when, const std::string& log)
 {
-    std::vector<std::string> words = {"strace", "-f", "-qq", "-s", "0", "-P", path, "-o", log};
+    // A sanitizer build's leak check cannot run under a tracer: it is left out there.
+    std::vector<std::string> words = {"strace", "-f", "-qq", "-s", "0", "-P", path, "-o", log,
+                                      "-E", "ASAN_OPTIONS=detect_leaks=0"};
     if (when == 0) {
         words.insert(words.end(), {"-e", "trace=read,lseek"});
     } else {
