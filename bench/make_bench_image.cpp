@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "bench/bench_images.h"
-#include "fuzz/catalogue.h"
+#include "imagegen/catalogue.h"
 
 int main(int argc, char** argv)
 {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "fuzz/catalogue.h"
+#include "imagegen/catalogue.h"
 #include "imagegen/game_disks.h"
 #include "tests/support.h"
 #include "tool/messages.h"

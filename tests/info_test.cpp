@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "d88/d88image.h"
-#include "fuzz/catalogue.h"
+#include "imagegen/catalogue.h"
 #include "game/disk_kind.h"
 #include "game/plans.h"
 #include "imagegen/game_disks.h"

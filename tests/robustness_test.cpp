@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "fuzz/catalogue.h"
+#include "imagegen/catalogue.h"
 #include "imagegen/game_files.h"
 #include "tests/support.h"
 #include "tool/messages.h"

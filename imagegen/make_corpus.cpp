@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fuzz/catalogue.h"
+#include "imagegen/catalogue.h"
 
 int main(int argc, char** argv)
 {

@@ -2,8 +2,8 @@
 // A catalogue of D88 images, well formed and damaged, made with the project's own
 // image writer: the fuzzers' seed corpus is written from it, and the robustness tests
 // run the tool on every entry.
-#ifndef D88CUT_FUZZ_CATALOGUE_H
-#define D88CUT_FUZZ_CATALOGUE_H
+#ifndef D88GEN_CATALOGUE_H
+#define D88GEN_CATALOGUE_H
 
 #include <string>
 #include <vector>

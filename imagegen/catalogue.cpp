@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "fuzz/catalogue.h"
+#include "imagegen/catalogue.h"
 
 #include <algorithm>
 #include <set>
