@@ -18,6 +18,7 @@
 // In the web page the browser's own decoder converts: the C library's would bring its
 // tables of every East Asian character set into the page, twice the page's weight.
 // The result is the number of bytes written before the NUL, or -1.
+// clang-format off: the body is JavaScript.
 EM_JS(int, DecodeShiftJisInBrowser, (const char* bytes, int length, char* text, int room), {
     try {
         const decoded = new TextDecoder("shift_jis", {fatal: true}).decode(HEAPU8.subarray(bytes, bytes + length));
@@ -29,6 +30,7 @@ EM_JS(int, DecodeShiftJisInBrowser, (const char* bytes, int length, char* text, 
         return -1;
     }
 });
+// clang-format on
 #endif
 
 bool ShiftJisToUtf8(const char* bytes, char* text, std::size_t room)
