@@ -18,13 +18,17 @@ constexpr std::uint32_t kTrackBytes = 16 * kRecordSize;
 constexpr std::uint32_t kDiskBytes = 688 + 80 * kTrackBytes;  // 348,848
 
 // The kind (1 to 6) of disk `index` of a benchmark image.
-constexpr int KindOfDisk(int index) { return index % kKindCount + 1; }
+constexpr int KindOfDisk(int index)
+{
+    return index % kKindCount + 1;
+}
 
 // Offset, in the image, of the record of sector R = r (1 to 16) on `track` of disk `disk`.
 constexpr std::uint64_t RecordOffset(int disk, int track, int r)
 {
     return static_cast<std::uint64_t>(disk) * kDiskBytes + 688 +
-           static_cast<std::uint64_t>(track) * kTrackBytes + static_cast<std::uint64_t>(r - 1) * kRecordSize;
+           static_cast<std::uint64_t>(track) * kTrackBytes +
+           static_cast<std::uint64_t>(r - 1) * kRecordSize;
 }
 
 d88gen::Bytes BuildBenchImage(int diskCount);

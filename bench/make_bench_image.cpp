@@ -21,7 +21,9 @@ int main(int argc, char** argv)
     } else if (diskCount >= 1 && diskCount <= 64) {
         image = bench::BuildBenchImage(diskCount);
     } else {
-        std::fprintf(stderr, "usage: d88cut-bench-image OUTPUT.d88 DISKS (1 to 64) | runaway | long-tracks\n");
+        std::fprintf(
+            stderr,
+            "usage: d88cut-bench-image OUTPUT.d88 DISKS (1 to 64) | runaway | long-tracks\n");
         return 1;
     }
     if (!d88gen::WriteBytes(argv[1], image)) {

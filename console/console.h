@@ -11,8 +11,8 @@
 #include <cstdio>
 
 enum class TextEncoding {
-    ShiftJis,      // the bytes as they are: pipes, files, terminals of other encodings
-    Utf8,          // a POSIX terminal whose locale's character set is UTF-8
+    ShiftJis,        // the bytes as they are: pipes, files, terminals of other encodings
+    Utf8,            // a POSIX terminal whose locale's character set is UTF-8
     WindowsConsole,  // a Windows console: UTF-16 through WriteConsoleW
 };
 
@@ -76,16 +76,16 @@ int RunWithUtf8Arguments(int argc, wchar_t** wideArgv, int (*run)(int argc, char
 // On Windows it is wmain, so that an image may have any name whatever the ANSI code
 // page (the programs link with -municode); elsewhere plain main.
 #if defined(_WIN32)
-#define D88CUT_MAIN(run)                                                              \
-    int wmain(int argc, wchar_t** wideArgv)                                           \
-    {                                                                                 \
-        return RunWithUtf8Arguments(argc, wideArgv, run);                             \
+#define D88CUT_MAIN(run)                                  \
+    int wmain(int argc, wchar_t** wideArgv)               \
+    {                                                     \
+        return RunWithUtf8Arguments(argc, wideArgv, run); \
     }
 #else
-#define D88CUT_MAIN(run)                                                              \
-    int main(int argc, char** argv)                                                   \
-    {                                                                                 \
-        return run(argc, argv);                                                       \
+#define D88CUT_MAIN(run)            \
+    int main(int argc, char** argv) \
+    {                               \
+        return run(argc, argv);     \
     }
 #endif
 

@@ -21,7 +21,8 @@
 // clang-format off: the body is JavaScript.
 EM_JS(int, DecodeShiftJisInBrowser, (const char* bytes, int length, char* text, int room), {
     try {
-        const decoded = new TextDecoder("shift_jis", {fatal: true}).decode(HEAPU8.subarray(bytes, bytes + length));
+        const decoded = new TextDecoder("shift_jis", {fatal : true})
+                            .decode(HEAPU8.subarray(bytes, bytes + length));
         if (lengthBytesUTF8(decoded) + 1 > room) {
             return -1;
         }
@@ -40,11 +41,13 @@ bool ShiftJisToUtf8(const char* bytes, char* text, std::size_t room)
         return false;
     }
 #if defined(__EMSCRIPTEN__)
-    return DecodeShiftJisInBrowser(bytes, static_cast<int>(length), text, static_cast<int>(room)) >= 0;
+    return DecodeShiftJisInBrowser(bytes, static_cast<int>(length), text, static_cast<int>(room)) >=
+           0;
 #elif defined(_WIN32)
     wchar_t wide[kMaxShiftJisBytes];
-    const int wideLength = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(length),
-                                               wide, static_cast<int>(kMaxShiftJisBytes));
+    const int wideLength =
+        MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(length), wide,
+                            static_cast<int>(kMaxShiftJisBytes));
     if (wideLength <= 0) {
         return false;
     }
@@ -71,9 +74,10 @@ bool ShiftJisToUtf8(const char* bytes, char* text, std::size_t room)
     char* out = text;
     std::size_t outLeft = room - 1;
     // Any failure counts: an invalid or an unfinished double-byte character, no room.
-    const bool converted = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
-                           inLeft == 0 &&
-                           iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    const bool converted =
+        iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+        inLeft == 0 &&
+        iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
     iconv_close(converter);
     if (!converted) {
         return false;

@@ -47,13 +47,15 @@ std::FILE* OpenScratchFile()
     if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"d88", 0, path) == 0) {
         return nullptr;
     }
-    const HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE handle =
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DeleteFileW(path);
         return nullptr;
     }
-    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_BINARY | _O_RDWR);
+    const int descriptor =
+        _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_BINARY | _O_RDWR);
     if (descriptor < 0) {
         CloseHandle(handle);
         return nullptr;
@@ -473,7 +475,8 @@ std::int32_t D88Image::IndexTrack(std::uint64_t start)
         recordIndex.tracks = 0;
         recordIndex.keysUsed = 0;
     }
-    constexpr std::int32_t kCapacity = static_cast<std::int32_t>(sizeof recordIndex.keys / sizeof recordIndex.keys[0]);
+    constexpr std::int32_t kCapacity =
+        static_cast<std::int32_t>(sizeof recordIndex.keys / sizeof recordIndex.keys[0]);
     if (recordIndex.tracks == kIndexedTracks || recordIndex.keysUsed > kCapacity - kMaxWalk) {
         recordIndex.tracks = 0;
         recordIndex.keysUsed = 0;
@@ -568,20 +571,28 @@ std::int32_t D88Image::ListRecords(std::int32_t track, std::int32_t maxRecords, 
 std::int32_t D88Image::ReadSectorIds(std::int32_t track, std::uint8_t* destination,
                                      std::int32_t maxLength)
 {
-    return 4 * ListRecords(track, maxLength / 4, [destination](const SectorHeader& header, std::int32_t i) {
-               std::memcpy(destination + 4 * i, header.id, 4);
-           });
+    return 4 * ListRecords(track, maxLength / 4,
+                           [destination](const SectorHeader& header, std::int32_t i) {
+                               std::memcpy(destination + 4 * i, header.id, 4);
+                           });
 }
 
 std::int32_t D88Image::ReadRecordHeaders(std::int32_t track, RecordHeader* destination,
                                          std::int32_t maxRecords)
 {
-    return ListRecords(track, maxRecords, [destination](const SectorHeader& header, std::int32_t i) {
-        const std::uint8_t* bytes = header.id;
-        destination[i] = {bytes[0], bytes[1], bytes[2], bytes[3], header.sectorCount,
-                          bytes[kDensityField], bytes[kDeletedMarkField], bytes[kStatusField],
-                          header.dataSize};
-    });
+    return ListRecords(track, maxRecords,
+                       [destination](const SectorHeader& header, std::int32_t i) {
+                           const std::uint8_t* bytes = header.id;
+                           destination[i] = {bytes[0],
+                                             bytes[1],
+                                             bytes[2],
+                                             bytes[3],
+                                             header.sectorCount,
+                                             bytes[kDensityField],
+                                             bytes[kDeletedMarkField],
+                                             bytes[kStatusField],
+                                             header.dataSize};
+                       });
 }
 
 void D88Image::DropWindow()
@@ -605,7 +616,8 @@ void D88Image::Skip(std::int32_t count)
 void D88Image::FillWindow()
 {
     windowStart = readPosition;
-    windowEnd = readPosition + static_cast<std::uint64_t>(ReadFromFile(readPosition, window, kWindowSize));
+    windowEnd =
+        readPosition + static_cast<std::uint64_t>(ReadFromFile(readPosition, window, kWindowSize));
 }
 
 inline const std::uint8_t* D88Image::ReadInPlace(std::int32_t count)
@@ -634,14 +646,16 @@ std::int32_t D88Image::ReadBytes(std::uint8_t* destination, std::int32_t count)
         FillWindow();
     }
     const std::uint64_t available = windowEnd - readPosition;
-    const std::int32_t got =
-        available < static_cast<std::uint64_t>(count) ? static_cast<std::int32_t>(available) : count;
+    const std::int32_t got = available < static_cast<std::uint64_t>(count)
+                                 ? static_cast<std::int32_t>(available)
+                                 : count;
     std::memcpy(destination, window + (readPosition - windowStart), static_cast<std::size_t>(got));
     readPosition += static_cast<std::uint64_t>(got);
     return got;
 }
 
-std::int32_t D88Image::ReadFromFile(std::uint64_t offset, std::uint8_t* destination, std::int32_t count)
+std::int32_t D88Image::ReadFromFile(std::uint64_t offset, std::uint8_t* destination,
+                                    std::int32_t count)
 {
     // Images reach past 2 GiB, beyond what fseek's long holds on 32-bit systems and on
     // Windows, so the seek takes a 64-bit position: off_t has 64 bits with the build's

@@ -43,12 +43,12 @@ public:
 
     // Every field of one sector record's 16-byte header, as stored.
     struct RecordHeader {
-        std::uint8_t c, h, r, n;    // the sector's ID
-        std::int32_t sectorCount;   // records on the track, as this record says
-        std::uint8_t density;       // byte 6: 0x00 double density, 0x40 single density
-        std::uint8_t deletedMark;   // byte 7: 0x10 for a deleted-data address mark
-        std::uint8_t status;        // byte 8: the controller's status
-        std::int32_t dataSize;      // bytes of data that follow the header
+        std::uint8_t c, h, r, n;   // the sector's ID
+        std::int32_t sectorCount;  // records on the track, as this record says
+        std::uint8_t density;      // byte 6: 0x00 double density, 0x40 single density
+        std::uint8_t deletedMark;  // byte 7: 0x10 for a deleted-data address mark
+        std::uint8_t status;       // byte 8: the controller's status
+        std::int32_t dataSize;     // bytes of data that follow the header
     };
 
     // What the last ReadSector, ReadSectors or WalkRun call read from: the records
@@ -70,10 +70,10 @@ public:
     struct RunSector {
         std::int32_t track, c, h, r;  // where the run looked for it (N is the run's)
         Found found;
-        std::int32_t wanted;          // the run's bytes that lie in this sector
-        std::int32_t got;             // of those, the bytes copied: 0 when missing
-        std::int32_t status;          // the record's status; -1 when missing
-        std::uint64_t dataOffset;     // file offset of the record's data; 0 when missing
+        std::int32_t wanted;       // the run's bytes that lie in this sector
+        std::int32_t got;          // of those, the bytes copied: 0 when missing
+        std::int32_t status;       // the record's status; -1 when missing
+        std::uint64_t dataOffset;  // file offset of the record's data; 0 when missing
     };
 
     D88Image();
@@ -170,7 +170,8 @@ public:
     // missing one that ends the run, if any.
     template <typename Visit>
     std::int32_t WalkRun(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                         std::int32_t n, std::uint8_t* destination, std::int32_t length, Visit visit)
+                         std::int32_t n, std::uint8_t* destination, std::int32_t length,
+                         Visit visit)
     {
         readReport = {0, 0, -1};
         readFailed = false;
@@ -182,10 +183,18 @@ public:
         while (total < length) {
             const std::int32_t wanted = sectorSize < length - total ? sectorSize : length - total;
             FoundRecord record;  // filled in only when a record has the ID: got >= 0
-            const std::int32_t got = FindAndRead(track, c, h, r, n, destination + total, wanted, record);
-            const RunSector sector = {track, c, h, r,
-                                      got == wanted ? Found::Whole : got >= 0 ? Found::Short : Found::Missing,
-                                      wanted, got >= 0 ? got : 0, got >= 0 ? record.status : -1,
+            const std::int32_t got =
+                FindAndRead(track, c, h, r, n, destination + total, wanted, record);
+            const RunSector sector = {track,
+                                      c,
+                                      h,
+                                      r,
+                                      got == wanted ? Found::Whole
+                                      : got >= 0    ? Found::Short
+                                                    : Found::Missing,
+                                      wanted,
+                                      got >= 0 ? got : 0,
+                                      got >= 0 ? record.status : -1,
                                       got >= 0 ? record.dataOffset : 0};
             visit(sector);
             if (got != wanted) {
@@ -247,8 +256,9 @@ private:
     // drops it.
     std::int32_t IndexedTrackAt(std::uint64_t start);
     std::int32_t IndexTrack(std::uint64_t start);
-    std::int32_t ReadIndexed(std::int32_t slot, const std::uint8_t* wanted, std::uint8_t* destination,
-                             std::int32_t maxLength, FoundRecord& record);
+    std::int32_t ReadIndexed(std::int32_t slot, const std::uint8_t* wanted,
+                             std::uint8_t* destination, std::int32_t maxLength,
+                             FoundRecord& record);
     void DropIndex();
 
     // The file layer under the walks. A walk reads a track's headers one after another

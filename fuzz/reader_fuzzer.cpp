@@ -61,7 +61,8 @@ void CheckReport(const D88Image& image, const Model& model)
 struct Destination {
     explicit Destination(std::int32_t length)
         : size(length > 0 ? static_cast<std::size_t>(length) : 0),
-          real(new std::uint8_t[size]), expected(new std::uint8_t[size])
+          real(new std::uint8_t[size]),
+          expected(new std::uint8_t[size])
     {
         std::memset(real.get(), 0xA5, size);
         std::memset(expected.get(), 0xA5, size);
@@ -75,10 +76,14 @@ struct Destination {
 std::int32_t Length(FuzzedDataProvider& in)
 {
     switch (in.ConsumeIntegralInRange(0, 3)) {
-    case 0: return in.ConsumeIntegralInRange(-2, 300);
-    case 1: return in.ConsumeIntegralInRange(0, 16) * 256;
-    case 2: return in.ConsumeIntegralInRange(-2, 0x1100);
-    default: return in.ConsumeIntegralInRange(-1, kMaxLength);
+        case 0:
+            return in.ConsumeIntegralInRange(-2, 300);
+        case 1:
+            return in.ConsumeIntegralInRange(0, 16) * 256;
+        case 2:
+            return in.ConsumeIntegralInRange(-2, 0x1100);
+        default:
+            return in.ConsumeIntegralInRange(-1, kMaxLength);
     }
 }
 
@@ -91,7 +96,8 @@ struct Address {
 Address PickAddress(FuzzedDataProvider& in, const Model& model)
 {
     Address a;
-    a.track = in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 167) : in.ConsumeIntegral<std::int32_t>();
+    a.track =
+        in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 167) : in.ConsumeIntegral<std::int32_t>();
     if (in.ConsumeBool()) {
         std::uint8_t ids[4 * 64];
         const std::int32_t listed = model.ReadSectorIds(a.track, ids, sizeof ids) / 4;
@@ -153,12 +159,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // The probes and the first sector of every plan's cut, as the tool reads them.
         static const Address kTool[] = {
-            {0, 0, 0, 1, 1}, {19, 9, 1, 1, 1}, {1, 0, 1, 3, 1}, {0, 0, 0, 13, 1},
-            {66, 33, 0, 1, 1}, {2, 1, 0, 4, 1}, {16, 8, 0, 1, 1}, {4, 2, 0, 1, 1},
+            {0, 0, 0, 1, 1},   {19, 9, 1, 1, 1}, {1, 0, 1, 3, 1},  {0, 0, 0, 13, 1},
+            {66, 33, 0, 1, 1}, {2, 1, 0, 4, 1},  {16, 8, 0, 1, 1}, {4, 2, 0, 1, 1},
         };
         for (const Address& a : kTool) {
             Destination d(0x1000);
-            const std::int32_t got = image.ReadSectors(a.track, a.c, a.h, a.r, a.n, d.real.get(), 0x1000);
+            const std::int32_t got =
+                image.ReadSectors(a.track, a.c, a.h, a.r, a.n, d.real.get(), 0x1000);
             Check(got == model.ReadSectors(a.track, a.c, a.h, a.r, a.n, d.expected.get(), 0x1000),
                   "tool's ReadSectors count");
             Check(d.Same(), "tool's ReadSectors bytes");
@@ -171,95 +178,108 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (int op = 0; op < kMaxOps && in.remaining_bytes() > 0; ++op) {
         switch (in.ConsumeIntegralInRange(0, 8)) {
-        case 0: {
-            const std::int32_t index = in.ConsumeIntegralInRange(-1, model.DiskCount());
-            Check(image.SelectDisk(index) == model.SelectDisk(index), "select disk");
-            CheckState(image, model);
-            break;
-        }
-        case 1: {
-            const bool odd = in.ConsumeBool();
-            const std::int32_t first = odd ? in.ConsumeIntegral<std::int32_t>() : in.ConsumeIntegralInRange(-1, 20);
-            const std::int32_t last = odd ? in.ConsumeIntegral<std::int32_t>() : in.ConsumeIntegralInRange(-1, 20);
-            image.SetSectorRange(first, last);
-            model.SetSectorRange(first, last);
-            break;
-        }
-        case 2:
-        case 3: {
-            const Address a = PickAddress(in, model);
-            const std::int32_t length = Length(in);
-            Destination d(length);
-            const std::int32_t got = image.ReadSector(a.track, a.c, a.h, a.r, a.n, d.real.get(), length);
-            Check(got >= 0 && got <= (length > 0 ? length : 0), "ReadSector count out of range");
-            Check(got == model.ReadSector(a.track, a.c, a.h, a.r, a.n, d.expected.get(), length),
-                  "ReadSector count");
-            Check(d.Same(), "ReadSector bytes");
-            CheckReport(image, model);
-            break;
-        }
-        case 4:
-        case 5: {
-            const Address a = PickAddress(in, model);
-            const std::int32_t length = Length(in);
-            Destination d(length);
-            const std::int32_t got = image.ReadSectors(a.track, a.c, a.h, a.r, a.n, d.real.get(), length);
-            Check(got >= 0 && got <= (length > 0 ? length : 0), "ReadSectors count out of range");
-            Check(got == model.ReadSectors(a.track, a.c, a.h, a.r, a.n, d.expected.get(), length),
-                  "ReadSectors count");
-            Check(d.Same(), "ReadSectors bytes");
-            CheckReport(image, model);
-            break;
-        }
-        case 6: {
-            const std::int32_t track = in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 167)
-                                                        : in.ConsumeIntegral<std::int32_t>();
-            const std::int32_t length = Length(in);
-            Destination d(length);
-            const std::int32_t got = image.ReadSectorIds(track, d.real.get(), length);
-            Check(got >= 0 && got % 4 == 0 && got <= (length > 0 ? length : 0), "ReadSectorIds count out of range");
-            Check(got == model.ReadSectorIds(track, d.expected.get(), length), "ReadSectorIds count");
-            Check(d.Same(), "ReadSectorIds bytes");
-            break;
-        }
-        case 7: {
-            // Exactly as many headers as asked for, so that one written past them is
-            // caught; listing reads no data and leaves the last read's report alone.
-            const std::int32_t track = in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 167)
-                                                        : in.ConsumeIntegral<std::int32_t>();
-            const std::int32_t maxRecords = in.ConsumeIntegralInRange(-2, 80);
-            const std::size_t room = maxRecords > 0 ? static_cast<std::size_t>(maxRecords) : 0;
-            std::unique_ptr<D88Image::RecordHeader[]> real(new D88Image::RecordHeader[room]);
-            std::unique_ptr<Model::Header[]> expected(new Model::Header[room]);
-            const std::int32_t got = image.ReadRecordHeaders(track, real.get(), maxRecords);
-            Check(got >= 0 && static_cast<std::size_t>(got) <= room, "ReadRecordHeaders count out of range");
-            Check(got == model.ReadRecordHeaders(track, expected.get(), maxRecords), "ReadRecordHeaders count");
-            for (std::int32_t i = 0; i < got; ++i) {
-                const D88Image::RecordHeader& a = real[static_cast<std::size_t>(i)];
-                const Model::Header& b = expected[static_cast<std::size_t>(i)];
-                Check(a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n, "ReadRecordHeaders ID");
-                Check(a.sectorCount == b.sectorCount, "ReadRecordHeaders sector count");
-                Check(a.density == b.density, "ReadRecordHeaders density");
-                Check(a.deletedMark == b.deletedMark, "ReadRecordHeaders deleted mark");
-                Check(a.status == b.status, "ReadRecordHeaders status");
-                Check(a.dataSize == b.dataSize, "ReadRecordHeaders data size");
+            case 0: {
+                const std::int32_t index = in.ConsumeIntegralInRange(-1, model.DiskCount());
+                Check(image.SelectDisk(index) == model.SelectDisk(index), "select disk");
+                CheckState(image, model);
+                break;
             }
-            CheckReport(image, model);
-            break;
-        }
-        default:
-            // Opening again closes the image first; closing leaves no disk to read.
-            if (in.ConsumeBool()) {
-                Check(image.Open(imagePath.c_str()), "reopen");
-                model.Open();
-            } else {
-                Check(image.Close(), "close");
-                model.Close();
-                Check(!image.SelectDisk(0), "select after close");
-                model.SelectDisk(0);
+            case 1: {
+                const bool odd = in.ConsumeBool();
+                const std::int32_t first =
+                    odd ? in.ConsumeIntegral<std::int32_t>() : in.ConsumeIntegralInRange(-1, 20);
+                const std::int32_t last =
+                    odd ? in.ConsumeIntegral<std::int32_t>() : in.ConsumeIntegralInRange(-1, 20);
+                image.SetSectorRange(first, last);
+                model.SetSectorRange(first, last);
+                break;
             }
-            CheckState(image, model);
-            break;
+            case 2:
+            case 3: {
+                const Address a = PickAddress(in, model);
+                const std::int32_t length = Length(in);
+                Destination d(length);
+                const std::int32_t got =
+                    image.ReadSector(a.track, a.c, a.h, a.r, a.n, d.real.get(), length);
+                Check(got >= 0 && got <= (length > 0 ? length : 0),
+                      "ReadSector count out of range");
+                Check(
+                    got == model.ReadSector(a.track, a.c, a.h, a.r, a.n, d.expected.get(), length),
+                    "ReadSector count");
+                Check(d.Same(), "ReadSector bytes");
+                CheckReport(image, model);
+                break;
+            }
+            case 4:
+            case 5: {
+                const Address a = PickAddress(in, model);
+                const std::int32_t length = Length(in);
+                Destination d(length);
+                const std::int32_t got =
+                    image.ReadSectors(a.track, a.c, a.h, a.r, a.n, d.real.get(), length);
+                Check(got >= 0 && got <= (length > 0 ? length : 0),
+                      "ReadSectors count out of range");
+                Check(
+                    got == model.ReadSectors(a.track, a.c, a.h, a.r, a.n, d.expected.get(), length),
+                    "ReadSectors count");
+                Check(d.Same(), "ReadSectors bytes");
+                CheckReport(image, model);
+                break;
+            }
+            case 6: {
+                const std::int32_t track = in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 167)
+                                                            : in.ConsumeIntegral<std::int32_t>();
+                const std::int32_t length = Length(in);
+                Destination d(length);
+                const std::int32_t got = image.ReadSectorIds(track, d.real.get(), length);
+                Check(got >= 0 && got % 4 == 0 && got <= (length > 0 ? length : 0),
+                      "ReadSectorIds count out of range");
+                Check(got == model.ReadSectorIds(track, d.expected.get(), length),
+                      "ReadSectorIds count");
+                Check(d.Same(), "ReadSectorIds bytes");
+                break;
+            }
+            case 7: {
+                // Exactly as many headers as asked for, so that one written past them is
+                // caught; listing reads no data and leaves the last read's report alone.
+                const std::int32_t track = in.ConsumeBool() ? in.ConsumeIntegralInRange(-2, 167)
+                                                            : in.ConsumeIntegral<std::int32_t>();
+                const std::int32_t maxRecords = in.ConsumeIntegralInRange(-2, 80);
+                const std::size_t room = maxRecords > 0 ? static_cast<std::size_t>(maxRecords) : 0;
+                std::unique_ptr<D88Image::RecordHeader[]> real(new D88Image::RecordHeader[room]);
+                std::unique_ptr<Model::Header[]> expected(new Model::Header[room]);
+                const std::int32_t got = image.ReadRecordHeaders(track, real.get(), maxRecords);
+                Check(got >= 0 && static_cast<std::size_t>(got) <= room,
+                      "ReadRecordHeaders count out of range");
+                Check(got == model.ReadRecordHeaders(track, expected.get(), maxRecords),
+                      "ReadRecordHeaders count");
+                for (std::int32_t i = 0; i < got; ++i) {
+                    const D88Image::RecordHeader& a = real[static_cast<std::size_t>(i)];
+                    const Model::Header& b = expected[static_cast<std::size_t>(i)];
+                    Check(a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n,
+                          "ReadRecordHeaders ID");
+                    Check(a.sectorCount == b.sectorCount, "ReadRecordHeaders sector count");
+                    Check(a.density == b.density, "ReadRecordHeaders density");
+                    Check(a.deletedMark == b.deletedMark, "ReadRecordHeaders deleted mark");
+                    Check(a.status == b.status, "ReadRecordHeaders status");
+                    Check(a.dataSize == b.dataSize, "ReadRecordHeaders data size");
+                }
+                CheckReport(image, model);
+                break;
+            }
+            default:
+                // Opening again closes the image first; closing leaves no disk to read.
+                if (in.ConsumeBool()) {
+                    Check(image.Open(imagePath.c_str()), "reopen");
+                    model.Open();
+                } else {
+                    Check(image.Close(), "close");
+                    model.Close();
+                    Check(!image.SelectDisk(0), "select after close");
+                    model.SelectDisk(0);
+                }
+                CheckState(image, model);
+                break;
         }
     }
     return 0;

@@ -154,7 +154,8 @@ public:
 
     std::int32_t ReadSectorIds(std::int32_t track, std::uint8_t* out, std::int32_t maxLength) const
     {
-        return 4 * WalkHeaders(track, maxLength / 4, [out](const std::uint8_t* header, std::int32_t i) {
+        return 4 *
+               WalkHeaders(track, maxLength / 4, [out](const std::uint8_t* header, std::int32_t i) {
                    std::memcpy(out + 4 * i, header, 4);
                });
     }
@@ -170,7 +171,7 @@ public:
     std::int32_t ReadRecordHeaders(std::int32_t track, Header* out, std::int32_t maxRecords) const
     {
         return WalkHeaders(track, maxRecords, [out](const std::uint8_t* header, std::int32_t i) {
-            out[i] = {header[0], header[1], header[2], header[3], Le16(header + 4),
+            out[i] = {header[0], header[1], header[2], header[3],        Le16(header + 4),
                       header[6], header[7], header[8], Le16(header + 14)};
         });
     }

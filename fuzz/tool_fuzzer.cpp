@@ -66,8 +66,8 @@ std::map<std::string, std::vector<std::uint8_t>> ExpectedFiles(const std::uint8_
         // its signature reaches does not match.
         int kind = 0;
         std::uint8_t sector[256];
-        auto probe = [&](std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-                         int at, const char* signature, int length) {
+        auto probe = [&](std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r, int at,
+                         const char* signature, int length) {
             std::memset(sector, 0, sizeof sector);
             const std::int32_t got = reader.ReadSector(track, c, h, r, 1, sector, 256);
             return got >= at + length && std::memcmp(sector + at, signature, length) == 0;
@@ -100,8 +100,8 @@ std::map<std::string, std::vector<std::uint8_t>> ExpectedFiles(const std::uint8_
                 continue;
             }
             std::vector<std::uint8_t> run(static_cast<std::size_t>(cut.offset + cut.size), 0);
-            const std::int32_t got = reader.ReadSectors(cut.track, cut.c, cut.h, cut.r, 1, run.data(),
-                                                        cut.offset + cut.size);
+            const std::int32_t got = reader.ReadSectors(cut.track, cut.c, cut.h, cut.r, 1,
+                                                        run.data(), cut.offset + cut.size);
             if (got > 0) {
                 files[cut.name].assign(run.begin() + cut.offset, run.end());
                 if (got < cut.offset + cut.size) {
@@ -135,8 +135,8 @@ std::vector<std::uint8_t> ReadFile(const char* name, long size)
 std::string imagePath;
 std::string scratchDir;
 std::FILE* messagesFile = nullptr;  // the tool's standard error, read back after each run
-int scratchFd = -1;  // the scratch directory, entered for each run
-int homeFd = -1;     // the fuzzer's own working directory, where it keeps corpus and crashes
+int scratchFd = -1;                 // the scratch directory, entered for each run
+int homeFd = -1;  // the fuzzer's own working directory, where it keeps corpus and crashes
 std::FILE* report = stderr;  // the fuzzer's standard error, kept when the tool's is silenced
 
 [[noreturn]] void Fail(const char* what, const char* name)
@@ -144,7 +144,6 @@ std::FILE* report = stderr;  // the fuzzer's standard error, kept when the tool'
     std::fprintf(report, "tool_fuzzer: %s: %s\n", what, name);
     std::abort();
 }
-
 
 // Checks each file that the run left against what it must hold, and removes it, so
 // that the next run starts in an empty directory.

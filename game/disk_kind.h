@@ -30,17 +30,38 @@ struct DiskKindName {
 // Indexed by DiskKind; row 0 names no disk.
 constexpr DiskKindName kDiskKinds[] = {
     {0, nullptr, nullptr, nullptr},
-    {Opening, "\x83I\x81[\x83v\x83j\x83\x93\x83O\x83" "f\x83" "B\x83X\x83N",
+    {Opening,
+     "\x83I\x81[\x83v\x83j\x83\x93\x83O\x83"
+     "f\x83"
+     "B\x83X\x83N",
      "オープニングディスク", "opening disk"},
-    {CharacterReal, "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x83" "f\x83" "B\x83X\x83N(Real)",
+    {CharacterReal,
+     "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x83"
+     "f\x83"
+     "B\x83X\x83N(Real)",
      "キャラクターディスク(Real)", "character disk (Real)"},
-    {CharacterFantasy, "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x83" "f\x83" "B\x83X\x83N(Fantasy)",
+    {CharacterFantasy,
+     "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x83"
+     "f\x83"
+     "B\x83X\x83N(Fantasy)",
      "キャラクターディスク(Fantasy)", "character disk (Fantasy)"},
-    {Map1, "\x83}\x83" "b\x83v\x83" "f\x83" "B\x83X\x83N1(Glassland)",
+    {Map1,
+     "\x83}\x83"
+     "b\x83v\x83"
+     "f\x83"
+     "B\x83X\x83N1(Glassland)",
      "マップディスク1(Glassland)", "map disk 1 (Glassland)"},
-    {Map2, "\x83}\x83" "b\x83v\x83" "f\x83" "B\x83X\x83N2(Castle)",
+    {Map2,
+     "\x83}\x83"
+     "b\x83v\x83"
+     "f\x83"
+     "B\x83X\x83N2(Castle)",
      "マップディスク2(Castle)", "map disk 2 (Castle)"},
-    {Map3, "\x83}\x83" "b\x83v\x83" "f\x83" "B\x83X\x83N3(Moon Hill)",
+    {Map3,
+     "\x83}\x83"
+     "b\x83v\x83"
+     "f\x83"
+     "B\x83X\x83N3(Moon Hill)",
      "マップディスク3(Moon Hill)", "map disk 3 (Moon Hill)"},
 };
 

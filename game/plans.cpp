@@ -32,19 +32,19 @@ constexpr Cut kCharacterFantasyCuts[] = {
 // Rows 0 to 6 are the same on all three map disks: consecutive 6-sector runs from
 // track 4, R 1, across the ends of tracks 4 and 5.
 constexpr MapExtent kMap1Extents[] = {
-    {4, 1, 0x600}, {4, 7, 0x600}, {4, 13, 0x600}, {5, 3, 0x600}, {5, 9, 0x600},
-    {5, 15, 0x600}, {6, 5, 0x600}, {0, 0, 0},
+    {4, 1, 0x600}, {4, 7, 0x600},  {4, 13, 0x600}, {5, 3, 0x600},
+    {5, 9, 0x600}, {5, 15, 0x600}, {6, 5, 0x600},  {0, 0, 0},
 };
 
 constexpr MapExtent kMap2Extents[] = {
-    {4, 1, 0x600}, {4, 7, 0x600}, {4, 13, 0x600}, {5, 3, 0x600}, {5, 9, 0x600},
+    {4, 1, 0x600},  {4, 7, 0x600}, {4, 13, 0x600}, {5, 3, 0x600}, {5, 9, 0x600},
     {5, 15, 0x600}, {6, 5, 0x600}, {6, 11, 0x600}, {0, 0, 0},
 };
 
 // Row 7 of the third map disk skips the 14 sectors from track 6, R 11 to track 7, R 8.
 constexpr MapExtent kMap3Extents[] = {
-    {4, 1, 0x600}, {4, 7, 0x600}, {4, 13, 0x600}, {5, 3, 0x600}, {5, 9, 0x600},
-    {5, 15, 0x600}, {6, 5, 0x600}, {7, 9, 0x600}, {0, 0, 0},
+    {4, 1, 0x600},  {4, 7, 0x600}, {4, 13, 0x600}, {5, 3, 0x600}, {5, 9, 0x600},
+    {5, 15, 0x600}, {6, 5, 0x600}, {7, 9, 0x600},  {0, 0, 0},
 };
 
 // A kind's plan: its table of named cuts, or its map table and the format of its
@@ -99,8 +99,9 @@ const Cut* ListPlan(int kind, PlanRoom& room)
     for (; plan.extents[row].sector != 0; ++row) {
         const MapExtent& extent = plan.extents[row];
         FormMapName(room.names[row], plan.nameFormat, row);
-        room.cuts[row] = {room.names[row], extent.track, extent.track / 2, extent.track % 2,
-                          extent.sector, 1, 0, extent.size};
+        room.cuts[row] = {
+            room.names[row], extent.track, extent.track / 2, extent.track % 2, extent.sector, 1, 0,
+            extent.size};
     }
     room.cuts[row] = kNoCuts[0];
     return room.cuts;

@@ -23,17 +23,13 @@ constexpr std::int32_t LengthOf(std::size_t size)
 // length; the kind byte's offset and its value for the first kind; the first kind and
 // the number of kinds.
 const Probe kProbes[kProbeCount] = {
-    {"opening disk", 0, 0, 0, 1, 1,
-     140, kOpeningSignature, LengthOf(sizeof kOpeningSignature),
-     -1, 0, Opening, 1},
+    {"opening disk", 0, 0, 0, 1, 1, 140, kOpeningSignature, LengthOf(sizeof kOpeningSignature), -1,
+     0, Opening, 1},
     // Kind byte 0 for the Real disk, 1 for the Fantasy one.
-    {"character disk", 19, 9, 1, 1, 1,
-     1, kCharacterSignature, LengthOf(sizeof kCharacterSignature),
+    {"character disk", 19, 9, 1, 1, 1, 1, kCharacterSignature, LengthOf(sizeof kCharacterSignature),
      0, 0, CharacterReal, 2},
     // The kind byte is the map's number, 1 to 3.
-    {"map disk", 1, 0, 1, 3, 1,
-     17, kMapSignature, LengthOf(sizeof kMapSignature),
-     16, 1, Map1, 3},
+    {"map disk", 1, 0, 1, 3, 1, 17, kMapSignature, LengthOf(sizeof kMapSignature), 16, 1, Map1, 3},
 };
 
 Recognition IdentifyDisk(D88Image& image, std::uint8_t* buffer, int forcedKind)

@@ -15,15 +15,15 @@ constexpr std::int32_t kProbeLength = 256;
 // the disks of that kind apart. Probes are read in this order, which is also their
 // priority: the first that matches settles the disk.
 struct Probe {
-    const char* looksFor;             // the disks it tells, as d88info names them
-    std::int32_t track, c, h, r, n;   // the sector read
-    std::int32_t signatureOffset;     // where in the sector the signature starts
+    const char* looksFor;            // the disks it tells, as d88info names them
+    std::int32_t track, c, h, r, n;  // the sector read
+    std::int32_t signatureOffset;    // where in the sector the signature starts
     const char* signature;
-    std::int32_t signatureLength;     // bytes compared
-    std::int32_t kindByteOffset;      // where in the sector the kind byte is; -1: one kind only
-    std::int32_t kindByteBase;        // the kind byte's value for firstKind
-    int firstKind;                    // the DiskKind of a match, or of kind byte kindByteBase
-    int kindCount;                    // the kinds that the kind byte tells apart
+    std::int32_t signatureLength;  // bytes compared
+    std::int32_t kindByteOffset;   // where in the sector the kind byte is; -1: one kind only
+    std::int32_t kindByteBase;     // the kind byte's value for firstKind
+    int firstKind;                 // the DiskKind of a match, or of kind byte kindByteBase
+    int kindCount;                 // the kinds that the kind byte tells apart
 };
 
 extern const Probe kProbes[kProbeCount];
@@ -35,7 +35,7 @@ enum class ProbeResult {
     NoSignature,  // the signature is not there
     BadKindByte,  // the signature is there, but the kind byte names no disk
     Match,
-    ReadError,    // reading the image failed: the sector is neither found nor missing
+    ReadError,  // reading the image failed: the sector is neither found nor missing
 };
 
 struct ProbeOutcome {
@@ -45,7 +45,7 @@ struct ProbeOutcome {
 };
 
 struct Recognition {
-    int kind;  // a DiskKind, or 0 when the disk cannot be placed
+    int kind;         // a DiskKind, or 0 when the disk cannot be placed
     bool readFailed;  // a probe's read failed: without a forced kind, the disk is not placed
     ProbeOutcome probes[kProbeCount];
 };

@@ -48,7 +48,8 @@ Bytes Game(int kind)
 std::uint32_t TrackEntry(const Bytes& disk, int track)
 {
     const std::size_t at = 32 + 4 * static_cast<std::size_t>(track);
-    return disk[at] | disk[at + 1] << 8 | disk[at + 2] << 16 | static_cast<std::uint32_t>(disk[at + 3]) << 24;
+    return disk[at] | disk[at + 1] << 8 | disk[at + 2] << 16 |
+           static_cast<std::uint32_t>(disk[at + 3]) << 24;
 }
 
 // Where the record of sector R = r (counted 1 to 16 in stored order) starts in a built
@@ -143,10 +144,16 @@ Disk TrimmedGameDisk(int kind)
     // only while the probes before it have not settled the disk.
     std::set<int> keep;
     switch (kind) {
-    case 1: keep = {0, 1, 2, 66}; break;
-    case 2:
-    case 3: keep = {0, 19, 2, 16}; break;
-    default: keep = {0, 19, 1, 4, 5, 6, 7}; break;
+        case 1:
+            keep = {0, 1, 2, 66};
+            break;
+        case 2:
+        case 3:
+            keep = {0, 19, 2, 16};
+            break;
+        default:
+            keep = {0, 19, 1, 4, 5, 6, 7};
+            break;
     }
     Disk disk = MakeGameDisk(kind);
     KeepTracks(disk, keep);
@@ -226,7 +233,10 @@ std::vector<Entry> Entries()
     }
     {
         Disk disk = TrimmedGameDisk(1);
-        disk.name = "\x83" "f\x83" "B\x83X\x83N1";  // a Shift_JIS name: ディスク1
+        disk.name =
+            "\x83"
+            "f\x83"
+            "B\x83X\x83N1";  // a Shift_JIS name: ディスク1
         add("shift-jis-name", BuildDisk(disk));
     }
 
@@ -323,7 +333,7 @@ std::vector<Entry> Entries()
     {
         Disk disk = TrimmedGameDisk(1);
         disk.tracks[0].erase(disk.tracks[0].begin() + 14);  // R 15 missing
-        disk.tracks.erase(66);                             // MUSDRV's track missing
+        disk.tracks.erase(66);                              // MUSDRV's track missing
         add("missing-sectors", BuildDisk(disk));
     }
     {

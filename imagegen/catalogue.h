@@ -19,7 +19,7 @@ d88gen::Disk TrimmedGameDisk(int kind);
 struct Entry {
     std::string name;  // a file name: letters, digits, '-'
     d88gen::Bytes image;
-    int forcedKind;    // the disk number to give on the command line, 0 for none
+    int forcedKind;  // the disk number to give on the command line, 0 for none
 };
 
 // Images whose every lookup would walk far, the small forms in the catalogue and the

@@ -60,8 +60,10 @@ Bytes BuildDisk(const Disk& disk)
             bytes[at + 6] = record.density;
             bytes[at + 7] = record.deletedMark;
             bytes[at + 8] = record.status;
-            PutLE16(bytes, at + 4, record.sectorCount.value_or(static_cast<std::uint16_t>(records.size())));
-            PutLE16(bytes, at + 14, record.dataSize.value_or(static_cast<std::uint16_t>(record.data.size())));
+            PutLE16(bytes, at + 4,
+                    record.sectorCount.value_or(static_cast<std::uint16_t>(records.size())));
+            PutLE16(bytes, at + 14,
+                    record.dataSize.value_or(static_cast<std::uint16_t>(record.data.size())));
             bytes.insert(bytes.end(), record.data.begin(), record.data.end());
         }
     }

@@ -92,13 +92,26 @@ Disk MakeGameDisk(int kind)
     std::snprintf(label, sizeof label, "sample disk %d", kind);
     Disk disk = MakeBlankDisk(name, label);
     switch (kind) {
-    case 1: PutOpeningSignature(disk); break;
-    case 2: PutCharacterSignature(disk, 0); break;
-    case 3: PutCharacterSignature(disk, 1); break;
-    case 4: PutMapSignature(disk, 1); break;
-    case 5: PutMapSignature(disk, 2); break;
-    case 6: PutMapSignature(disk, 3); break;
-    default: break;
+        case 1:
+            PutOpeningSignature(disk);
+            break;
+        case 2:
+            PutCharacterSignature(disk, 0);
+            break;
+        case 3:
+            PutCharacterSignature(disk, 1);
+            break;
+        case 4:
+            PutMapSignature(disk, 1);
+            break;
+        case 5:
+            PutMapSignature(disk, 2);
+            break;
+        case 6:
+            PutMapSignature(disk, 3);
+            break;
+        default:
+            break;
     }
     return disk;
 }

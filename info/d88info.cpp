@@ -397,38 +397,38 @@ void PrintTracks(D88Image& image)
 void PrintProbe(int index, const ProbeOutcome& outcome)
 {
     const Probe& probe = kProbes[index];
-    Out("  probe %d, %s, track %d (C %d H %d R %d N %d): ", index + 1,
-        probe.looksFor, probe.track, probe.c, probe.h, probe.r, probe.n);
+    Out("  probe %d, %s, track %d (C %d H %d R %d N %d): ", index + 1, probe.looksFor, probe.track,
+        probe.c, probe.h, probe.r, probe.n);
     const std::int32_t reach = probe.signatureOffset + probe.signatureLength;
     switch (outcome.result) {
-    case ProbeResult::NotRead:
-        OutText("not read\n");
-        break;
-    case ProbeResult::Missing:
-        OutText("sector missing\n");
-        break;
-    case ProbeResult::Short:
-        Out("sector short, %d of the %d bytes that the signature needs\n",
-            outcome.bytesRead, reach);
-        break;
-    case ProbeResult::NoSignature:
-        OutText("signature absent\n");
-        break;
-    case ProbeResult::BadKindByte:
-        Out("signature found, but kind byte %d is outside %d to %d\n",
-            outcome.kindByte, probe.kindByteBase, probe.kindByteBase + probe.kindCount - 1);
-        break;
-    case ProbeResult::ReadError:
-        OutText("read error, the image could not be read here\n");
-        break;
-    case ProbeResult::Match:
-        if (probe.kindByteOffset < 0) {
-            OutText("signature found\n");
-        } else {
-            Out("signature found, kind byte %d: %s\n", outcome.kindByte,
-                kDiskKinds[probe.firstKind + outcome.kindByte - probe.kindByteBase].english);
-        }
-        break;
+        case ProbeResult::NotRead:
+            OutText("not read\n");
+            break;
+        case ProbeResult::Missing:
+            OutText("sector missing\n");
+            break;
+        case ProbeResult::Short:
+            Out("sector short, %d of the %d bytes that the signature needs\n", outcome.bytesRead,
+                reach);
+            break;
+        case ProbeResult::NoSignature:
+            OutText("signature absent\n");
+            break;
+        case ProbeResult::BadKindByte:
+            Out("signature found, but kind byte %d is outside %d to %d\n", outcome.kindByte,
+                probe.kindByteBase, probe.kindByteBase + probe.kindCount - 1);
+            break;
+        case ProbeResult::ReadError:
+            OutText("read error, the image could not be read here\n");
+            break;
+        case ProbeResult::Match:
+            if (probe.kindByteOffset < 0) {
+                OutText("signature found\n");
+            } else {
+                Out("signature found, kind byte %d: %s\n", outcome.kindByte,
+                    kDiskKinds[probe.firstKind + outcome.kindByte - probe.kindByteBase].english);
+            }
+            break;
     }
 }
 
@@ -480,8 +480,9 @@ SectorFinding FindingOf(const D88Image::RunSector& sector)
     if (sector.found != D88Image::Found::Whole) {
         return SectorFinding::Short;
     }
-    return D88Image::IsErrorStatus(static_cast<std::uint8_t>(sector.status)) ? SectorFinding::ErrorMarked
-                                                                            : SectorFinding::Read;
+    return D88Image::IsErrorStatus(static_cast<std::uint8_t>(sector.status))
+               ? SectorFinding::ErrorMarked
+               : SectorFinding::Read;
 }
 
 // What d88cut will find at the sectors of one file's run.
@@ -560,19 +561,19 @@ void PrintPlannedFile(D88Image& image, const Cut& file)
         OutText("    ");
         PrintRun(image, {sector.track, sector.c, sector.h, sector.r}, 1, file.n);
         switch (found.notes[i].finding) {
-        case SectorFinding::ErrorMarked:
-            Out(": error-marked, status 0x%02X (%s), read all the same\n",
-                static_cast<unsigned>(sector.status),
-                MeaningOf(kStatusMeanings, static_cast<std::uint8_t>(sector.status)));
-            break;
-        case SectorFinding::Missing:
-            OutText(": missing\n");
-            break;
-        case SectorFinding::Short:
-            Out(": short, %d of %d bytes\n", sector.got, sector.wanted);
-            break;
-        case SectorFinding::Read:
-            break;
+            case SectorFinding::ErrorMarked:
+                Out(": error-marked, status 0x%02X (%s), read all the same\n",
+                    static_cast<unsigned>(sector.status),
+                    MeaningOf(kStatusMeanings, static_cast<std::uint8_t>(sector.status)));
+                break;
+            case SectorFinding::Missing:
+                OutText(": missing\n");
+                break;
+            case SectorFinding::Short:
+                Out(": short, %d of %d bytes\n", sector.got, sector.wanted);
+                break;
+            case SectorFinding::Read:
+                break;
         }
     }
     // The run ends at the missing or short sector: what lies behind it is never read.
@@ -600,11 +601,10 @@ void PrintRecognition(D88Image& image)
         }
     }
     if (recognition.kind != 0) {
-        Out("  d88cut: extracts it as %s (DiskNo. %d)\n",
-            kDiskKinds[recognition.kind].english, kDiskKinds[recognition.kind].number);
+        Out("  d88cut: extracts it as %s (DiskNo. %d)\n", kDiskKinds[recognition.kind].english,
+            kDiskKinds[recognition.kind].number);
     } else if (badKindByte != 0) {
-        Out("  d88cut: skips it, the kind byte of probe %d names no disk\n",
-            badKindByte);
+        Out("  d88cut: skips it, the kind byte of probe %d names no disk\n", badKindByte);
     } else {
         OutText("  d88cut: skips it, no probe matched\n");
     }
@@ -755,17 +755,15 @@ int PrintTrack(D88Image& image, const char* path, const char* diskText, const ch
     }
 
     if (more) {
-        Out("disk %d, track %d: more than %d sectors, the first %d listed\n", disk,
-            track, kMaxListedSectors, kMaxListedSectors);
+        Out("disk %d, track %d: more than %d sectors, the first %d listed\n", disk, track,
+            kMaxListedSectors, kMaxListedSectors);
     } else {
-        Out("disk %d, track %d: %d %s\n", disk, track, count,
-            Plural(count, "sector", "sectors"));
+        Out("disk %d, track %d: %d %s\n", disk, track, count, Plural(count, "sector", "sectors"));
     }
     const std::int32_t lastListed = more ? kMaxListedSectors : count - 1;
     for (std::int32_t i = 0; i < count; ++i) {
         const D88Image::RecordHeader& record = records[i];
-        Out("  %d: C %d H %d R %d N %d, ", i + 1, record.c, record.h, record.r,
-            record.n);
+        Out("  %d: C %d H %d R %d N %d, ", i + 1, record.c, record.h, record.r, record.n);
         std::int32_t first = 0;
         while (records[first].c != record.c || records[first].h != record.h ||
                records[first].r != record.r || records[first].n != record.n) {
@@ -831,7 +829,8 @@ int RunD88Info(int argc, char** argv)
     readError = false;
     int status = Report(argc, argv);
     if (readError) {
-        PrintUtf8(stderr, "d88info: %s: read error, the image could not be read in full\n", argv[1]);
+        PrintUtf8(stderr, "d88info: %s: read error, the image could not be read in full\n",
+                  argv[1]);
         status = 1;
     }
     // The report counts as written only once all of it has left the process.

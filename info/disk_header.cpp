@@ -36,7 +36,8 @@ HeaderJudgement JudgeDiskHeader(const std::uint8_t* header, std::uint64_t bytesI
     judgement.diskSize = DecodeLE32(header + kDiskSizeField);
     judgement.unknownMediaType = !IsD88MediaType(judgement.mediaType);
     judgement.oddWriteProtect = judgement.writeProtect != 0x00 && judgement.writeProtect != 0x10;
-    judgement.sizeBelowHeader = judgement.diskSize < static_cast<std::uint32_t>(D88Image::kDiskHeaderSize);
+    judgement.sizeBelowHeader =
+        judgement.diskSize < static_cast<std::uint32_t>(D88Image::kDiskHeaderSize);
     judgement.sizeBeyondFloppy = judgement.diskSize > kLargestDiskSize;
     judgement.noTrackInside = true;
     for (int t = 0; t < D88Image::kTrackCount; ++t) {
@@ -56,7 +57,8 @@ void DescribeImplausibility(const HeaderJudgement& judgement, char* text, std::s
     text[0] = '\0';
     const auto add = [&](const char* format, unsigned value) {
         if (length < room) {
-            const int written = std::snprintf(text + length, room - length, "%s", length > 0 ? "; " : "");
+            const int written =
+                std::snprintf(text + length, room - length, "%s", length > 0 ? "; " : "");
             length += written > 0 ? static_cast<std::size_t>(written) : 0;
         }
         if (length < room) {

@@ -16,12 +16,12 @@ struct HeaderJudgement {
     std::uint8_t mediaType;
     std::uint8_t writeProtect;
     std::uint32_t diskSize;
-    bool unknownMediaType;    // not 0x00, 0x10, 0x20, 0x30 or 0x40
-    bool oddWriteProtect;     // byte 0x1A neither 0x00 nor 0x10
-    bool sizeBelowHeader;     // the disk size is smaller than its own header
-    bool sizeBeyondFloppy;    // the disk size is more than any floppy disk holds
-    bool noTrackInside;       // no track-table entry points inside the disk
-    std::uint64_t pastEnd;    // bytes by which the disk size runs past the end of the file
+    bool unknownMediaType;  // not 0x00, 0x10, 0x20, 0x30 or 0x40
+    bool oddWriteProtect;   // byte 0x1A neither 0x00 nor 0x10
+    bool sizeBelowHeader;   // the disk size is smaller than its own header
+    bool sizeBeyondFloppy;  // the disk size is more than any floppy disk holds
+    bool noTrackInside;     // no track-table entry points inside the disk
+    std::uint64_t pastEnd;  // bytes by which the disk size runs past the end of the file
 
     bool Implausible() const
     {

@@ -73,7 +73,8 @@ TEST(Help, HelpAndVersionAloneOnTheCommandLine)
         EXPECT_NE(rest.find(files[0].name), std::string::npos) << rest;
         EXPECT_NE(rest.find(files[count - 1].name), std::string::npos) << rest;
     }
-    for (const char* piece : {"Exit status: 0", "iconv -f SHIFT_JIS -t UTF-8", "./-name", "man d88cut"}) {
+    for (const char* piece :
+         {"Exit status: 0", "iconv -f SHIFT_JIS -t UTF-8", "./-name", "man d88cut"}) {
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
     }
 
@@ -105,7 +106,7 @@ TEST(Help, ImagesNamedLikeOptionsAreStillRead)
         {{"./--help"}, &kRecognitionMessages[2]},
         {{"--help", "2"}, &kRecognitionMessages[2]},
         {{"-x"}, &kRecognitionMessages[3]},
-        {{"-h", "1"}, &kOpenFailedMessage},        // no file -h: as before
+        {{"-h", "1"}, &kOpenFailedMessage},  // no file -h: as before
         {{"--version", "1"}, &kOpenFailedMessage},
         {{"--helpx"}, &kOpenFailedMessage},
     };

@@ -20,10 +20,19 @@ using namespace testing_support;
 
 namespace {
 
-std::string Cut() { return EnvOr("D88CUT_BINARY", D88CUT_BINARY); }
-std::string Info() { return EnvOr("D88INFO_BINARY", D88INFO_BINARY); }
+std::string Cut()
+{
+    return EnvOr("D88CUT_BINARY", D88CUT_BINARY);
+}
+std::string Info()
+{
+    return EnvOr("D88INFO_BINARY", D88INFO_BINARY);
+}
 
-std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsString(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // Everything a run leaves: its status, both streams and the files in its directory.
 struct Outcome {
@@ -69,7 +78,8 @@ Outcome RunThroughPipe(const std::string& binary, const std::string& image,
     return Finish(RunProgram("/bin/sh", argv, dir), dir);
 }
 
-Outcome RunDirect(const std::string& binary, const std::vector<std::string>& args, const std::string& dir)
+Outcome RunDirect(const std::string& binary, const std::vector<std::string>& args,
+                  const std::string& dir)
 {
     const std::vector<std::string> words = Command(binary, args);
     std::vector<std::string> argv = {"env"};
@@ -80,7 +90,8 @@ Outcome RunDirect(const std::string& binary, const std::vector<std::string>& arg
 // `text` with every `from` replaced by `to`.
 std::string Renamed(std::string text, const std::string& from, const std::string& to)
 {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
     return text;
@@ -142,8 +153,8 @@ TEST(ImageFromPipe, FifoWithAWriterAndEndlessDevice)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ScratchDir fromFile;
     ScratchDir fromFifo;
-    std::vector<std::string> argv = {"sh", "-c", "cat \"$1\" > \"$2\" & shift 2; exec \"$@\"", "sh",
-                                     image, fifo};
+    std::vector<std::string> argv = {"sh", "-c",  "cat \"$1\" > \"$2\" & shift 2; exec \"$@\"",
+                                     "sh", image, fifo};
     for (const std::string& word : Command(Cut(), {fifo})) {
         argv.push_back(word);
     }
@@ -171,8 +182,8 @@ struct ImageRead {
 };
 
 // Runs the command under strace and lists its reads of `image`, in order.
-std::vector<ImageRead> TraceImageReads(const std::vector<std::string>& command, const std::string& image,
-                                       const std::string& dir)
+std::vector<ImageRead> TraceImageReads(const std::vector<std::string>& command,
+                                       const std::string& image, const std::string& dir)
 {
     const std::string log = dir + ".strace";
     std::vector<std::string> argv = StraceReadsOf(image, 0, log);
@@ -193,12 +204,14 @@ std::vector<ImageRead> TraceImageReads(const std::vector<std::string>& command, 
             continue;
         }
         const long long value = number(line, result + 2);
-        if (line.find("lseek(") != std::string::npos && line.find("SEEK_SET") != std::string::npos) {
+        if (line.find("lseek(") != std::string::npos &&
+            line.find("SEEK_SET") != std::string::npos) {
             position = static_cast<std::uint64_t>(value);
         } else if (line.find("read(") != std::string::npos) {
             const std::size_t close = line.rfind(')', result);
             const std::size_t comma = line.rfind(", ", close);
-            reads.push_back({reads.size() + 1, position, static_cast<std::uint64_t>(number(line, comma + 2))});
+            reads.push_back(
+                {reads.size() + 1, position, static_cast<std::uint64_t>(number(line, comma + 2))});
             position += value > 0 ? static_cast<std::uint64_t>(value) : 0;
         }
     }
@@ -251,7 +264,8 @@ TEST(FailedImageRead, IsReportedWhereverItFalls)
     }
     auto trackOffset = [&](std::size_t disk, int track) {
         const std::uint8_t* entry = disks[disk].data() + 32 + 4 * track;
-        return offsets[disk] + (entry[0] | entry[1] << 8 | entry[2] << 16 | std::uint64_t{entry[3]} << 24);
+        return offsets[disk] +
+               (entry[0] | entry[1] << 8 | entry[2] << 16 | std::uint64_t{entry[3]} << 24);
     };
     ScratchDir home;
     const std::string image = home / "image.d88";
@@ -284,7 +298,8 @@ TEST(FailedImageRead, IsReportedWhereverItFalls)
     withoutMusdrv.status = 1;
     withoutMusdrv.out.erase(withoutMusdrv.out.find("cutting ... MUSDRV\n"), 19);
     withoutMusdrv.files.erase("MUSDRV");
-    withoutMusdrv.err.insert(withoutMusdrv.err.find('\n') + 1, Said(kRunReadFailedMessage, "MUSDRV"));
+    withoutMusdrv.err.insert(withoutMusdrv.err.find('\n') + 1,
+                             Said(kRunReadFailedMessage, "MUSDRV"));
     Outcome forcedMap = cutOf(0, 0, "4");
     forcedMap.err = Said(kProbeReadFailedMessage, "0") + forcedMap.err;
     forcedMap.status = 1;
@@ -299,11 +314,20 @@ TEST(FailedImageRead, IsReportedWhereverItFalls)
         Outcome expected;
     };
     const Case cases[] = {
-        {"the directory, at the third disk's header", {image}, 0, offsets[2],
+        {"the directory, at the third disk's header",
+         {image},
+         0,
+         offsets[2],
          join(cutOf(0, 1, ""), Said(kImageReadFailedMessage, ""), none)},
-        {"the second disk's header", {image}, 6, offsets[1],
+        {"the second disk's header",
+         {image},
+         6,
+         offsets[1],
          join(cutOf(0, 0, ""), Said(kDiskReadFailedMessage, "1"), cutOf(2, 5, ""))},
-        {"the second disk's second probe", {image}, 6, trackOffset(1, 19),
+        {"the second disk's second probe",
+         {image},
+         6,
+         trackOffset(1, 19),
          join(cutOf(0, 0, ""), Said(kProbeReadFailedMessage, "1"), cutOf(2, 5, ""))},
         {"the run of MUSDRV", {image}, 6, trackOffset(0, 66), withoutMusdrv},
         {"a probe under a forced kind", {image, "4"}, 6, trackOffset(0, 19), forcedMap},

@@ -31,10 +31,19 @@ std::string Binary(const char* variable, const char* built)
     return binary != nullptr && *binary != '\0' ? binary : built;
 }
 
-std::string InfoBinary() { return Binary("D88INFO_BINARY", D88INFO_BINARY); }
-std::string CutBinary() { return Binary("D88CUT_BINARY", D88CUT_BINARY); }
+std::string InfoBinary()
+{
+    return Binary("D88INFO_BINARY", D88INFO_BINARY);
+}
+std::string CutBinary()
+{
+    return Binary("D88CUT_BINARY", D88CUT_BINARY);
+}
 
-std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // The lines of `text` that start with any of `prefixes`, in order.
 std::string LinesStartingWith(const std::string& text, const std::vector<std::string>& prefixes)
@@ -84,7 +93,10 @@ Disk WithMap(Disk disk, std::uint8_t mapNumber)
     return disk;
 }
 
-Disk Blank() { return d88gen::MakeBlankDisk("BLANK", "blank"); }
+Disk Blank()
+{
+    return d88gen::MakeBlankDisk("BLANK", "blank");
+}
 
 const char kProbe1[] = "  probe 1, opening disk, track 0 (C 0 H 0 R 1 N 1): ";
 const char kProbe2[] = "  probe 2, character disk, track 19 (C 9 H 1 R 1 N 1): ";
@@ -93,8 +105,8 @@ const char kProbe3[] = "  probe 3, map disk, track 1 (C 0 H 1 R 3 N 1): ";
 std::string Probes(const std::string& one, const std::string& two, const std::string& three,
                    const std::string& verdict)
 {
-    return kProbe1 + one + "\n" + kProbe2 + two + "\n" + kProbe3 + three + "\n  d88cut: " +
-           verdict + "\n";
+    return kProbe1 + one + "\n" + kProbe2 + two + "\n" + kProbe3 + three +
+           "\n  d88cut: " + verdict + "\n";
 }
 
 // One disk each: how recognition goes on it, probe by probe, and what d88cut then does.
@@ -111,8 +123,8 @@ const std::vector<RecognitionCase>& RecognitionCases()
          Probes("signature found", "not read", "not read",
                 "extracts it as opening disk (DiskNo. 1)")},
         {"character disk Real", [] { return d88gen::MakeGameDisk(2); },
-         Probes("signature absent", "signature found, kind byte 0: character disk (Real)", "not read",
-                "extracts it as character disk (Real) (DiskNo. 2)")},
+         Probes("signature absent", "signature found, kind byte 0: character disk (Real)",
+                "not read", "extracts it as character disk (Real) (DiskNo. 2)")},
         {"character disk Fantasy", [] { return d88gen::MakeGameDisk(3); },
          Probes("signature absent", "signature found, kind byte 1: character disk (Fantasy)",
                 "not read", "extracts it as character disk (Fantasy) (DiskNo. 3)")},
@@ -150,8 +162,8 @@ const std::vector<RecognitionCase>& RecognitionCases()
         {"opening signature one byte late",
          [] {
              Disk disk = Blank();
-             std::memcpy(d88gen::FindSector(disk, 0, 1)->data.data() + 141,
-                         "S E T [ V 2 ] M O D E", 21);
+             std::memcpy(d88gen::FindSector(disk, 0, 1)->data.data() + 141, "S E T [ V 2 ] M O D E",
+                         21);
              return disk;
          },
          Probes("signature absent", "signature absent", "signature absent",
@@ -223,7 +235,6 @@ std::vector<int> PromisedKinds(const std::string& out)
     return kinds;
 }
 
-
 // The lines of the plan's files that follow d88info's "extracts it" verdicts.
 std::string PlanLines(const std::string& out)
 {
@@ -233,7 +244,8 @@ std::string PlanLines(const std::string& out)
     for (std::string line; std::getline(in, line);) {
         if (line.compare(0, 25, "  d88cut: extracts it as ") == 0) {
             inPlan = true;
-        } else if (inPlan && (line.compare(0, 7, "  file ") == 0 || line.compare(0, 4, "    ") == 0)) {
+        } else if (inPlan &&
+                   (line.compare(0, 7, "  file ") == 0 || line.compare(0, 4, "    ") == 0)) {
             kept += line + "\n";
         } else {
             inPlan = false;
@@ -264,7 +276,7 @@ Promise PromiseOf(const std::string& out)
 {
     Promise promise;
     std::istringstream in(out);
-    std::string name;        // the file whose lines are being read; empty when not written
+    std::string name;  // the file whose lines are being read; empty when not written
     bool errorMarked = false;
     const auto endFile = [&] {
         if (!name.empty() && errorMarked) {
@@ -586,9 +598,9 @@ TEST(InfoEndToEnd, SummarisesTracksWithTheirExceptions)
     Disk disk = d88gen::MakeGameDisk(4);
     disk.tracks.erase(5);
     disk.tracks.erase(79);
-    d88gen::FindSector(disk, 0, 7)->n = 2;              // one size code apart: mixed sizes
-    d88gen::FindSector(disk, 2, 7)->data.resize(100);   // the summary goes by the IDs alone
-    for (int track : {10, 11, 13}) {                     // 8 sectors of 512 bytes
+    d88gen::FindSector(disk, 0, 7)->n = 2;             // one size code apart: mixed sizes
+    d88gen::FindSector(disk, 2, 7)->data.resize(100);  // the summary goes by the IDs alone
+    for (int track : {10, 11, 13}) {                   // 8 sectors of 512 bytes
         disk.tracks[track].clear();
         for (int r = 1; r <= 8; ++r) {
             disk.tracks[track].push_back(d88gen::MakeSector(track / 2, track % 2, r, 2));
@@ -600,16 +612,16 @@ TEST(InfoEndToEnd, SummarisesTracksWithTheirExceptions)
     InfoRun info({disk});
     EXPECT_EQ(info.run.status, 0);
     const std::string out = Text(info.run.out);
-    EXPECT_EQ(LinesStartingWith(out.substr(0, out.find("  records:")),
-                                {"  tracks", "  sectors", "    "}),
-              "  tracks: 80 stored (0-4, 6-78, 100-101)\n"
-              "  sectors: 73 tracks x 16 sectors of 256 bytes, except:\n"
-              "    track 0: 16 sectors of mixed sizes\n"
-              "    tracks 10-11: 8 sectors of 512 bytes\n"
-              "    track 12: 15 sectors of 256 bytes\n"
-              "    track 13: 8 sectors of 512 bytes\n"
-              "    track 100: 1 sector of 128 bytes\n"
-              "    track 101: 1 sector of size code 24\n");
+    EXPECT_EQ(
+        LinesStartingWith(out.substr(0, out.find("  records:")), {"  tracks", "  sectors", "    "}),
+        "  tracks: 80 stored (0-4, 6-78, 100-101)\n"
+        "  sectors: 73 tracks x 16 sectors of 256 bytes, except:\n"
+        "    track 0: 16 sectors of mixed sizes\n"
+        "    tracks 10-11: 8 sectors of 512 bytes\n"
+        "    track 12: 15 sectors of 256 bytes\n"
+        "    track 13: 8 sectors of 512 bytes\n"
+        "    track 100: 1 sector of 128 bytes\n"
+        "    track 101: 1 sector of size code 24\n");
 }
 
 TEST(InfoEndToEnd, ListsATracksRecords)
@@ -648,9 +660,9 @@ TEST(InfoEndToEnd, ListsATracksRecords)
 TEST(InfoEndToEnd, NamesEveryRecordStatus)
 {
     const std::vector<std::pair<std::uint8_t, std::string>> statuses = {
-        {0x00, "normal"},          {0x10, "deleted data"},    {0xA0, "ID CRC error"},
-        {0xB0, "data CRC error"},  {0xE0, "no address mark"}, {0xF0, "no data mark"},
-        {0x20, "unknown"},         {0xFF, "unknown"},
+        {0x00, "normal"},         {0x10, "deleted data"},    {0xA0, "ID CRC error"},
+        {0xB0, "data CRC error"}, {0xE0, "no address mark"}, {0xF0, "no data mark"},
+        {0x20, "unknown"},        {0xFF, "unknown"},
     };
     Disk disk;
     std::string expected;
@@ -702,9 +714,10 @@ TEST(InfoEndToEnd, ListsAtMost256RecordsOfATrack)
     const std::string out = Text(list.run.out);
     EXPECT_EQ(out.substr(0, out.find('\n') + 1),
               "disk 0, track 0: more than 256 sectors, the first 256 listed\n");
-    EXPECT_EQ(out.substr(out.rfind("  256:")),
-              "  256: C 0 H 0 R 255 N 0, 1 byte\n"
-              "    density 0x00 (double density), deleted mark 0x00 (none), status 0x00 (normal)\n");
+    EXPECT_EQ(
+        out.substr(out.rfind("  256:")),
+        "  256: C 0 H 0 R 255 N 0, 1 byte\n"
+        "    density 0x00 (double density), deleted mark 0x00 (none), status 0x00 (normal)\n");
 
     InfoRun summary({disk});
     EXPECT_EQ(LinesStartingWith(Text(summary.run.out), {"  sectors"}),
@@ -718,23 +731,49 @@ TEST(InfoEndToEnd, DecodesShiftJisNamesBesideTheirBytes)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"\x83" "f\x83" "B\x83X\x83N1", "\"\\x83f\\x83" "B\\x83X\\x83N1\" (ディスク1)"},
+        {"\x83"
+         "f\x83"
+         "B\x83X\x83N1",
+         "\"\\x83f\\x83"
+         "B\\x83X\\x83N1\" (ディスク1)"},
         // The second byte of 表 is a backslash: the decoding goes by the bytes.
         {"\x95\\", "\"\\x95\\\\\" (表)"},
         {"\xB1\xB2 DISK", "\"\\xB1\\xB2 DISK\" (ｱｲ DISK)"},
-        {"\x83" "f\x83" "B\x83X\x83N\x83" "f\x83" "B\x83X\x83N",
-         "\"\\x83" "f\\x83" "B\\x83X\\x83N\\x83" "f\\x83" "B\\x83X\\x83N\" (ディスクディスク)"},
+        {"\x83"
+         "f\x83"
+         "B\x83X\x83N\x83"
+         "f\x83"
+         "B\x83X\x83N",
+         "\"\\x83"
+         "f\\x83"
+         "B\\x83X\\x83N\\x83"
+         "f\\x83"
+         "B\\x83X\\x83N\" (ディスクディスク)"},
         // Plain ASCII gains nothing.
         {"GAME DISK A", "\"GAME DISK A\""},
         // Bytes that are no Shift_JIS text: escaped only.
-        {"ABC\x83", "\"ABC\\x83\""},                          // a lead byte with no second byte
-        {"\x80" "A", "\"\\x80A\""},
+        {"ABC\x83", "\"ABC\\x83\""},  // a lead byte with no second byte
+        {"\x80"
+         "A",
+         "\"\\x80A\""},
         {"\xFF\xFE", "\"\\xFF\\xFE\""},
-        {"\x83" "f\x83", "\"\\x83" "f\\x83\""},
+        {"\x83"
+         "f\x83",
+         "\"\\x83"
+         "f\\x83\""},
         // Control bytes never reach the report as text.
-        {"\x83" "f\x01", "\"\\x83" "f\\x01\""},
-        {"\x83" "f\x7F", "\"\\x83" "f\\x7F\""},
-        {"\x83" "f\n", "\"\\x83" "f\\x0A\""},
+        {"\x83"
+         "f\x01",
+         "\"\\x83"
+         "f\\x01\""},
+        {"\x83"
+         "f\x7F",
+         "\"\\x83"
+         "f\\x7F\""},
+        {"\x83"
+         "f\n",
+         "\"\\x83"
+         "f\\x0A\""},
     };
     // A statically linked glibc has no converter modules to load (the armhf and s390x
     // builds under qemu): there every name is shown escaped only, as one that does not
@@ -762,11 +801,11 @@ TEST(InfoEndToEnd, CountsErrorMarkedAndDeletedRecords)
     d88gen::FindSector(disk, 0, 1)->status = D88Image::kStatusIdCrcError;
     d88gen::FindSector(disk, 9, 16)->status = D88Image::kStatusNoAddressMark;
     d88gen::FindSector(disk, 79, 3)->status = D88Image::kStatusNoDataMark;
-    d88gen::FindSector(disk, 40, 4)->status = D88Image::kStatusDeletedData;    // the status says so
-    d88gen::FindSector(disk, 41, 4)->deletedMark = 0x10;             // the mark says so
-    d88gen::FindSector(disk, 42, 4)->deletedMark = 0x10;             // both say so: one record
+    d88gen::FindSector(disk, 40, 4)->status = D88Image::kStatusDeletedData;  // the status says so
+    d88gen::FindSector(disk, 41, 4)->deletedMark = 0x10;                     // the mark says so
+    d88gen::FindSector(disk, 42, 4)->deletedMark = 0x10;  // both say so: one record
     d88gen::FindSector(disk, 42, 4)->status = D88Image::kStatusDeletedData;
-    d88gen::FindSector(disk, 43, 4)->status = 0x20;                  // neither an error nor deleted
+    d88gen::FindSector(disk, 43, 4)->status = 0x20;  // neither an error nor deleted
     Disk one;
     one.tracks[0] = {d88gen::MakeSector(0, 0, 1, 1)};
     one.tracks[0][0].status = D88Image::kStatusDataCrcError;
@@ -817,8 +856,7 @@ TEST(InfoEndToEnd, HelpAndVersion)
         // Anywhere else they are what they always were: an image's name, or too many.
         {{"d88info", "--help", "0"}, 1, "", usage},
         {{"d88info", "--version", "0", "0"}, 1, "", "d88info: cannot open --version\n"},
-        {{"d88info", "--help", "0", "0"}, 0,
-         "disk 0, track 0: 1 sector\n", ""},
+        {{"d88info", "--help", "0", "0"}, 0, "disk 0, track 0: 1 sector\n", ""},
         {{"d88info", "./--help"}, 0, "./--help: 1 disk\n", ""},
         {{"d88info", "-h.d88"}, 0, "-h.d88: 1 disk\n", ""},
         {{"d88info", "-H"}, 1, "", "d88info: cannot open -H\n"},
@@ -856,8 +894,7 @@ TEST(InfoEndToEnd, ErrorsGoToStandardErrorWithStatus1)
         {{"d88info", "image.d88", "", "0"}, "d88info: image.d88 has no disk \n"},
         {{"d88info", "image.d88", "1", "80"}, "d88info: disk 1 has no track 80\n"},
         {{"d88info", "image.d88", "1", "164"}, "d88info: disk 1 has no track 164\n"},
-        {{"d88info", "image.d88", "1", "4294967296"},
-         "d88info: disk 1 has no track 4294967296\n"},
+        {{"d88info", "image.d88", "1", "4294967296"}, "d88info: disk 1 has no track 4294967296\n"},
         {{"d88info", "image.d88", "1", " 1"}, "d88info: disk 1 has no track  1\n"},
         // Track 2 of disk 0 is there, but its records carry a sector count of 0.
         {{"d88info", "image.d88", "0", "2"}, "d88info: disk 0 has no track 2\n"},
@@ -900,8 +937,9 @@ Bytes ReadmeText()
 {
     std::string text = "# d88cut\n\n";
     while (text.size() < 20000) {
-        text += "Try it on the bundled sample image (builds only the tool and the sample, then cuts\n"
-                "all 31 files of the six sample disks into `out/`):\n\n";
+        text +=
+            "Try it on the bundled sample image (builds only the tool and the sample, then cuts\n"
+            "all 31 files of the six sample disks into `out/`):\n\n";
     }
     return ToBytes(text);
 }
@@ -909,9 +947,10 @@ Bytes ReadmeText()
 // A picture file: the PNG signature, its first chunk and binary data behind.
 Bytes PngBlob()
 {
-    Bytes png = ToBytes(std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0"
-                                    "\x5C\x72\xA8\x66",
-                                    33));
+    Bytes png =
+        ToBytes(std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0"
+                            "\x5C\x72\xA8\x66",
+                            33));
     for (int i = 0; png.size() < 3000; ++i) {
         png.push_back(static_cast<std::uint8_t>(i * 37 + 11));
     }
@@ -945,9 +984,11 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
          "d88info: picture.png: not a D88 image (disk size 2826066944 is more than any floppy disk "
          "holds)\n"},
         {"empty", Bytes(), 1, "",
-         "d88info: empty: not a D88 image (0 bytes, shorter than the 688 bytes of a disk header)\n"},
+         "d88info: empty: not a D88 image (0 bytes, shorter than the 688 bytes of a disk "
+         "header)\n"},
         {"one-byte", Bytes(1, 0), 1, "",
-         "d88info: one-byte: not a D88 image (1 byte, shorter than the 688 bytes of a disk header)\n"},
+         "d88info: one-byte: not a D88 image (1 byte, shorter than the 688 bytes of a disk "
+         "header)\n"},
         {"687-bytes", Bytes(game.begin(), game.begin() + 687), 1, "",
          "d88info: 687-bytes: not a D88 image (687 bytes, shorter than the 688 bytes of a disk "
          "header)\n"},
@@ -985,14 +1026,17 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
              " bytes past the end of the file\n",
          ""},
         // Every media type and write-protect byte that D88 writers store.
-        {"sound", [&] {
+        {"sound",
+         [&] {
              Bytes image;
              for (std::uint8_t media : {0x00, 0x10, 0x20, 0x30, 0x40}) {
-                 const Bytes disk = WithByte(WithByte(blank, 0x1B, media), 0x1A, media == 0x10 ? 0x10 : 0);
+                 const Bytes disk =
+                     WithByte(WithByte(blank, 0x1B, media), 0x1A, media == 0x10 ? 0x10 : 0);
                  image.insert(image.end(), disk.begin(), disk.end());
              }
              return image;
-         }(), 0, "", ""},
+         }(),
+         0, "", ""},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -1014,7 +1058,8 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
 TEST(InfoEndToEnd, AReportThatCannotBeWrittenIsAFailure)
 {
     ScratchDir dir;
-    ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", d88gen::BuildImage({d88gen::MakeGameDisk(1)})));
+    ASSERT_TRUE(
+        d88gen::WriteBytes(dir / "image.d88", d88gen::BuildImage({d88gen::MakeGameDisk(1)})));
     const std::vector<std::vector<std::string>> forms = {
         {"--help"}, {"--version"}, {"image.d88"}, {"image.d88", "0", "0"}};
     const std::vector<std::pair<std::string, std::string>> outputs = {
@@ -1060,7 +1105,8 @@ TEST(InfoEndToEnd, AFailedReadOfTheImageIsAFailure)
     ScratchDir dir;
     const std::string image = dir / "image.d88";
     ASSERT_TRUE(d88gen::WriteBytes(image, d88gen::BuildImage({d88gen::MakeGameDisk(1)})));
-    const std::string error = "d88info: " + image + ": read error, the image could not be read in full\n";
+    const std::string error =
+        "d88info: " + image + ": read error, the image could not be read in full\n";
     for (const std::vector<std::string>& form :
          std::vector<std::vector<std::string>>{{image}, {image, "0", "0"}}) {
         const auto traced = [&](std::size_t when, const std::string& log) {
@@ -1080,7 +1126,8 @@ TEST(InfoEndToEnd, AFailedReadOfTheImageIsAFailure)
         ASSERT_GE(count, 2);
         for (int when = 2; when <= count + 1; ++when) {
             const RunResult run = traced(static_cast<std::size_t>(when), "/dev/null");
-            const std::string what = std::to_string(form.size()) + " words, read " + std::to_string(when);
+            const std::string what =
+                std::to_string(form.size()) + " words, read " + std::to_string(when);
             EXPECT_EQ(run.status, when <= count ? 1 : 0) << what;
             const std::string err = Text(run.err);
             if (when > count) {

@@ -63,8 +63,8 @@ void AddSpanningDisk(Image& image, std::uint64_t at, std::uint32_t size)
 
 // Game disk `kind` with its header at `at` and its tracks from `tracksAt` on, where its
 // track table points; its disk size is `size` where given, its real size otherwise.
-void AddGameDisk(Image& image, int kind, std::uint64_t at, std::optional<std::uint64_t> tracksAt = {},
-                 std::optional<std::uint32_t> size = {})
+void AddGameDisk(Image& image, int kind, std::uint64_t at,
+                 std::optional<std::uint64_t> tracksAt = {}, std::optional<std::uint32_t> size = {})
 {
     Disk disk = d88gen::MakeGameDisk(kind);
     const std::uint64_t body = tracksAt.value_or(at + d88gen::kDiskHeaderSize);
@@ -98,12 +98,14 @@ std::string WriteSparse(const std::string& path, const Image& image)
         return "the file system holds no file of " + std::to_string(end) + " bytes";
     }
     for (const Piece& piece : image.pieces) {
-        const ssize_t written = pwrite(fd, piece.bytes.data(), piece.bytes.size(), static_cast<off_t>(piece.at));
+        const ssize_t written =
+            pwrite(fd, piece.bytes.data(), piece.bytes.size(), static_cast<off_t>(piece.at));
         EXPECT_EQ(written, static_cast<ssize_t>(piece.bytes.size())) << "at " << piece.at;
     }
     close(fd);
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_blocks) * 512 > (64u << 20)) {
+    if (stat(path.c_str(), &st) != 0 ||
+        static_cast<std::uint64_t>(st.st_blocks) * 512 > (64u << 20)) {
         return "the file system holds no sparse files";
     }
     return "";
@@ -158,7 +160,9 @@ void ExpectDisks(const Image& image, const std::string& path)
         for (const auto& [track, records] : disk.tracks) {
             for (const d88gen::SectorRecord& record : records) {
                 std::uint8_t data[256];
-                ASSERT_EQ(reader.ReadSector(track, record.c, record.h, record.r, record.n, data, sizeof data), 256)
+                ASSERT_EQ(reader.ReadSector(track, record.c, record.h, record.r, record.n, data,
+                                            sizeof data),
+                          256)
                     << "track " << track << " R " << int(record.r);
                 EXPECT_TRUE(std::equal(data, data + sizeof data, record.data.begin()))
                     << "track " << track << " R " << int(record.r);
@@ -207,12 +211,14 @@ void ExpectCut(const Image& image, const std::string& path)
                 r = r == 16 ? 1 : r + 1;
                 track += r == 1 ? 1 : 0;
             }
-            files[file.name] = Bytes(run.begin() + file.offset, run.begin() + file.offset + file.size);
+            files[file.name] =
+                Bytes(run.begin() + file.offset, run.begin() + file.offset + file.size);
         }
     }
 
     ScratchDir dir;  // apart from the image, whose bytes ListFiles would read
-    const RunResult run = RunTool(EnvOr("D88CUT_BINARY", D88CUT_BINARY), "d88cut", {path}, dir.path());
+    const RunResult run =
+        RunTool(EnvOr("D88CUT_BINARY", D88CUT_BINARY), "d88cut", {path}, dir.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, Text(out));
     EXPECT_EQ(run.err, Text(err));

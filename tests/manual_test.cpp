@@ -3,7 +3,6 @@
 // and every message that the tool writes stands in it as a UTF-8 terminal shows it.
 #include <gtest/gtest.h>
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,7 +49,8 @@ TEST(ManualPage, GroffReadsItWithoutAWarning)
         GTEST_SKIP() << "groff is not installed";
     }
     for (const char* device : {"ps", "utf8", "ascii"}) {
-        const CommandOutput run = RunCommand("groff -man -ww -z -T" + std::string(device) + " " + kPage);
+        const CommandOutput run =
+            RunCommand("groff -man -ww -z -T" + std::string(device) + " " + kPage);
         EXPECT_EQ(run.status, 0) << device;
         EXPECT_EQ(run.text, "") << device;
     }
@@ -71,7 +71,8 @@ TEST(ManualPage, QuotesEveryMessageOfTheTool)
     }
     for (const std::string& message : messages) {
         // The page names the file or program where the message has "%s".
-        const std::string text = testing_support::FromShiftJis(message.substr(0, message.size() - 1));
+        const std::string text =
+            testing_support::FromShiftJis(message.substr(0, message.size() - 1));
         std::size_t start = 0;
         while (start <= text.size()) {
             std::size_t end = text.find("%s", start);

@@ -4,7 +4,6 @@
 // platform's Shift_JIS decoder.
 #include <gtest/gtest.h>
 
-
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -56,20 +55,20 @@ TEST(Console, EncodingByDestinationAndLocale)
     const Case cases[] = {
         {true, nullptr, nullptr, "ja_JP.UTF-8", utf8},
         {false, nullptr, nullptr, "ja_JP.UTF-8", sjis},
-        {true, "", "", "C.utf8", utf8},                    // empty values are skipped
-        {true, "C", nullptr, "en_US.UTF-8", sjis},         // the first set one decides
-        {true, nullptr, "en_GB.UTF-8@euro", "C", utf8},    // a modifier after the set
+        {true, "", "", "C.utf8", utf8},                  // empty values are skipped
+        {true, "C", nullptr, "en_US.UTF-8", sjis},       // the first set one decides
+        {true, nullptr, "en_GB.UTF-8@euro", "C", utf8},  // a modifier after the set
         {true, nullptr, nullptr, "de_DE.Utf-8", utf8},
         {true, nullptr, nullptr, "de_DE.UTF-16", sjis},
         {true, nullptr, nullptr, "de_DE.utf8x", sjis},
-        {true, nullptr, nullptr, "UTF-8", sjis},           // no dot: no character set
+        {true, nullptr, nullptr, "UTF-8", sjis},  // no dot: no character set
         {true, nullptr, nullptr, "ja_JP.", sjis},
         {true, nullptr, nullptr, nullptr, sjis},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ChooseTextEncoding(c.terminal, c.lcAll, c.lcCtype, c.lang), c.expected)
-            << c.terminal << " " << (c.lcAll ? c.lcAll : "-") << " " << (c.lcCtype ? c.lcCtype : "-")
-            << " " << (c.lang ? c.lang : "-");
+            << c.terminal << " " << (c.lcAll ? c.lcAll : "-") << " "
+            << (c.lcCtype ? c.lcCtype : "-") << " " << (c.lang ? c.lang : "-");
     }
     EXPECT_EQ(ChooseWindowsTextEncoding(true), TextEncoding::WindowsConsole);
     EXPECT_EQ(ChooseWindowsTextEncoding(false), TextEncoding::ShiftJis);
@@ -84,11 +83,13 @@ TEST(Console, Utf16ToUtf8)
     };
     const Case cases[] = {
         {{L'a', L'/', L'b'}, "a/b"},
-        {{0xDC, 0x6E}, "\xC3\x9Cn"},                                       // Ün
-        {{0x30C7, 0x2460}, "\xE3\x83\x87\xE2\x91\xA0"},                    // デ①
-        {{0xD83C, 0xDFAE, L'.'}, "\xF0\x9F\x8E\xAE."},                     // U+1F3AE
-        {{L'x', 0xD83C}, "x\xED\xA0\xBC"},                                 // a lone high surrogate
-        {{0xDFAE, L'x'}, "\xED\xBE\xAE" "x"},                              // a lone low one
+        {{0xDC, 0x6E}, "\xC3\x9Cn"},                     // Ün
+        {{0x30C7, 0x2460}, "\xE3\x83\x87\xE2\x91\xA0"},  // デ①
+        {{0xD83C, 0xDFAE, L'.'}, "\xF0\x9F\x8E\xAE."},   // U+1F3AE
+        {{L'x', 0xD83C}, "x\xED\xA0\xBC"},               // a lone high surrogate
+        {{0xDFAE, L'x'},
+         "\xED\xBE\xAE"
+         "x"},  // a lone low one
         {{0xD83C, 0xD83C, 0xDFAE}, "\xED\xA0\xBC\xF0\x9F\x8E\xAE"},
         {{}, ""},
     };
@@ -97,7 +98,8 @@ TEST(Console, Utf16ToUtf8)
         text.push_back(0);
         char out[32];
         std::memset(out, 'z', sizeof out);
-        EXPECT_EQ(Utf16ToUtf8(text.data(), out, sizeof out), static_cast<std::ptrdiff_t>(c.expected.size()));
+        EXPECT_EQ(Utf16ToUtf8(text.data(), out, sizeof out),
+                  static_cast<std::ptrdiff_t>(c.expected.size()));
         EXPECT_EQ(std::string(out), c.expected);
         // Exactly enough room, and one byte less.
         EXPECT_EQ(Utf16ToUtf8(text.data(), out, c.expected.size() + 1),
@@ -129,11 +131,12 @@ TEST(Console, ShiftJisToUtf8)
         std::string text;
     };
     const Case cases[] = {
-        {"\x83\x66\x83\x42\x83\x58\x83\x4E", true, "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF"},  // ディスク
-        {"MAP\xB1", true, "MAP\xEF\xBD\xB1"},  // a half-width katakana
+        {"\x83\x66\x83\x42\x83\x58\x83\x4E", true,
+         "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF"},  // ディスク
+        {"MAP\xB1", true, "MAP\xEF\xBD\xB1"},                  // a half-width katakana
         {"DISK", true, "DISK"},
-        {"A\x83", false, ""},      // a double-byte character cut short
-        {"\x83\x20", false, ""},   // a lead byte before a byte that cannot follow it
+        {"A\x83", false, ""},     // a double-byte character cut short
+        {"\x83\x20", false, ""},  // a lead byte before a byte that cannot follow it
         {std::string(kMaxShiftJisBytes, 'A'), true, std::string(kMaxShiftJisBytes, 'A')},
         {std::string(kMaxShiftJisBytes + 1, 'A'), false, ""},  // longer than any it takes
     };

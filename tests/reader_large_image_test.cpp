@@ -79,7 +79,8 @@ std::vector<Placed> Place(const std::vector<Disk>& disks)
 std::size_t Delivered(const std::vector<Placed>& all, const Placed& p, std::size_t fileSize)
 {
     for (const Placed& q : all) {
-        if (q.disk == p.disk && q.track == p.track && q.headerAt <= p.headerAt && q.headerAt + 16 > fileSize) {
+        if (q.disk == p.disk && q.track == p.track && q.headerAt <= p.headerAt &&
+            q.headerAt + 16 > fileSize) {
             return 0;
         }
     }
@@ -119,7 +120,8 @@ void CheckEverySector(D88Image& image, const std::vector<Placed>& all, std::size
         if (p->track != track) {
             track = p->track;
             std::uint8_t ids[4 * 20];
-            EXPECT_EQ(image.ReadSectorIds(track, ids, sizeof ids), 4 * WholeHeaders(all, disk, track, fileSize))
+            EXPECT_EQ(image.ReadSectorIds(track, ids, sizeof ids),
+                      4 * WholeHeaders(all, disk, track, fileSize))
                 << "disk " << disk << " track " << track << ", file of " << fileSize << " bytes";
         }
         const SectorRecord& record = *p->record;
@@ -127,8 +129,9 @@ void CheckEverySector(D88Image& image, const std::vector<Placed>& all, std::size
                                           << int(record.r) << ", file of " << fileSize << " bytes");
         std::vector<std::uint8_t> data(65536, 0xEE);
         const std::size_t expected = Delivered(all, *p, fileSize);
-        ASSERT_EQ(image.ReadSector(track, record.c, record.h, record.r, record.n, data.data(), 65535),
-                  static_cast<std::int32_t>(expected));
+        ASSERT_EQ(
+            image.ReadSector(track, record.c, record.h, record.r, record.n, data.data(), 65535),
+            static_cast<std::int32_t>(expected));
         EXPECT_TRUE(std::equal(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(expected),
                                record.data.begin()));
         EXPECT_EQ(data[expected], 0xEE);  // nothing written behind what was delivered
@@ -195,7 +198,8 @@ TEST(LargeImage, CutOffAnywhere)
     for (std::size_t size : sizes) {
         ScratchDir dir;
         const std::string path = dir / "image.d88";
-        ASSERT_TRUE(d88gen::WriteBytes(path, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size))));
+        ASSERT_TRUE(d88gen::WriteBytes(
+            path, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size))));
         D88Image image;
         ASSERT_TRUE(image.Open(path.c_str()));
         std::vector<Placed> onImage;

@@ -32,7 +32,8 @@ std::vector<SectorRecord> FullTrack(int track)
 {
     std::vector<SectorRecord> records;
     for (int r = 1; r <= 16; ++r) {
-        records.push_back(MakeSector(track / 2, track % 2, r, 1, static_cast<std::uint8_t>(track * 16 + r)));
+        records.push_back(
+            MakeSector(track / 2, track % 2, r, 1, static_cast<std::uint8_t>(track * 16 + r)));
     }
     return records;
 }
@@ -109,7 +110,9 @@ TEST(Directory, DisksFollowTheirSizes)
     const Case cases[] = {
         {"three disks", Concat({a, b, c}), {"A", "B", "C"}},
         {"100 bytes behind the last disk", Concat({a, b, c, Bytes(100, 0xEE)}), {"A", "B", "C"}},
-        {"688 more bytes, a fourth header", Concat({a, b, c, DiskOfSize(688, "D")}), {"A", "B", "C", "D"}},
+        {"688 more bytes, a fourth header",
+         Concat({a, b, c, DiskOfSize(688, "D")}),
+         {"A", "B", "C", "D"}},
         {"empty file", {}, {}},
         {"687 bytes", Bytes(687, 0), {}},
         {"first disk size 0", DiskOfSize(0, "ZERO"), std::vector<std::string>(64, "ZERO")},
@@ -241,18 +244,18 @@ TEST(SelectDisk, HeaderCutShortAfterOpenIsNotTaken)
 TEST(ReadSector, FindsTheSectorByTrackAndId)
 {
     std::vector<SectorRecord> track3 = FullTrack(3);
-    track3[4].data.assign(128, 0x77);                 // R 5: 128 bytes
-    track3[5].data.assign(512, 0x66);                 // R 6: 512 bytes
-    track3[6].data.clear();                           // R 7: no data
-    track3.push_back(MakeSector(1, 1, 1, 1, 0x99));   // a second R 1, after the first
+    track3[4].data.assign(128, 0x77);                // R 5: 128 bytes
+    track3[5].data.assign(512, 0x66);                // R 6: 512 bytes
+    track3[6].data.clear();                          // R 7: no data
+    track3.push_back(MakeSector(1, 1, 1, 1, 0x99));  // a second R 1, after the first
     for (SectorRecord& record : track3) {
         record.sectorCount = 17;
     }
     Disk disk = OneTrack(3, track3);
     disk.tracks[4] = {MakeSector(2, 0, 1, 1, 0x44)};
-    disk.tracks[4][0].sectorCount = 0;                // a track whose first record counts 0
+    disk.tracks[4][0].sectorCount = 0;  // a track whose first record counts 0
     disk.tracks[6] = FullTrack(6);
-    disk.trackOffsets[6] = 0xFFFFFF;                  // beyond the disk
+    disk.trackOffsets[6] = 0xFFFFFF;  // beyond the disk
     OpenImage open({disk});
     ASSERT_TRUE(open.image.SelectDisk(0));
 
@@ -359,7 +362,7 @@ TEST(ReadSectors, StepsThroughTheSectorRange)
     for (int track = 0; track < 8; ++track) {
         disk.tracks[track] = FullTrack(track);
     }
-    disk.tracks[0][2].data.resize(64);                // track 0, R 3: 64 bytes
+    disk.tracks[0][2].data.resize(64);  // track 0, R 3: 64 bytes
     disk.tracks[8] = {MakeSector(4, 0, 1, 0, 0x81), MakeSector(4, 0, 2, 0, 0x82)};
     disk.tracks[9] = {MakeSector(4, 1, 1, 2, 0x91), MakeSector(4, 1, 2, 2, 0x92)};
     disk.tracks[163] = {MakeSector(81, 1, 16, 1, 0xA3)};
@@ -374,13 +377,49 @@ TEST(ReadSectors, StepsThroughTheSectorRange)
         std::vector<std::pair<int, std::uint8_t>> bytes;  // destination position, value
     };
     const Case cases[] = {
-        {"across the end of track 5 onto cylinder 3", 5, 2, 1, 15, 1, 1536, 1, 16, 1536,
+        {"across the end of track 5 onto cylinder 3",
+         5,
+         2,
+         1,
+         15,
+         1,
+         1536,
+         1,
+         16,
+         1536,
          {{0, 5 * 16 + 15}, {256, 5 * 16 + 16}, {512, 6 * 16 + 1}, {1535, 6 * 16 + 4}}},
-        {"across the end of track 4 onto side 1", 4, 2, 0, 16, 1, 512, 1, 16, 512,
+        {"across the end of track 4 onto side 1",
+         4,
+         2,
+         0,
+         16,
+         1,
+         512,
+         1,
+         16,
+         512,
          {{0, 4 * 16 + 16}, {256, 5 * 16 + 1}}},
-        {"a piece shorter than a sector", 1, 0, 1, 1, 1, 600, 1, 16, 600,
+        {"a piece shorter than a sector",
+         1,
+         0,
+         1,
+         1,
+         1,
+         600,
+         1,
+         16,
+         600,
          {{512, 16 + 3}, {599, 16 + 3}, {600, 0}}},
-        {"a short sector stops the run", 0, 0, 0, 1, 1, 600, 1, 16, 512,
+        {"a short sector stops the run",
+         0,
+         0,
+         0,
+         1,
+         1,
+         600,
+         1,
+         16,
+         512,
          {{512, 3}, {575, 3}, {576, 0}}},
         {"a missing sector stops it", 7, 3, 1, 15, 1, 1024, 1, 16, 512, {{512, 0}}},
         {"pieces of 128 bytes for N 0", 8, 4, 0, 1, 0, 256, 1, 16, 256, {{0, 0x81}, {128, 0x82}}},
@@ -390,7 +429,16 @@ TEST(ReadSectors, StepsThroughTheSectorRange)
         {"negative length", 1, 0, 1, 1, 1, -5, 1, 16, 0, {}},
         {"size code 24", 1, 0, 1, 1, 24, 256, 1, 16, 0, {}},
         {"size code -1", 1, 0, 1, 1, -1, 256, 1, 16, 0, {}},
-        {"range 1 to 8 wraps after R 8", 2, 1, 0, 7, 1, 768, 1, 8, 768,
+        {"range 1 to 8 wraps after R 8",
+         2,
+         1,
+         0,
+         7,
+         1,
+         768,
+         1,
+         8,
+         768,
          {{0, 2 * 16 + 7}, {256, 2 * 16 + 8}, {512, 3 * 16 + 1}}},
         {"a run that starts above the range does not wrap", 2, 1, 0, 15, 1, 768, 1, 8, 512, {}},
         {"past track 163 the run ends", 163, 81, 1, 16, 1, 512, 1, 16, 256, {{0, 0xA3}}},
@@ -425,7 +473,8 @@ TEST(RecordStatus, OnlyTheFourReadErrorsAreErrors)
 {
     for (int status = 0; status < 256; ++status) {
         const bool error = status == 0xA0 || status == 0xB0 || status == 0xE0 || status == 0xF0;
-        EXPECT_EQ(D88Image::IsErrorStatus(static_cast<std::uint8_t>(status)), error) << "status " << status;
+        EXPECT_EQ(D88Image::IsErrorStatus(static_cast<std::uint8_t>(status)), error)
+            << "status " << status;
     }
 }
 
@@ -448,11 +497,11 @@ TEST(ReadRecordHeaders, ListsEveryFieldOfEachRecord)
 {
     const std::vector<SectorRecord> records = {
         MakeSector(0, 0, 1, 1, 0x01),
-        Marked(MakeSector(0, 0, 2, 1, 0x02), 0x10, 0x00, 0x10),             // deleted data
-        Marked(MakeSector(0, 0, 3, 0, 0x03), 0xA0, 0x40),                    // single density, 128 bytes
-        Marked(MakeSector(0, 0, 4, 1, Bytes(100, 0x04)), 0xB0),              // short
-        Marked(MakeSector(0, 0, 5, 1, Bytes()), 0xE0),                       // no data
-        Marked(MakeSector(0, 0, 6, 2, 0x06), 0xF0),                          // 512 bytes
+        Marked(MakeSector(0, 0, 2, 1, 0x02), 0x10, 0x00, 0x10),  // deleted data
+        Marked(MakeSector(0, 0, 3, 0, 0x03), 0xA0, 0x40),        // single density, 128 bytes
+        Marked(MakeSector(0, 0, 4, 1, Bytes(100, 0x04)), 0xB0),  // short
+        Marked(MakeSector(0, 0, 5, 1, Bytes()), 0xE0),           // no data
+        Marked(MakeSector(0, 0, 6, 2, 0x06), 0xF0),              // 512 bytes
         Marked(MakeSector(0x12, 0x34, 0xFE, 0x07, Bytes(16, 0x07)), 0xFF, 0xFF, 0xFF),
     };
     struct Want {
@@ -460,9 +509,12 @@ TEST(ReadRecordHeaders, ListsEveryFieldOfEachRecord)
         std::int32_t dataSize;
     };
     const Want want[] = {
-        {0, 0, 1, 1, 0x00, 0x00, 0x00, 256}, {0, 0, 2, 1, 0x00, 0x10, 0x10, 256},
-        {0, 0, 3, 0, 0x40, 0x00, 0xA0, 128}, {0, 0, 4, 1, 0x00, 0x00, 0xB0, 100},
-        {0, 0, 5, 1, 0x00, 0x00, 0xE0, 0},   {0, 0, 6, 2, 0x00, 0x00, 0xF0, 512},
+        {0, 0, 1, 1, 0x00, 0x00, 0x00, 256},
+        {0, 0, 2, 1, 0x00, 0x10, 0x10, 256},
+        {0, 0, 3, 0, 0x40, 0x00, 0xA0, 128},
+        {0, 0, 4, 1, 0x00, 0x00, 0xB0, 100},
+        {0, 0, 5, 1, 0x00, 0x00, 0xE0, 0},
+        {0, 0, 6, 2, 0x00, 0x00, 0xF0, 512},
         {0x12, 0x34, 0xFE, 0x07, 0xFF, 0xFF, 0xFF, 16},
     };
     Disk disk = OneTrack(0, records);
@@ -553,15 +605,15 @@ TEST(ReadReport, CountsTheRecordsThatTheLastReadCopiedFrom)
 {
     Disk disk;
     disk.tracks[0] = FullTrack(0);
-    disk.tracks[0][1].status = 0xB0;                          // R 2: data CRC error
+    disk.tracks[0][1].status = 0xB0;                                  // R 2: data CRC error
     disk.tracks[0][2] = Marked(disk.tracks[0][2], 0x10, 0x00, 0x10);  // R 3: deleted data
-    disk.tracks[0][4].status = 0xA0;                          // R 5: ID CRC error, 100 bytes
+    disk.tracks[0][4].status = 0xA0;  // R 5: ID CRC error, 100 bytes
     disk.tracks[0][4].data.resize(100);
-    disk.tracks[0][7].status = 0xF0;                          // R 8: no data mark, no data
+    disk.tracks[0][7].status = 0xF0;  // R 8: no data mark, no data
     disk.tracks[0][7].data.clear();
-    disk.tracks[0][8].density = 0x40;                         // R 9: single density
+    disk.tracks[0][8].density = 0x40;  // R 9: single density
     disk.tracks[1] = FullTrack(1);
-    disk.tracks[1][15].status = 0xE0;                         // R 16: no address mark
+    disk.tracks[1][15].status = 0xE0;  // R 16: no address mark
     disk.tracks[2] = FullTrack(2);
     OpenImage open({disk});
     ASSERT_TRUE(open.image.SelectDisk(0));
@@ -583,11 +635,36 @@ TEST(ReadReport, CountsTheRecordsThatTheLastReadCopiedFrom)
         {"a record without data is not read from", false, 0, 0, 0, 8, 1, 256, 0, {0, 0, -1}},
         {"a maximum length of 0", false, 0, 0, 0, 2, 1, 0, 0, {0, 0, -1}},
         {"a missing record", false, 0, 0, 0, 17, 1, 256, 0, {0, 0, -1}},
-        {"a run across tracks with one error-marked record", true, 1, 0, 1, 14, 1, 1280, 1280,
+        {"a run across tracks with one error-marked record",
+         true,
+         1,
+         0,
+         1,
+         14,
+         1,
+         1280,
+         1280,
          {5, 1, 0x00}},
-        {"a run that ends on the error-marked record", true, 1, 0, 1, 15, 1, 512, 512, {2, 1, 0xE0}},
+        {"a run that ends on the error-marked record",
+         true,
+         1,
+         0,
+         1,
+         15,
+         1,
+         512,
+         512,
+         {2, 1, 0xE0}},
         {"a run that ends in the middle of a record", true, 0, 0, 0, 1, 1, 300, 300, {2, 1, 0xB0}},
-        {"a run stopped by a short error-marked record", true, 0, 0, 0, 4, 1, 768, 256,
+        {"a run stopped by a short error-marked record",
+         true,
+         0,
+         0,
+         0,
+         4,
+         1,
+         768,
+         256,
          {2, 1, 0xA0}},
         {"a run stopped by a record without data", true, 0, 0, 0, 7, 1, 768, 256, {1, 0, 0x00}},
         {"a run that starts on a missing record", true, 0, 0, 0, 17, 1, 512, 0, {0, 0, -1}},
@@ -598,8 +675,9 @@ TEST(ReadReport, CountsTheRecordsThatTheLastReadCopiedFrom)
         SCOPED_TRACE(c.what);
         std::uint8_t data[2048];
         ASSERT_EQ(open.image.ReadSectors(1, 0, 1, 15, 1, data, 512), 512);  // {2, 1, 0xE0}
-        const std::int32_t got = c.run ? open.image.ReadSectors(c.track, c.c, c.h, c.r, c.n, data, c.length)
-                                       : open.image.ReadSector(c.track, c.c, c.h, c.r, c.n, data, c.length);
+        const std::int32_t got =
+            c.run ? open.image.ReadSectors(c.track, c.c, c.h, c.r, c.n, data, c.length)
+                  : open.image.ReadSector(c.track, c.c, c.h, c.r, c.n, data, c.length);
         EXPECT_EQ(got, c.result);
         const D88Image::ReadReport& report = open.image.GetReadReport();
         EXPECT_EQ(report.records, c.report.records);
@@ -634,7 +712,8 @@ std::vector<SectorRecord> LongTrack(int records, int count)
 
 // Record `place` (counted from 1) of `track` made sector (c, h, r, 1) holding `size`
 // bytes of `fill`.
-void Put(std::vector<SectorRecord>& track, int place, int c, int h, int r, int size, std::uint8_t fill)
+void Put(std::vector<SectorRecord>& track, int place, int c, int h, int r, int size,
+         std::uint8_t fill)
 {
     SectorRecord& record = track[static_cast<std::size_t>(place - 1)];
     record.c = static_cast<std::uint8_t>(c);
@@ -654,12 +733,12 @@ TEST(WalkRun, TellsEachSectorAsReadSectorsReadsIt)
 {
     Disk disk;
     disk.tracks[0] = FullTrack(0);
-    disk.tracks[0][2].data.resize(64);      // R 3: 64 bytes
-    disk.tracks[0][4].data.clear();         // R 5: no data
-    disk.tracks[0][6].status = 0xB0;        // R 7: a data CRC error
+    disk.tracks[0][2].data.resize(64);  // R 3: 64 bytes
+    disk.tracks[0][4].data.clear();     // R 5: no data
+    disk.tracks[0][6].status = 0xB0;    // R 7: a data CRC error
     disk.tracks[1] = FullTrack(1);
     disk.tracks[1].erase(disk.tracks[1].begin() + 1);  // R 2 missing
-    disk.tracks[2] = LongTrack(400, 400);   // found through the index
+    disk.tracks[2] = LongTrack(400, 400);              // found through the index
     Put(disk.tracks[2], 300, 1, 0, 1, 256, 0x31);
     Put(disk.tracks[2], 301, 1, 0, 2, 256, 0x32);
     OpenImage open({disk});
@@ -680,19 +759,67 @@ TEST(WalkRun, TellsEachSectorAsReadSectorsReadsIt)
         std::vector<Sector> sectors;
     };
     const Case cases[] = {
-        {"whole sectors, one of them error-marked", 0, 0, 0, 6, 1, 768, 768,
-         {{0, 6, Found::Whole, 256, 0}, {0, 7, Found::Whole, 256, 0xB0}, {0, 8, Found::Whole, 256, 0}}},
-        {"a last piece of part of a sector", 0, 0, 0, 8, 1, 300, 300,
+        {"whole sectors, one of them error-marked",
+         0,
+         0,
+         0,
+         6,
+         1,
+         768,
+         768,
+         {{0, 6, Found::Whole, 256, 0},
+          {0, 7, Found::Whole, 256, 0xB0},
+          {0, 8, Found::Whole, 256, 0}}},
+        {"a last piece of part of a sector",
+         0,
+         0,
+         0,
+         8,
+         1,
+         300,
+         300,
          {{0, 8, Found::Whole, 256, 0}, {0, 9, Found::Whole, 44, 0}}},
-        {"a short sector ends the run", 0, 0, 0, 1, 1, 1024, 512,
+        {"a short sector ends the run",
+         0,
+         0,
+         0,
+         1,
+         1,
+         1024,
+         512,
          {{0, 1, Found::Whole, 256, 0}, {0, 2, Found::Whole, 256, 0}, {0, 3, Found::Short, 64, 0}}},
-        {"a record without data is short by all its bytes", 0, 0, 0, 4, 1, 512, 256,
+        {"a record without data is short by all its bytes",
+         0,
+         0,
+         0,
+         4,
+         1,
+         512,
+         256,
          {{0, 4, Found::Whole, 256, 0}, {0, 5, Found::Short, 0, 0}}},
-        {"a missing sector on the next track ends it", 0, 0, 0, 15, 1, 1024, 768,
-         {{0, 15, Found::Whole, 256, 0}, {0, 16, Found::Whole, 256, 0}, {1, 1, Found::Whole, 256, 0},
+        {"a missing sector on the next track ends it",
+         0,
+         0,
+         0,
+         15,
+         1,
+         1024,
+         768,
+         {{0, 15, Found::Whole, 256, 0},
+          {0, 16, Found::Whole, 256, 0},
+          {1, 1, Found::Whole, 256, 0},
           {1, 2, Found::Missing, 0, -1}}},
-        {"a long track's records, then one it lacks", 2, 1, 0, 1, 1, 1024, 512,
-         {{2, 1, Found::Whole, 256, 0}, {2, 2, Found::Whole, 256, 0}, {2, 3, Found::Missing, 0, -1}}},
+        {"a long track's records, then one it lacks",
+         2,
+         1,
+         0,
+         1,
+         1,
+         1024,
+         512,
+         {{2, 1, Found::Whole, 256, 0},
+          {2, 2, Found::Whole, 256, 0},
+          {2, 3, Found::Missing, 0, -1}}},
         {"a size code beyond the largest reads nothing", 0, 0, 0, 1, 24, 256, 0, {}},
     };
     for (const Case& c : cases) {
@@ -700,10 +827,9 @@ TEST(WalkRun, TellsEachSectorAsReadSectorsReadsIt)
         std::vector<D88Image::RunSector> told;
         std::uint8_t walked[1024];
         std::memset(walked, 0xEE, sizeof walked);
-        const std::int32_t got = open.image.WalkRun(c.track, c.c, c.h, c.r, c.n, walked, c.length,
-                                                    [&told](const D88Image::RunSector& sector) {
-                                                        told.push_back(sector);
-                                                    });
+        const std::int32_t got = open.image.WalkRun(
+            c.track, c.c, c.h, c.r, c.n, walked, c.length,
+            [&told](const D88Image::RunSector& sector) { told.push_back(sector); });
         const D88Image::ReadReport walkReport = open.image.GetReadReport();
         std::uint8_t read[1024];
         std::memset(read, 0xEE, sizeof read);
@@ -771,10 +897,10 @@ TEST(LongWalks, TheIndexGivesThePlainWalksAnswers)
 {
     std::vector<SectorRecord> counted = LongTrack(1000, 1000);  // the counts end it at 1000
     Put(counted, 5, 1, 0, 1, 256, 0x05);
-    Put(counted, 600, 1, 0, 1, 256, 0x60);   // the same ID again: the first is read
+    Put(counted, 600, 1, 0, 1, 256, 0x60);  // the same ID again: the first is read
     Put(counted, 300, 1, 0, 2, 256, 0x30);
     Put(counted, 900, 1, 0, 2, 256, 0x90);
-    Put(counted, 700, 1, 0, 3, 0, 0);        // no data, and a record with data behind it
+    Put(counted, 700, 1, 0, 3, 0, 0);  // no data, and a record with data behind it
     Put(counted, 701, 1, 0, 3, 256, 0x71);
     Put(counted, 1000, 1, 0, 4, 100, 0xF0);  // the last record, 100 bytes
     counted.push_back(counted[0]);           // behind the count's end
@@ -807,7 +933,15 @@ TEST(LongWalks, TheIndexGivesThePlainWalksAnswers)
     };
     const Case cases[] = {
         {"an early record, first of its ID", 0, 1, 0, 1, 256, 256, 0x05, {1, 0, 0x00}},
-        {"a record past the index's start, first of its ID", 0, 1, 0, 2, 256, 256, 0x30, {1, 0, 0x00}},
+        {"a record past the index's start, first of its ID",
+         0,
+         1,
+         0,
+         2,
+         256,
+         256,
+         0x30,
+         {1, 0, 0x00}},
         {"the first of two records with one ID has no data", 0, 1, 0, 3, 256, 0, 0, {0, 0, -1}},
         {"the last record, error-marked and short", 0, 1, 0, 4, 256, 100, 0xF0, {1, 1, 0xB0}},
         {"a part of the last record", 0, 1, 0, 4, 7, 7, 0xF0, {1, 1, 0xB0}},

@@ -178,7 +178,8 @@ const SweepImage& Sweep()
             int track = cut.track, r = cut.r;
             while (static_cast<int>(run.size()) < cut.offset + cut.size) {
                 const Place& place = s.records.at({cut.kind - 1, track, r});
-                run.insert(run.end(), s.bytes.begin() + place.data, s.bytes.begin() + place.data + 256);
+                run.insert(run.end(), s.bytes.begin() + place.data,
+                           s.bytes.begin() + place.data + 256);
                 if (r == 16) {
                     ++track;
                     r = 1;
@@ -258,7 +259,8 @@ Expected ExpectedForCut(std::size_t length)
             bool whole = true;
             for (const auto& [track, r] : RunSectors(cut)) {
                 const std::size_t data = s.records.at({d, track, r}).data;
-                const std::size_t got = length <= data ? 0 : std::min<std::size_t>(256, length - data);
+                const std::size_t got =
+                    length <= data ? 0 : std::min<std::size_t>(256, length - data);
                 delivered += got;
                 if (got < 256) {
                     whole = false;
@@ -273,7 +275,8 @@ Expected ExpectedForCut(std::size_t length)
                 err += Text(kUnreadableSectorsMessage.shiftJis, cut.name);
             }
             Bytes run(static_cast<std::size_t>(cut.offset + cut.size), 0);
-            std::copy(s.runs.at(cut.name).begin(), s.runs.at(cut.name).begin() + delivered, run.begin());
+            std::copy(s.runs.at(cut.name).begin(), s.runs.at(cut.name).begin() + delivered,
+                      run.begin());
             expected.files[cut.name] = Bytes(run.begin() + cut.offset, run.end());
         }
     }
@@ -525,7 +528,11 @@ TEST(WriteFailures, AreReportedWhatStoodBeforeStaysAndTheOtherFilesAreWritten)
         // write that fails at once and one that fails after a part of the file.
         {"OP1 and OP2 over a file size limit", {1}, "", {"OP1", "OP2"}, 2000},
         {"all but INTDRV over a file size limit", {1}, "", {"MUSDRV", "OP1", "OP2"}, 1700},
-        {"CHR1A and CHR1B over a file size limit, kind forced", {2, 3}, "2", {"CHR1A", "CHR1B"}, 3000},
+        {"CHR1A and CHR1B over a file size limit, kind forced",
+         {2, 3},
+         "2",
+         {"CHR1A", "CHR1B"},
+         3000},
         {"MUS103 taken by a directory, before a further disk", {4, 1}, "", {"MUS103"}, -1},
     };
     for (const WriteFailureCase& c : cases) {
@@ -577,14 +584,15 @@ TEST(WriteFailures, AreReportedWhatStoodBeforeStaysAndTheOtherFilesAreWritten)
         }
         RunOptions options;
         options.fileSizeLimit = c.fileSizeLimit;
-        const RunResult run =
-            RunToolWith(EnvOr("D88CUT_BINARY", D88CUT_BINARY), "d88cut", args, work.path(), options);
+        const RunResult run = RunToolWith(EnvOr("D88CUT_BINARY", D88CUT_BINARY), "d88cut", args,
+                                          work.path(), options);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(AsString(run.out), AsString(good.out));  // every progress line, as before
         EXPECT_EQ(AsString(run.err), expectedErr);
         // The files written in full, what stood before, and no temporary file.
         EXPECT_TRUE(ListFiles(work.path()) == expectedFiles);
-        EXPECT_EQ(ListEntries(work.path()).size(), expectedFiles.size() + (c.fileSizeLimit < 0 ? c.blocked.size() : 0));
+        EXPECT_EQ(ListEntries(work.path()).size(),
+                  expectedFiles.size() + (c.fileSizeLimit < 0 ? c.blocked.size() : 0));
     }
 }
 

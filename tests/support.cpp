@@ -72,7 +72,7 @@ std::map<std::string, Bytes> ListFiles(const std::string& dir)
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-              const std::string& dir)
+                     const std::string& dir)
 {
     return RunProgramWith(program, args, dir, RunOptions());
 }
@@ -233,8 +233,14 @@ private:
     int count_ = 0;
 };
 
-std::string StandardOutputPath(const std::string& dir) { return dir + ".stdout"; }
-std::string StandardErrorPath(const std::string& dir) { return dir + ".stderr"; }
+std::string StandardOutputPath(const std::string& dir)
+{
+    return dir + ".stdout";
+}
+std::string StandardErrorPath(const std::string& dir)
+{
+    return dir + ".stderr";
+}
 
 // Forks and runs `program` in `dir`: the child opens its output files and enters the
 // directory first, and only then becomes the unprivileged user, who may lack the right
@@ -246,7 +252,8 @@ Started Start(const std::string& program, const std::vector<std::string>& argv,
     const uid_t user = UnprivilegedUser();
     const gid_t group = UnprivilegedGroup();
     Started started;
-    started.dir = dir;  // the output files lie beside dir, so that dir holds only what the program left
+    started.dir =
+        dir;  // the output files lie beside dir, so that dir holds only what the program left
     int pipeEnds[2] = {-1, -1};
     if (options.output == Output::kSharedPipe && pipe(pipeEnds) != 0) {
         return started;
@@ -257,23 +264,27 @@ Started Start(const std::string& program, const std::vector<std::string>& argv,
         int out = -1;
         int err = -1;
         switch (options.output) {
-        case Output::kSeparate:
-            out = open(StandardOutputPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            err = open(StandardErrorPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            break;
-        case Output::kSharedFile:
-            out = open(StandardOutputPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            err = out;
-            break;
-        case Output::kSharedPipe:
-            close(pipeEnds[0]);
-            out = err = pipeEnds[1];
-            break;
-        case Output::kFull:
-        case Output::kClosed:
-            out = open("/dev/full", O_WRONLY | O_CLOEXEC);
-            err = open(StandardErrorPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            break;
+            case Output::kSeparate:
+                out = open(StandardOutputPath(dir).c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                err = open(StandardErrorPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                           0644);
+                break;
+            case Output::kSharedFile:
+                out = open(StandardOutputPath(dir).c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                err = out;
+                break;
+            case Output::kSharedPipe:
+                close(pipeEnds[0]);
+                out = err = pipeEnds[1];
+                break;
+            case Output::kFull:
+            case Output::kClosed:
+                out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+                err = open(StandardErrorPath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                           0644);
+                break;
         }
         if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) {
             _exit(127);
@@ -287,7 +298,8 @@ Started Start(const std::string& program, const std::vector<std::string>& argv,
         if (options.output == Output::kClosed) {
             close(1);  // the lowest free descriptor: the program's first open takes it
         }
-        if (dropPrivileges && (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)) {
+        if (dropPrivileges &&
+            (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(user) != 0)) {
             _exit(126);
         }
         if (options.fileSizeLimit >= 0) {
@@ -325,8 +337,8 @@ Started Start(const std::string& program, const std::vector<std::string>& argv,
 
 // The tool under the runner, where one is set: the program and its argument vector.
 std::pair<std::string, std::vector<std::string>> ToolCommand(const std::string& binary,
-                                                              const std::string& name,
-                                                              const std::vector<std::string>& args)
+                                                             const std::string& name,
+                                                             const std::vector<std::string>& args)
 {
     const std::vector<std::string> runner = RunnerWords();
     std::vector<std::string> argv;
@@ -435,14 +447,25 @@ RunResult WaitFor(const Started& started)
 
 bool StraceRuns()
 {
-    return RunProgram("/usr/bin/env", {"env", "strace", "-o", "/dev/null", "true"}, "/").status == 0;
+    return RunProgram("/usr/bin/env", {"env", "strace", "-o", "/dev/null", "true"}, "/").status ==
+           0;
 }
 
-std::vector<std::string> StraceReadsOf(const std::string& path, std::size_t when, const std::string& log)
+std::vector<std::string> StraceReadsOf(const std::string& path, std::size_t when,
+                                       const std::string& log)
 {
     // A sanitizer build's leak check cannot run under a tracer: it is left out there.
-    std::vector<std::string> words = {"strace", "-f", "-qq", "-s", "0", "-P", path, "-o", log,
-                                      "-E", "ASAN_OPTIONS=detect_leaks=0"};
+    std::vector<std::string> words = {"strace",
+                                      "-f",
+                                      "-qq",
+                                      "-s",
+                                      "0",
+                                      "-P",
+                                      path,
+                                      "-o",
+                                      log,
+                                      "-E",
+                                      "ASAN_OPTIONS=detect_leaks=0"};
     if (when == 0) {
         words.insert(words.end(), {"-e", "trace=read,lseek"});
     } else {

@@ -60,7 +60,7 @@ RunResult RunTool(const std::string& binary, const std::string& name,
 // Runs `program` with `args` as its argument vector (args[0] is what the program sees
 // as its name) in the working directory `dir`, with no standard input.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-              const std::string& dir);
+                     const std::string& dir);
 
 // What stands at one name of a directory, as lstat sees it: a regular file and its
 // bytes, a symbolic link and its target (never followed), or a directory and, in
@@ -90,10 +90,10 @@ enum class Output {
 
 // How RunToolWith runs the program, beyond what RunTool does.
 struct RunOptions {
-    bool unprivileged = false;  // as the user nobody when the test runs as root
-    long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
+    bool unprivileged = false;         // as the user nobody when the test runs as root
+    long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1: none
     bool sizeSignalAtDefault = false;  // with the limit, SIGXFSZ left at its default (no core)
-    int umask = -1;             // the process's umask; -1: the test's own
+    int umask = -1;                    // the process's umask; -1: the test's own
     Output output = Output::kSeparate;
     std::vector<int> ignoredSignals;  // ignored when the program starts, as under nohup
 };
@@ -103,7 +103,10 @@ struct RunOptions {
 // clone under a mode-0700 directory) can be copied to a place of mode 0755 under
 // /tmp; otherwise why not.
 std::string WhyNotUnprivileged();
-inline bool CanRunUnprivileged() { return WhyNotUnprivileged().empty(); }
+inline bool CanRunUnprivileged()
+{
+    return WhyNotUnprivileged().empty();
+}
 
 // The user and group that an unprivileged run runs as: nobody's, when the test runs as
 // root, and the test's own otherwise.

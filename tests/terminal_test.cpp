@@ -176,7 +176,8 @@ TEST(Terminal, MessagesByDestinationAndLocale)
         for (Destination destination : {Destination::Pipe, Destination::Terminal}) {
             const bool terminal = destination == Destination::Terminal;
             SCOPED_TRACE(std::string(c.what) + (terminal ? ", terminal" : ", pipe"));
-            const Captured run = RunWithStandardErrorOn(destination, c.locale, "image.d88", dir.path());
+            const Captured run =
+                RunWithStandardErrorOn(destination, c.locale, "image.d88", dir.path());
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(run.err, terminal && c.utf8OnATerminal ? utf8 : shiftJis);
             if (progress.empty()) {
@@ -192,8 +193,8 @@ TEST(Terminal, MessagesByDestinationAndLocale)
 TEST(Terminal, OpenFailureReadsOnAUtf8Terminal)
 {
     ScratchDir dir;
-    const Captured run = RunWithStandardErrorOn(Destination::Terminal, {nullptr, nullptr, "C.UTF-8"},
-                                                "missing.d88", dir.path());
+    const Captured run = RunWithStandardErrorOn(
+        Destination::Terminal, {nullptr, nullptr, "C.UTF-8"}, "missing.d88", dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, kOpenFailedMessage.utf8);
     EXPECT_EQ(run.out, "");

@@ -59,20 +59,45 @@ RunResult RunCut(const std::vector<std::string>& args, const std::string& dir)
 
 const std::string kUsage = "Usage: d88cut [d88file] (DiskNo.)\n";
 const std::string kOpenFailed =
-    "\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n";
 const std::string kRecognised[] = {
     "",
-    "\x83I\x81[\x83v\x83j\x83\x93\x83O\x83" "f\x83" "B\x83X\x83N\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-    "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x83" "f\x83" "B\x83X\x83N(Real)\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-    "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x83" "f\x83" "B\x83X\x83N(Fantasy)\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-    "\x83}\x83" "b\x83v\x83" "f\x83" "B\x83X\x83N1(Glassland)\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-    "\x83}\x83" "b\x83v\x83" "f\x83" "B\x83X\x83N2(Castle)\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
-    "\x83}\x83" "b\x83v\x83" "f\x83" "B\x83X\x83N3(Moon Hill)\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "\x83I\x81[\x83v\x83j\x83\x93\x83O\x83"
+    "f\x83"
+    "B\x83X\x83N\x82\xF0\x94"
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x83"
+    "f\x83"
+    "B\x83X\x83N(Real)\x82\xF0\x94"
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "\x83L\x83\x83\x83\x89\x83N\x83^\x81[\x83"
+    "f\x83"
+    "B\x83X\x83N(Fantasy)\x82\xF0\x94"
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "\x83}\x83"
+    "b\x83v\x83"
+    "f\x83"
+    "B\x83X\x83N1(Glassland)\x82\xF0\x94"
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "\x83}\x83"
+    "b\x83v\x83"
+    "f\x83"
+    "B\x83X\x83N2(Castle)\x82\xF0\x94"
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "\x83}\x83"
+    "b\x83v\x83"
+    "f\x83"
+    "B\x83X\x83N3(Moon Hill)\x82\xF0\x94"
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
 };
 const std::string kUnreadableSectors =
-    ": \x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xC8\x82\xA2\x83Z\x83N\x83^\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB5\x82\xBD.\n";
+    ": "
+    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xC8\x82\xA2\x83Z\x83N\x83^"
+    "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB5\x82\xBD.\n";
 const std::string kWriteFailed =
-    ": \x83t\x83@\x83" "C\x83\x8B\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n";
+    ": \x83t\x83@\x83"
+    "C\x83\x8B\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n";
 
 // One output file: the run of 256-byte sectors from (track, r) on, wrapping after R 16
 // to R 1 of the next track, less `offset` bytes at its start.
@@ -110,7 +135,8 @@ Bytes ExpectedFile(const Disk& disk, const FileRun& run)
         const std::size_t end = bytes.size() + 256;
         if (sector != nullptr) {
             const std::size_t delivered = std::min<std::size_t>(sector->data.size(), 256);
-            bytes.insert(bytes.end(), sector->data.begin(), sector->data.begin() + static_cast<std::ptrdiff_t>(delivered));
+            bytes.insert(bytes.end(), sector->data.begin(),
+                         sector->data.begin() + static_cast<std::ptrdiff_t>(delivered));
             gap = delivered < 256;
         } else {
             gap = true;
@@ -145,8 +171,7 @@ void AddDisk(Expected& expected, const Disk& disk, int kind)
     }
 }
 
-void ExpectRun(const RunResult& run, int status, const Expected& expected,
-               const std::string& dir)
+void ExpectRun(const RunResult& run, int status, const Expected& expected, const std::string& dir)
 {
     EXPECT_EQ(run.status, status);
     EXPECT_EQ(run.out, Text(expected.out));
@@ -210,7 +235,8 @@ TEST(CommandLine, RejectedBeforeTheImageIsOpened)
             const Bytes tail = Text(" [d88file] (DiskNo.)\n");
             EXPECT_EQ(err.rfind("Usage: ", 0), 0u) << c.what;
             EXPECT_TRUE(run.err.size() > tail.size() &&
-                        std::equal(tail.begin(), tail.end(), run.err.end() - static_cast<std::ptrdiff_t>(tail.size())))
+                        std::equal(tail.begin(), tail.end(),
+                                   run.err.end() - static_cast<std::ptrdiff_t>(tail.size())))
                 << c.what;
         }
         EXPECT_EQ(ListFiles(dir.path()).size(), 1u) << c.what;
@@ -292,15 +318,23 @@ TEST(Extraction, DisksWithMissingAndShortSectors)
         std::vector<std::string> partial;  // of those, the ones reported as incomplete
     };
     const Case cases[] = {
-        {"no sector 15 on track 0", [](Disk& d) { d88gen::RemoveSector(d, 0, 15); },
-         {"INTDRV", "MUSDRV", "OP1", "OP2"}, {"INTDRV"}},
+        {"no sector 15 on track 0",
+         [](Disk& d) { d88gen::RemoveSector(d, 0, 15); },
+         {"INTDRV", "MUSDRV", "OP1", "OP2"},
+         {"INTDRV"}},
         {"track 66 not stored", [](Disk& d) { d.tracks.erase(66); }, {"INTDRV", "OP1", "OP2"}, {}},
-        {"first sector of OP1 missing", [](Disk& d) { d88gen::RemoveSector(d, 1, 1); },
-         {"INTDRV", "MUSDRV", "OP2"}, {}},
-        {"sector 10 of track 1 short", [](Disk& d) { ShortenSector(d, 1, 10, 100); },
-         {"INTDRV", "MUSDRV", "OP1"}, {"OP1"}},
-        {"track 2 not stored", [](Disk& d) { d.tracks.erase(2); },
-         {"INTDRV", "MUSDRV", "OP1", "OP2"}, {"OP2"}},
+        {"first sector of OP1 missing",
+         [](Disk& d) { d88gen::RemoveSector(d, 1, 1); },
+         {"INTDRV", "MUSDRV", "OP2"},
+         {}},
+        {"sector 10 of track 1 short",
+         [](Disk& d) { ShortenSector(d, 1, 10, 100); },
+         {"INTDRV", "MUSDRV", "OP1"},
+         {"OP1"}},
+        {"track 2 not stored",
+         [](Disk& d) { d.tracks.erase(2); },
+         {"INTDRV", "MUSDRV", "OP1", "OP2"},
+         {"OP2"}},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -336,7 +370,8 @@ TEST(Extraction, ShortSectorKeepsWhatItDeliveredAndZerosBehind)
     ASSERT_EQ(intdrv.size(), 1024u);
     const Bytes& r15 = d88gen::FindSector(disk, 0, 15)->data;
     EXPECT_TRUE(std::equal(r15.begin(), r15.end(), intdrv.begin() + 512));
-    EXPECT_TRUE(std::all_of(intdrv.begin() + 576, intdrv.end(), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(intdrv.begin() + 576, intdrv.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST(Extraction, AnImageCutOffInsideASectorCountsItShort)
@@ -372,15 +407,17 @@ TEST(Extraction, LaterDisksReplaceFilesOfTheSameName)
     Disk second = d88gen::MakeBlankDisk("SECOND", "second opening disk");
     d88gen::PutOpeningSignature(second);
     d88gen::RemoveSector(second, 66, 1);  // MUSDRV cannot be cut from the second disk
-    d88gen::RemoveSector(second, 0, 16);  // INTDRV of the second disk ends in zeros, not the first's data
+    d88gen::RemoveSector(second, 0,
+                         16);  // INTDRV of the second disk ends in zeros, not the first's data
     WriteImage(dir, {first, second});
     ASSERT_TRUE(d88gen::WriteBytes(dir / "OP1", Bytes(10000, 'x')));  // longer than the new OP1
 
     Expected expected;
     AddDisk(expected, first, Opening);
     AddDisk(expected, second, Opening);
-    expected.out = "cutting ... INTDRV\ncutting ... MUSDRV\ncutting ... OP1\ncutting ... OP2\n"
-                   "cutting ... INTDRV\ncutting ... OP1\ncutting ... OP2\n";
+    expected.out =
+        "cutting ... INTDRV\ncutting ... MUSDRV\ncutting ... OP1\ncutting ... OP2\n"
+        "cutting ... INTDRV\ncutting ... OP1\ncutting ... OP2\n";
     expected.err = kRecognised[Opening] + kRecognised[Opening] + "INTDRV" + kUnreadableSectors;
     expected.files["MUSDRV"] = ExpectedFile(first, FilesOf(Opening)[1]);
     expected.files["image.d88"] = ReadBytes(dir / "image.d88");
@@ -451,7 +488,8 @@ namespace {
 
 void PutBytes(Disk& disk, int track, int r, std::size_t at, const std::string& bytes)
 {
-    std::copy(bytes.begin(), bytes.end(), d88gen::FindSector(disk, track, r)->data.begin() + static_cast<std::ptrdiff_t>(at));
+    std::copy(bytes.begin(), bytes.end(),
+              d88gen::FindSector(disk, track, r)->data.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 Disk Blank()
@@ -474,30 +512,118 @@ TEST(Recognition, KindOfEachDisk)
         int kind;            // 0: skipped without a word
     };
     const Case cases[] = {
-        {"opening signature one byte early", [&] { Disk d = Blank(); PutBytes(d, 0, 1, 139, opening); return d; }, "", 0},
-        {"opening signature one byte late", [&] { Disk d = Blank(); PutBytes(d, 0, 1, 141, opening); return d; }, "", 0},
+        {"opening signature one byte early",
+         [&] {
+             Disk d = Blank();
+             PutBytes(d, 0, 1, 139, opening);
+             return d;
+         },
+         "", 0},
+        {"opening signature one byte late",
+         [&] {
+             Disk d = Blank();
+             PutBytes(d, 0, 1, 141, opening);
+             return d;
+         },
+         "", 0},
         {"opening signature in place, byte 161 not zero",
-         [&] { Disk d = Blank(); PutBytes(d, 0, 1, 140, opening + "X"); return d; }, "", Opening},
+         [&] {
+             Disk d = Blank();
+             PutBytes(d, 0, 1, 140, opening + "X");
+             return d;
+         },
+         "", Opening},
         {"opening signature in lower case",
-         [&] { Disk d = Blank(); PutBytes(d, 0, 1, 140, "s e t [ v 2 ] m o d e"); return d; }, "", 0},
+         [&] {
+             Disk d = Blank();
+             PutBytes(d, 0, 1, 140, "s e t [ v 2 ] m o d e");
+             return d;
+         },
+         "", 0},
         {"probe-1 sector ends inside the signature",
-         [&] { Disk d = GameDisk(Opening); ShortenSector(d, 0, 1, 160); return d; }, "", 0},
+         [&] {
+             Disk d = GameDisk(Opening);
+             ShortenSector(d, 0, 1, 160);
+             return d;
+         },
+         "", 0},
         {"probe-1 sector ends right behind the signature",
-         [&] { Disk d = GameDisk(Opening); ShortenSector(d, 0, 1, 161); return d; }, "", Opening},
-        {"opening and character signatures", [&] { Disk d = GameDisk(Opening); d88gen::PutCharacterSignature(d, 1); return d; }, "", Opening},
-        {"character disk, any byte 4", [&] { Disk d = GameDisk(CharacterReal); PutBytes(d, 19, 1, 4, "\xFF"); return d; }, "", CharacterReal},
+         [&] {
+             Disk d = GameDisk(Opening);
+             ShortenSector(d, 0, 1, 161);
+             return d;
+         },
+         "", Opening},
+        {"opening and character signatures",
+         [&] {
+             Disk d = GameDisk(Opening);
+             d88gen::PutCharacterSignature(d, 1);
+             return d;
+         },
+         "", Opening},
+        {"character disk, any byte 4",
+         [&] {
+             Disk d = GameDisk(CharacterReal);
+             PutBytes(d, 19, 1, 4, "\xFF");
+             return d;
+         },
+         "", CharacterReal},
         {"character kind byte 1", [&] { return GameDisk(CharacterFantasy); }, "", CharacterFantasy},
         {"character kind byte 2, map signature too",
-         [&] { Disk d = Blank(); d88gen::PutCharacterSignature(d, 2); d88gen::PutMapSignature(d, 1); return d; }, "", 0},
-        {"probe-2 sector of 3 bytes", [&] { Disk d = GameDisk(CharacterReal); ShortenSector(d, 19, 1, 3); return d; }, "", 0},
-        {"map disk, any byte 29", [&] { Disk d = GameDisk(Map3); PutBytes(d, 1, 3, 29, "\x00"); return d; }, "", Map3},
-        {"map number 0", [&] { Disk d = Blank(); d88gen::PutMapSignature(d, 0); return d; }, "", 0},
-        {"map number 4", [&] { Disk d = Blank(); d88gen::PutMapSignature(d, 4); return d; }, "", 0},
-        {"probe-3 sector missing", [&] { Disk d = GameDisk(Map2); d88gen::RemoveSector(d, 1, 3); return d; }, "", 0},
-        {"forced Fantasy on kind byte 0", [&] { return GameDisk(CharacterReal); }, "3", CharacterFantasy},
+         [&] {
+             Disk d = Blank();
+             d88gen::PutCharacterSignature(d, 2);
+             d88gen::PutMapSignature(d, 1);
+             return d;
+         },
+         "", 0},
+        {"probe-2 sector of 3 bytes",
+         [&] {
+             Disk d = GameDisk(CharacterReal);
+             ShortenSector(d, 19, 1, 3);
+             return d;
+         },
+         "", 0},
+        {"map disk, any byte 29",
+         [&] {
+             Disk d = GameDisk(Map3);
+             PutBytes(d, 1, 3, 29, "\x00");
+             return d;
+         },
+         "", Map3},
+        {"map number 0",
+         [&] {
+             Disk d = Blank();
+             d88gen::PutMapSignature(d, 0);
+             return d;
+         },
+         "", 0},
+        {"map number 4",
+         [&] {
+             Disk d = Blank();
+             d88gen::PutMapSignature(d, 4);
+             return d;
+         },
+         "", 0},
+        {"probe-3 sector missing",
+         [&] {
+             Disk d = GameDisk(Map2);
+             d88gen::RemoveSector(d, 1, 3);
+             return d;
+         },
+         "", 0},
+        {"forced Fantasy on kind byte 0", [&] { return GameDisk(CharacterReal); }, "3",
+         CharacterFantasy},
         {"forced map 1 on a disk without signatures", [&] { return Blank(); }, "4", Map1},
-        {"forced opening on a character disk", [&] { return GameDisk(CharacterReal); }, "1", Opening},
-        {"forced map 2 on a disk without any sector", [&] { Disk d; d.name = "EMPTY"; return d; }, "5", Map2},
+        {"forced opening on a character disk", [&] { return GameDisk(CharacterReal); }, "1",
+         Opening},
+        {"forced map 2 on a disk without any sector",
+         [&] {
+             Disk d;
+             d.name = "EMPTY";
+             return d;
+         },
+         "5", Map2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -541,7 +667,9 @@ TEST(CommandLine, UsageWithoutAProgramNameNamesTheTool)
 namespace {
 
 const std::string kErrorMarked =
-    ": \x83G\x83\x89\x81[\x82\xCC\x82\xA0\x82\xE9\x83Z\x83N\x83^\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB5\x82\xBD.\n";
+    ": "
+    "\x83G\x83\x89\x81[\x82\xCC\x82\xA0\x82\xE9\x83Z\x83N\x83^"
+    "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB5\x82\xBD.\n";
 
 // One record's controller status (and, for deleted data, its deleted mark), or its
 // density, as the image stores them.
@@ -564,10 +692,10 @@ TEST(Extraction, FilesCutFromErrorMarkedSectorsAreNamed)
     struct Case {
         const char* what;
         std::vector<Mark> marks;
-        std::function<void(Disk&)> damage;    // further damage; may be empty
-        std::string takenByDirectory;         // an output name that cannot be written
-        std::vector<std::string> named;       // files named as cut from error-marked sectors
-        std::vector<std::string> partial;     // files named as incomplete
+        std::function<void(Disk&)> damage;  // further damage; may be empty
+        std::string takenByDirectory;       // an output name that cannot be written
+        std::vector<std::string> named;     // files named as cut from error-marked sectors
+        std::vector<std::string> partial;   // files named as incomplete
     };
     const Case cases[] = {
         {"data CRC error where OP1 and OP2 overlap", {{1, 12, 0xB0}}, {}, "", {"OP1", "OP2"}, {}},
@@ -575,20 +703,48 @@ TEST(Extraction, FilesCutFromErrorMarkedSectorsAreNamed)
         {"no address mark on the first sector of MUSDRV", {{66, 1, 0xE0}}, {}, "", {"MUSDRV"}, {}},
         {"no data mark where OP2 crosses into track 2", {{2, 1, 0xF0}}, {}, "", {"OP2"}, {}},
         {"every error status, one file each",
-         {{0, 14, 0xA0}, {66, 7, 0xB0}, {1, 2, 0xE0}, {2, 1, 0xF0}}, {}, "",
-         {"INTDRV", "MUSDRV", "OP1", "OP2"}, {}},
+         {{0, 14, 0xA0}, {66, 7, 0xB0}, {1, 2, 0xE0}, {2, 1, 0xF0}},
+         {},
+         "",
+         {"INTDRV", "MUSDRV", "OP1", "OP2"},
+         {}},
         {"deleted data", {{1, 3, 0x10, 0x00, 0x10}}, {}, "", {}, {}},
-        {"statuses that mark no error", {{1, 4, 0x01}, {1, 5, 0x80}, {1, 6, 0xFF}, {1, 7, 0xB1}, {1, 8, 0x0F}},
-         {}, "", {}, {}},
+        {"statuses that mark no error",
+         {{1, 4, 0x01}, {1, 5, 0x80}, {1, 6, 0xFF}, {1, 7, 0xB1}, {1, 8, 0x0F}},
+         {},
+         "",
+         {},
+         {}},
         {"single density and a deleted mark on a normal record",
-         {{0, 13, 0x00, 0x40, 0x10}}, {}, "", {}, {}},
-        {"the probe sector and a sector of no run", {{0, 1, 0xB0}, {0, 12, 0xF0}, {1, 17, 0xB0}}, {}, "", {}, {}},
-        {"an error-marked short sector: both messages, in that order", {{0, 15, 0xB0}},
-         [](Disk& d) { ShortenSector(d, 0, 15, 100); }, "", {"INTDRV"}, {"INTDRV"}},
-        {"an error-marked sector behind a short one is not read", {{0, 16, 0xB0}},
-         [](Disk& d) { ShortenSector(d, 0, 14, 100); }, "", {}, {"INTDRV"}},
-        {"an error-marked first sector of a run that yields no file", {{1, 1, 0xB0}},
-         [](Disk& d) { ShortenSector(d, 1, 1, 255); }, "", {}, {}},
+         {{0, 13, 0x00, 0x40, 0x10}},
+         {},
+         "",
+         {},
+         {}},
+        {"the probe sector and a sector of no run",
+         {{0, 1, 0xB0}, {0, 12, 0xF0}, {1, 17, 0xB0}},
+         {},
+         "",
+         {},
+         {}},
+        {"an error-marked short sector: both messages, in that order",
+         {{0, 15, 0xB0}},
+         [](Disk& d) { ShortenSector(d, 0, 15, 100); },
+         "",
+         {"INTDRV"},
+         {"INTDRV"}},
+        {"an error-marked sector behind a short one is not read",
+         {{0, 16, 0xB0}},
+         [](Disk& d) { ShortenSector(d, 0, 14, 100); },
+         "",
+         {},
+         {"INTDRV"}},
+        {"an error-marked first sector of a run that yields no file",
+         {{1, 1, 0xB0}},
+         [](Disk& d) { ShortenSector(d, 1, 1, 255); },
+         "",
+         {},
+         {}},
         {"a file that cannot be written is not named", {{1, 12, 0xB0}}, {}, "OP1", {"OP2"}, {}},
     };
     for (const Case& c : cases) {
@@ -601,7 +757,8 @@ TEST(Extraction, FilesCutFromErrorMarkedSectorsAreNamed)
         for (const Mark& mark : c.marks) {
             d88gen::SectorRecord* record = d88gen::FindSector(disk, mark.track, mark.r);
             if (record == nullptr) {  // a record of no run, behind the track's 16
-                disk.tracks[mark.track].push_back(d88gen::MakeSector(mark.track / 2, mark.track % 2, mark.r, 1, 0x5A));
+                disk.tracks[mark.track].push_back(
+                    d88gen::MakeSector(mark.track / 2, mark.track % 2, mark.r, 1, 0x5A));
                 record = &disk.tracks[mark.track].back();
             }
             record->status = mark.status;
@@ -691,7 +848,8 @@ void PutFile(const std::string& path, const Bytes& bytes, mode_t mode)
 // What a case finds in the output directory (`work`, which holds the image) and beside
 // it (`home`, which holds victim.txt); what it prepares may hand back a check to make
 // after the run.
-using Prepare = std::function<std::function<void()>(const ScratchDir& work, const ScratchDir& home)>;
+using Prepare =
+    std::function<std::function<void()>(const ScratchDir& work, const ScratchDir& home)>;
 
 struct SafeWriteCase {
     const char* name;
@@ -721,7 +879,11 @@ const SafeWriteCase kSafeWriteCases[] = {
          const std::string path = work.path();
          return [path] { chmod(path.c_str(), 0755); };
      },
-     Options(true), true, {"INTDRV", "MUSDRV", "OP1", "OP2"}, {"INTDRV", "MUSDRV", "OP1", "OP2"}, true},
+     Options(true),
+     true,
+     {"INTDRV", "MUSDRV", "OP1", "OP2"},
+     {"INTDRV", "MUSDRV", "OP1", "OP2"},
+     true},
     // rename needs leave to write the directory, not the file: on POSIX a read-only
     // file at the name is replaced, and the new file gets a plain create's permissions.
     // Windows refuses to replace a read-only file; Wine replaces it as POSIX does.
@@ -730,14 +892,22 @@ const SafeWriteCase kSafeWriteCases[] = {
          PutFile(work / "OP1", kOldOp1, 0444);
          return nullptr;
      },
-     Options(true), false, {}, {}, true},
+     Options(true),
+     false,
+     {},
+     {},
+     true},
     {"DirectoryAtAName",
      [](const ScratchDir& work, const ScratchDir&) -> std::function<void()> {
          EXPECT_EQ(mkdir((work / "OP1").c_str(), 0755), 0);
          PutFile(work / "OP1/keep", ToBytes("kept"), 0644);
          return nullptr;
      },
-     Options(false), false, {"OP1"}, {"OP1"}, true},
+     Options(false),
+     false,
+     {"OP1"},
+     {"OP1"},
+     true},
     // A file system that takes 2,000 bytes per file and no more: INTDRV and MUSDRV fit,
     // OP1 and OP2 do not, and the OP1 of an earlier run stays whole.
     {"FullFileSystem",
@@ -745,7 +915,11 @@ const SafeWriteCase kSafeWriteCases[] = {
          PutFile(work / "OP1", kOldOp1, 0644);
          return nullptr;
      },
-     Options(false, 2000), false, {"OP1", "OP2"}, {"OP1", "OP2"}, true},
+     Options(false, 2000),
+     false,
+     {"OP1", "OP2"},
+     {"OP1", "OP2"},
+     true},
     // Links planted at the names, to a file outside the directory that anyone may
     // write, to a name outside that does not exist, and to a directory: each link is
     // replaced by the file, and nothing outside changes. Wine refuses to replace a link
@@ -757,7 +931,11 @@ const SafeWriteCase kSafeWriteCases[] = {
          EXPECT_EQ(symlink(home.path().c_str(), (work / "INTDRV").c_str()), 0);
          return nullptr;
      },
-     Options(false, -1, 002), false, {}, {"INTDRV"}, true},
+     Options(false, -1, 002),
+     false,
+     {},
+     {"INTDRV"},
+     true},
     // A program that holds the file open keeps reading the old one; the name gets the
     // new one.
     {"NameHeldOpen",
@@ -767,13 +945,18 @@ const SafeWriteCase kSafeWriteCases[] = {
          EXPECT_GE(fd, 0);
          return [fd] {
              Bytes held(kOldOp1.size() + 1);
-             EXPECT_EQ(pread(fd, held.data(), held.size(), 0), static_cast<ssize_t>(kOldOp1.size()));
+             EXPECT_EQ(pread(fd, held.data(), held.size(), 0),
+                       static_cast<ssize_t>(kOldOp1.size()));
              held.resize(kOldOp1.size());
              EXPECT_EQ(held, kOldOp1);
              close(fd);
          };
      },
-     Options(false), false, {}, {}, true},
+     Options(false),
+     false,
+     {},
+     {},
+     true},
 };
 
 void PrintTo(const SafeWriteCase& c, std::ostream* os)
@@ -797,7 +980,8 @@ TEST_P(SafeWrites, WhatStoodBeforeStandsWholeBesideTheFilesWrittenInFull)
     const bool unprivileged = c.options.unprivileged && CanRunUnprivileged() && !(root && wine);
     if (c.needsUnprivileged && root && !unprivileged) {
         GTEST_SKIP() << "needs a user without privileges: "
-                     << (wine ? "Wine runs only for the owner of its prefix" : WhyNotUnprivileged());
+                     << (wine ? "Wine runs only for the owner of its prefix"
+                              : WhyNotUnprivileged());
     }
     RunOptions options = c.options;
     options.unprivileged = unprivileged;
@@ -849,7 +1033,8 @@ TEST_P(SafeWrites, WhatStoodBeforeStandsWholeBesideTheFilesWrittenInFull)
             }
         }
     }
-    EXPECT_TRUE(after == expected) << "after the run:\n" << Describe(after) << "expected:\n"
+    EXPECT_TRUE(after == expected) << "after the run:\n"
+                                   << Describe(after) << "expected:\n"
                                    << Describe(expected);
     const std::map<std::string, Entry> outsideAfter = ListEntries(home.path());
     EXPECT_TRUE(outsideAfter == outside) << "beside the directory after the run:\n"
@@ -878,7 +1063,8 @@ TEST(TemporaryNames, TakenNamesArePassedOverUpToTheLastTry)
     const std::string first = name;
     ASSERT_EQ(first.size(), prefix.size() + 16) << first;
     ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
-    ASSERT_EQ(first.find_first_not_of("0123456789abcdef", prefix.size()), std::string::npos) << first;
+    ASSERT_EQ(first.find_first_not_of("0123456789abcdef", prefix.size()), std::string::npos)
+        << first;
     const std::uint64_t tag = std::stoull(first.substr(prefix.size()), nullptr, 16);
     auto nameAfter = [&](std::uint64_t step) {
         char hex[17];
@@ -912,7 +1098,8 @@ namespace {
 const std::string kStandardOutputFailed =
     "\x95W\x8F\x80\x8Fo\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n";
 
-RunResult RunCutWith(const std::vector<std::string>& args, const std::string& dir, const RunOptions& options)
+RunResult RunCutWith(const std::vector<std::string>& args, const std::string& dir,
+                     const RunOptions& options)
 {
     return RunToolWith(EnvOr("D88CUT_BINARY", D88CUT_BINARY), "d88cut", args, dir, options);
 }
@@ -932,13 +1119,24 @@ TEST(StandardOutput, ThatCannotBeWrittenIsAFailure)
         std::string err;
     };
     const Case cases[] = {
-        {"a cut into /dev/full", {"image.d88"}, Output::kFull, 1, kRecognised[Opening] + kStandardOutputFailed},
-        {"a cut with standard output closed", {"image.d88"}, Output::kClosed, 1,
+        {"a cut into /dev/full",
+         {"image.d88"},
+         Output::kFull,
+         1,
+         kRecognised[Opening] + kStandardOutputFailed},
+        {"a cut with standard output closed",
+         {"image.d88"},
+         Output::kClosed,
+         1,
          kRecognised[Opening] + kStandardOutputFailed},
         {"--help into /dev/full", {"--help"}, Output::kFull, 1, kStandardOutputFailed},
         {"-h with standard output closed", {"-h"}, Output::kClosed, 1, kStandardOutputFailed},
         {"--version into /dev/full", {"--version"}, Output::kFull, 1, kStandardOutputFailed},
-        {"--version with standard output closed", {"--version"}, Output::kClosed, 1, kStandardOutputFailed},
+        {"--version with standard output closed",
+         {"--version"},
+         Output::kClosed,
+         1,
+         kStandardOutputFailed},
         {"an image without disks into /dev/full", {"empty.d88"}, Output::kFull, 0, ""},
     };
     for (const Case& c : cases) {
@@ -992,7 +1190,8 @@ TEST(StandardOutput, SharedWithStandardErrorKeepsTheOrderOfEvents)
         const RunResult run = RunCutWith({"image.d88"}, dir.path(), options);
         EXPECT_EQ(run.status, 1);
         const Bytes expected = Text(log);
-        EXPECT_EQ(std::string(run.out.begin(), run.out.end()), std::string(expected.begin(), expected.end()));
+        EXPECT_EQ(std::string(run.out.begin(), run.out.end()),
+                  std::string(expected.begin(), expected.end()));
     }
 }
 
@@ -1007,7 +1206,8 @@ namespace {
 struct SelfCase {
     const char* what;
     // Puts the image (its bytes given) in place and returns the argument that names it.
-    std::function<std::string(const ScratchDir& work, const ScratchDir& home, const Bytes& image)> place;
+    std::function<std::string(const ScratchDir& work, const ScratchDir& home, const Bytes& image)>
+        place;
     bool refused;  // OP1 is the image and is not written
     // Wine follows a POSIX link where Windows would open the link itself: a link at
     // OP1 that leads to the image is taken for the image, and OP1 is not written.
@@ -1023,16 +1223,27 @@ void Link(const std::string& target, const std::string& path)
 
 TEST(Extraction, TheImageIsNeverReplacedByItsOwnFiles)
 {
-    auto put = [](const std::string& path, const Bytes& image) { EXPECT_TRUE(d88gen::WriteBytes(path, image)); };
+    auto put = [](const std::string& path, const Bytes& image) {
+        EXPECT_TRUE(d88gen::WriteBytes(path, image));
+    };
     const SelfCase cases[] = {
         {"named OP1 in the output directory",
-         [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) { put(work / "OP1", image); return std::string("OP1"); },
+         [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) {
+             put(work / "OP1", image);
+             return std::string("OP1");
+         },
          true},
         {"named ./OP1",
-         [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) { put(work / "OP1", image); return std::string("./OP1"); },
+         [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) {
+             put(work / "OP1", image);
+             return std::string("./OP1");
+         },
          true},
         {"named by its full path",
-         [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) { put(work / "OP1", image); return work / "OP1"; },
+         [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) {
+             put(work / "OP1", image);
+             return work / "OP1";
+         },
          true},
         {"reached by a symbolic link img -> OP1",
          [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) {
@@ -1065,7 +1276,10 @@ TEST(Extraction, TheImageIsNeverReplacedByItsOwnFiles)
          },
          true},
         {"named OP1 in another directory",
-         [&](const ScratchDir&, const ScratchDir& home, const Bytes& image) { put(home / "OP1", image); return home / "OP1"; },
+         [&](const ScratchDir&, const ScratchDir& home, const Bytes& image) {
+             put(home / "OP1", image);
+             return home / "OP1";
+         },
          false},
         {"a link OP1 -> image.d88, which the file replaces",
          [&](const ScratchDir& work, const ScratchDir&, const Bytes& image) {
@@ -1204,18 +1418,23 @@ TEST(Interruption, KilledRunsLeaveNoTemporaryFileAndEveryFileOldOrWhole)
     const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
     // D88CUT_INTERRUPTION_ROUNDS asks for a longer walk than the few that keep the
     // test quick (docs/robustness.md records one).
-    const int rounds = std::atoi(EnvOr("D88CUT_INTERRUPTION_ROUNDS", RunnerWords().empty() ? "24" : "9").c_str());
+    const int rounds =
+        std::atoi(EnvOr("D88CUT_INTERRUPTION_ROUNDS", RunnerWords().empty() ? "24" : "9").c_str());
     std::mt19937 random(20261218);
     std::uniform_real_distribution<double> moment(0.0, length * 1.2);
     int killed = 0;
     for (int round = 0; round < rounds; ++round) {
         const int signal = kSignals[round % 3];
-        const std::string what = "round " + std::to_string(round) + ", signal " + std::to_string(signal);
+        const std::string what =
+            "round " + std::to_string(round) + ", signal " + std::to_string(signal);
         PutOldFiles(dir, run);
-        const Started started = StartToolWith(binary, "d88cut", {"image.d88"}, dir.path(), RunOptions());
+        const Started started =
+            StartToolWith(binary, "d88cut", {"image.d88"}, dir.path(), RunOptions());
         ASSERT_GT(started.pid, 0);
         const double wait = moment(random);
-        const timespec pause = {static_cast<time_t>(wait), static_cast<long>((wait - static_cast<double>(static_cast<time_t>(wait))) * 1e9)};
+        const timespec pause = {
+            static_cast<time_t>(wait),
+            static_cast<long>((wait - static_cast<double>(static_cast<time_t>(wait))) * 1e9)};
         nanosleep(&pause, nullptr);
         kill(started.pid, signal);
         const RunResult result = WaitFor(started);

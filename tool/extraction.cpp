@@ -10,8 +10,8 @@
 #include "tool/output_file.h"
 #include "tool/tool_state.h"
 
-bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
-             std::int32_t r, std::int32_t n, std::int32_t offset, std::int32_t size)
+bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+             std::int32_t n, std::int32_t offset, std::int32_t size)
 {
     const std::int32_t runLength = offset + size;
     // Every byte of the file that this disk's run did not deliver is zero, never a

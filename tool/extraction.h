@@ -14,8 +14,8 @@
 // no file touched), when reading the image fails inside the run or when the file cannot
 // be written (both reported; what stood at the name stays as it was). A file cut from records that the image marks with a read
 // error is written as stored, and reported after it is written.
-bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
-             std::int32_t r, std::int32_t n, std::int32_t offset, std::int32_t size);
+bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
+             std::int32_t n, std::int32_t offset, std::int32_t size);
 
 // Cuts every file of the kind's plan out of the current disk, in the plan's order.
 void RunExtractionPlan(DiskKind kind);

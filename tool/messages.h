@@ -30,37 +30,49 @@ constexpr char kDefaultProgramName[] = "d88cut";
 constexpr char kProgressLine[] = "cutting ... %s\n";
 
 constexpr Message kOpenFailedMessage = {
-    "\x83t\x83@\x83" "C\x83\x8B\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n",
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n",
     "ファイルをオープンできません.\n",
     "the image cannot be opened",
 };
 
 constexpr Message kUnreadableSectorsMessage = {
-    "%s: \x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xC8\x82\xA2\x83Z\x83N\x83^\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB5\x82\xBD.\n",
+    "%s: "
+    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xC8\x82\xA2\x83Z\x83N\x83^"
+    "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB5\x82\xBD.\n",
     "%s: 読み込めないセクタがありました.\n",
     "some sectors could not be read; the file holds zeros in their place",
 };
 
 constexpr Message kWriteFailedMessage = {
-    "%s: \x83t\x83@\x83" "C\x83\x8B\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: \x83t\x83@\x83"
+    "C\x83\x8B\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
     "%s: ファイルに書き込めません.\n",
     "the file cannot be written; whatever stood at its name is left as it was",
 };
 
 constexpr Message kErrorMarkedSectorsMessage = {
-    "%s: \x83G\x83\x89\x81[\x82\xCC\x82\xA0\x82\xE9\x83Z\x83N\x83^\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB5\x82\xBD.\n",
+    "%s: "
+    "\x83G\x83\x89\x81[\x82\xCC\x82\xA0\x82\xE9\x83Z\x83N\x83^"
+    "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB5\x82\xBD.\n",
     "%s: エラーのあるセクタがありました.\n",
     "the file was cut from sectors that the image marks with a read error",
 };
 
 constexpr Message kImageReadFailedMessage = {
-    "\x83" "C\x83\x81\x81[\x83W\x82\xF0\x8D\xC5\x8C\xE3\x82\xDC\x82\xC5\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
+    "\x83"
+    "C\x83\x81\x81["
+    "\x83W\x82\xF0\x8D\xC5\x8C\xE3\x82\xDC\x82\xC5\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9"
+    "\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
     "イメージを最後まで読み込めませんでした.\n",
     "reading the image failed before its end: the disks behind the failure were not seen",
 };
 
 constexpr Message kRunReadFailedMessage = {
-    "%s: \x83" "C\x83\x81\x81[\x83W\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "%s: \x83"
+    "C\x83\x81\x81["
+    "\x83W\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82"
+    "\xBD.\n",
     "%s: イメージの読み込みに失敗しました.\n",
     "reading the image failed in the file's sectors: the file was not written, and "
     "whatever stood at its name is left as it was",
@@ -68,14 +80,21 @@ constexpr Message kRunReadFailedMessage = {
 
 // The disk is named by its place in the image, counted from 0 as d88info shows it.
 constexpr Message kDiskReadFailedMessage = {
-    "\x83" "f\x83" "B\x83X\x83N%s\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
+    "\x83"
+    "f\x83"
+    "B\x83X\x83N%"
+    "s\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
     "ディスク%sを読み込めませんでした.\n",
     "reading the header of disk N of the image (counted from 0, as d88info shows it) "
     "failed: the disk was skipped",
 };
 
 constexpr Message kProbeReadFailedMessage = {
-    "\x83" "f\x83" "B\x83X\x83N%s: \x8E\xAF\x95\xCA\x82\xCC\x82\xBD\x82\xDF\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "\x83"
+    "f\x83"
+    "B\x83X\x83N%s: "
+    "\x8E\xAF\x95\xCA\x82\xCC\x82\xBD\x82\xDF\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E"
+    "\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
     "ディスク%s: 識別のための読み込みに失敗しました.\n",
     "reading a signature sector of disk N of the image failed: the disk was not "
     "recognised on a guess and was skipped (with a DiskNo. its plan runs all the same)",
@@ -91,7 +110,9 @@ constexpr Message kStandardOutputFailedMessage = {
 
 // The recognition message of each disk: the disk's Japanese name from the game's
 // table, then "を認識しました.", composed when the program is compiled.
-constexpr char kRecognisedShiftJis[] = "\x82\xF0\x94" "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
+constexpr char kRecognisedShiftJis[] =
+    "\x82\xF0\x94"
+    "F\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
 constexpr char kRecognisedUtf8[] = "を認識しました.\n";
 
 struct RecognitionTexts {
@@ -103,8 +124,7 @@ struct RecognitionTexts {
 // The three parts one after the other into `text`; a text longer than its room stops
 // the compilation.
 template <std::size_t room>
-constexpr void Compose(char (&text)[room], const char* first, const char* second,
-                       const char* third)
+constexpr void Compose(char (&text)[room], const char* first, const char* second, const char* third)
 {
     std::size_t length = 0;
     for (const char* part : {first, second, third}) {
@@ -136,12 +156,9 @@ constexpr Message RecognitionMessage(int kind)
 
 // Indexed by DiskKind; row 0 is no message.
 constexpr Message kRecognitionMessages[] = {
-    {nullptr, nullptr, nullptr},
-    RecognitionMessage(Opening),
-    RecognitionMessage(CharacterReal),
-    RecognitionMessage(CharacterFantasy),
-    RecognitionMessage(Map1),
-    RecognitionMessage(Map2),
+    {nullptr, nullptr, nullptr},       RecognitionMessage(Opening),
+    RecognitionMessage(CharacterReal), RecognitionMessage(CharacterFantasy),
+    RecognitionMessage(Map1),          RecognitionMessage(Map2),
     RecognitionMessage(Map3),
 };
 

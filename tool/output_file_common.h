@@ -40,7 +40,8 @@ bool SameNameIgnoringCase(const char* name, const Char* other)
 {
     auto lower = [](unsigned ch) { return ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch; };
     for (; *name != '\0' && *other != 0; ++name, ++other) {
-        if (lower(static_cast<unsigned char>(*name)) != lower(static_cast<std::make_unsigned_t<Char>>(*other))) {
+        if (lower(static_cast<unsigned char>(*name)) !=
+            lower(static_cast<std::make_unsigned_t<Char>>(*other))) {
             return false;
         }
     }

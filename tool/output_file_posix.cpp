@@ -116,7 +116,8 @@ bool IsTheImage(const char* name)
         return false;
     }
     struct stat info;
-    return lstat(name, &info) == 0 && info.st_dev == imageFile.device && info.st_ino == imageFile.inode;
+    return lstat(name, &info) == 0 && info.st_dev == imageFile.device &&
+           info.st_ino == imageFile.inode;
 }
 
 }  // namespace
@@ -202,4 +203,3 @@ bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t
     temporaryArmed = 0;
     return true;
 }
-

@@ -69,7 +69,8 @@ ImageFile imageFile;
 bool FileIdentity(const wchar_t* path, bool followLinks, BY_HANDLE_FILE_INFORMATION& info,
                   wchar_t* finalName, DWORD finalRoom)
 {
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const DWORD flags =
+        FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     HANDLE handle = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -107,8 +108,8 @@ bool IsTheImage(const char* name, const wchar_t* wideName)
     }
     BY_HANDLE_FILE_INFORMATION info;
     return FileIdentity(wideName, false, info, nullptr, 0) &&
-           info.dwVolumeSerialNumber == imageFile.volume && info.nFileIndexHigh == imageFile.indexHigh &&
-           info.nFileIndexLow == imageFile.indexLow;
+           info.dwVolumeSerialNumber == imageFile.volume &&
+           info.nFileIndexHigh == imageFile.indexHigh && info.nFileIndexLow == imageFile.indexLow;
 }
 
 }  // namespace
@@ -175,4 +176,3 @@ bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t
     temporaryArmed = 0;
     return true;
 }
-

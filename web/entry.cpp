@@ -57,11 +57,10 @@ EMSCRIPTEN_KEEPALIVE const char* WebDiskKinds()
     int length = 0;
     for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
         const Message& message = kRecognitionMessages[kind];
-        length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length),
-                                "%d\t%s\t%.*s\t%s\n", kDiskKinds[kind].number,
-                                kDiskKinds[kind].english,
-                                static_cast<int>(std::strlen(message.utf8) - 1), message.utf8,
-                                message.english);
+        length += std::snprintf(
+            text + length, sizeof text - static_cast<std::size_t>(length), "%d\t%s\t%.*s\t%s\n",
+            kDiskKinds[kind].number, kDiskKinds[kind].english,
+            static_cast<int>(std::strlen(message.utf8) - 1), message.utf8, message.english);
     }
     return text;
 }
