@@ -1480,7 +1480,14 @@ TEST(Interruption, FileSizeLimitWithItsSignalAtTheDefaultKillsTheRunCleanly)
     options.sizeSignalAtDefault = true;
     const RunResult run = RunCutWith({"image.d88"}, dir.path(), options);
     EXPECT_EQ(run.signal, SIGXFSZ);
-    EXPECT_EQ(run.err, Text(kRecognised[Opening]));
+    // A memory checker running the tool reports the signal's end on the same stream.
+    const Bytes recognised = Text(kRecognised[Opening]);
+    if (RunnerWords().empty()) {
+        EXPECT_EQ(run.err, recognised);
+    } else {
+        EXPECT_TRUE(run.err.size() >= recognised.size() &&
+                    std::equal(recognised.begin(), recognised.end(), run.err.begin()));
+    }
     std::map<std::string, Entry> expected;
     expected["image.d88"] = FileEntry(ReadBytes(dir / "image.d88"), 0);
     expected["INTDRV"] = FileEntry(ExpectedFile(disk, FilesOf(Opening)[0]), 0);
