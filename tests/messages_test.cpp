@@ -37,7 +37,7 @@ TEST(Messages, RecognitionMessagesNameTheDisksOfTheTable)
         EXPECT_EQ(testing_support::FromShiftJis(disk.shiftJis), disk.utf8) << kind;
         EXPECT_EQ(message.shiftJis, std::string(disk.shiftJis) + kRecognisedShiftJis) << kind;
         EXPECT_EQ(message.utf8, std::string(disk.utf8) + "を認識しました.\n") << kind;
-        EXPECT_EQ(message.english, "the " + std::string(disk.english) + " was recognised");
+        EXPECT_EQ(message.meaning, "the " + std::string(disk.english) + " was recognised");
     }
 }
 
