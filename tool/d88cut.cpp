@@ -33,12 +33,12 @@ int Usage(char** argv, int argc)
 const Message& SkipMessage(DiskOutcome outcome)
 {
     switch (outcome) {
-    case DiskOutcome::ReadFailed:
-        return kDisksReadFailedMessage;
-    case DiskOutcome::NotLookedAt:
-        return kDisksNotLookedAtMessage;
-    default:
-        return kDisksNotRecognisedMessage;
+        case DiskOutcome::ReadFailed:
+            return kDisksReadFailedMessage;
+        case DiskOutcome::NotLookedAt:
+            return kDisksNotLookedAtMessage;
+        default:
+            return kDisksNotRecognisedMessage;
     }
 }
 
@@ -182,7 +182,8 @@ int Run(int argc, char** argv)
     const int diskCount = toolImage.GetDiskCount();
     for (int i = 0; i < diskCount; ++i) {
         if (forcedKind != 0 && i > 0) {
-            diskAccounts[i] = {DiskOutcome::NotLookedAt, 0, 0};  // a forced kind names the first disk only
+            diskAccounts[i] = {DiskOutcome::NotLookedAt, 0,
+                               0};  // a forced kind names the first disk only
         } else if (!toolImage.SelectDisk(i) && toolImage.ReadFailed()) {
             WriteDiskMessage(kDiskReadFailedMessage, i);
             ++failedReads;

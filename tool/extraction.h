@@ -22,8 +22,8 @@ enum class CutOutcome {
 // reported, and what stood at the name stays as it was. A file cut from records that
 // the image marks with a read error is written as stored, and reported after it is
 // written.
-CutOutcome CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-             std::int32_t n, std::int32_t offset, std::int32_t size);
+CutOutcome CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
+                   std::int32_t r, std::int32_t n, std::int32_t offset, std::int32_t size);
 
 // Cuts every file of the kind's plan out of the current disk, in the plan's order;
 // returns the files whose first sector is not on the disk, file i as bit i.

@@ -34,9 +34,10 @@ char* Append(char* at, const char* text)
 }
 
 // "ディスク" and "から", in Shift_JIS and in UTF-8.
-constexpr char kDiskShiftJis[] = "\x83"
-                                 "f\x83"
-                                 "B\x83X\x83N";
+constexpr char kDiskShiftJis[] =
+    "\x83"
+    "f\x83"
+    "B\x83X\x83N";
 constexpr char kDiskUtf8[] = "ディスク";
 constexpr char kToShiftJis[] = "\x82\xA9\x82\xE7";
 constexpr char kToUtf8[] = "から";

@@ -175,9 +175,12 @@ constexpr Message RecognitionMessage(int kind)
 
 // Indexed by DiskKind; row 0 is no message.
 constexpr Message kRecognitionMessages[] = {
-    {nullptr, nullptr, nullptr, nullptr}, RecognitionMessage(Opening),
-    RecognitionMessage(CharacterReal), RecognitionMessage(CharacterFantasy),
-    RecognitionMessage(Map1),          RecognitionMessage(Map2),
+    {nullptr, nullptr, nullptr, nullptr},
+    RecognitionMessage(Opening),
+    RecognitionMessage(CharacterReal),
+    RecognitionMessage(CharacterFantasy),
+    RecognitionMessage(Map1),
+    RecognitionMessage(Map2),
     RecognitionMessage(Map3),
 };
 
@@ -206,7 +209,8 @@ constexpr const Message* kAllMessages[] = {
 // d88info when nothing was written at all.
 constexpr Message kDisksNotRecognisedMessage = {
     "%s: \x94"
-    "F\x8E\xAF\x82\xC5\x82\xAB\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x94\xF2\x82\xCE\x82\xB5\x82\xDC\x82\xB5"
+    "F\x8E\xAF\x82\xC5\x82\xAB\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x94\xF2\x82\xCE\x82\xB5\x82\xDC\x82"
+    "\xB5"
     "\x82\xBD.\n",
     "%s: 認識できないため飛ばしました.\n",
     "d88cut: %s: not recognised, skipped\n",
@@ -214,7 +218,8 @@ constexpr Message kDisksNotRecognisedMessage = {
 };
 
 constexpr Message kDisksReadFailedMessage = {
-    "%s: \x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xBD\x82\xBD\x82\xDF\x94\xF2"
+    "%s: "
+    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xBD\x82\xBD\x82\xDF\x94\xF2"
     "\x82\xCE\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
     "%s: 読み込みに失敗したため飛ばしました.\n",
     "d88cut: %s: a read failed, skipped\n",
@@ -224,7 +229,8 @@ constexpr Message kDisksReadFailedMessage = {
 constexpr Message kDisksNotLookedAtMessage = {
     "%s: DiskNo. \x82\xCD\x8D\xC5\x8F\x89\x82\xCC\x83"
     "f\x83"
-    "B\x83X\x83N\x82\xBE\x82\xAF\x82\xF0\x8Ew\x82\xB7\x82\xBD\x82\xDF\x8C\xA9\x82\xC4\x82\xA2\x82\xDC"
+    "B\x83X\x83N\x82\xBE\x82\xAF\x82\xF0\x8Ew\x82\xB7\x82\xBD\x82\xDF\x8C\xA9\x82\xC4\x82\xA2\x82"
+    "\xDC"
     "\x82\xB9\x82\xF1.\n",
     "%s: DiskNo. は最初のディスクだけを指すため見ていません.\n",
     "d88cut: %s: not looked at, DiskNo. names the first disk only\n",
@@ -235,7 +241,8 @@ constexpr Message kDisksNotLookedAtMessage = {
 constexpr Message kFileNotOnDiskMessage = {
     "%s: \x8D\xC5\x8F\x89\x82\xCC\x83Z\x83N\x83^\x82\xAA\x83"
     "f\x83"
-    "B\x83X\x83N\x82\xC9\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82"
+    "B\x83X\x83N\x82\xC9\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC"
+    "\x82"
     "\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
     "%s: 最初のセクタがディスクにないため書き込みませんでした.\n",
     "d88cut: %s: not written, its first sector is not on the disk\n",
@@ -244,7 +251,8 @@ constexpr Message kFileNotOnDiskMessage = {
 };
 
 constexpr Message kNothingWrittenMessage = {
-    "\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD. "
+    "\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82"
+    "\xBD. "
     "\x83"
     "C\x83\x81\x81[\x83W\x82\xCC\x93\xE0\x97"
     "e\x82\xCD d88info %s \x82\xC5\x8C\xA9\x82\xE7\x82\xEA\x82\xDC\x82\xB7.\n",
