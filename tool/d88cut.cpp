@@ -42,11 +42,21 @@ const Message& SkipMessage(DiskOutcome outcome)
     }
 }
 
-// For a person at a terminal, after the run: what the tool did not do, disk by disk,
-// with runs of disks skipped alike in one line, each planned file whose first sector
-// is missing, and where to look when nothing was written at all.
+// For a person at a terminal, after the run (into a pipe or a file, nothing): what the
+// tool did not do, disk by disk, with runs of disks skipped alike in one line, each
+// planned file whose first sector is missing, and where to look when nothing was
+// written at all.
 void TellWhatWasNotDone(const char* image, int diskCount)
 {
+    // A run that did all it could asks nothing of standard error: no terminal check.
+    bool anything = writtenFiles == 0;
+    for (int i = 0; i < diskCount && !anything; ++i) {
+        anything =
+            diskAccounts[i].outcome != DiskOutcome::Cut || diskAccounts[i].filesNotOnDisk != 0;
+    }
+    if (!anything || !StandardErrorIsTerminal()) {
+        return;
+    }
     const TextEncoding encoding = StandardErrorEncoding();
     const MessageLanguage language = StandardErrorLanguage();
     for (int first = 0; first < diskCount;) {
@@ -205,9 +215,7 @@ int Run(int argc, char** argv)
         WriteMessage(kImageReadFailedMessage);
         ++failedReads;
     }
-    if (StandardErrorIsTerminal()) {
-        TellWhatWasNotDone(argv[1], diskCount);
-    }
+    TellWhatWasNotDone(argv[1], diskCount);
     return failedWrites > 0 || failedReads > 0 ? 1 : 0;
 }
 
