@@ -32,7 +32,7 @@ std::uint16_t RunExtractionPlan(DiskKind kind);
 // Identifies the current disk of the tool's reader, writes the kind's recognition
 // message and runs its extraction plan; a disk that cannot be placed is skipped
 // without a word, unless a probe's read failed, which is reported. Returns what became
-// of the disk.
+// of the disk, for the account that a terminal gets after the run.
 DiskAccount RecognizeDisk(int forcedKind);
 
 #endif
