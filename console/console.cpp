@@ -102,9 +102,11 @@ bool IsPlainLocale(const char* locale)
 {
     const char* const names[] = {"C", "POSIX"};
     for (const char* name : names) {
-        const std::size_t length = std::strlen(name);
-        if (std::strncmp(locale, name, length) == 0 &&
-            (locale[length] == '\0' || locale[length] == '.' || locale[length] == '@')) {
+        std::size_t i = 0;
+        while (name[i] != '\0' && locale[i] == name[i]) {
+            ++i;
+        }
+        if (name[i] == '\0' && (locale[i] == '\0' || locale[i] == '.' || locale[i] == '@')) {
             return true;
         }
     }
