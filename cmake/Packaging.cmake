@@ -20,6 +20,9 @@ if(UNIX)
   endif()
 endif()
 
+# The README, which d88cut's help points to, beside them on every platform.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # The licence: on Unix it is in the copyright file above, which Debian wants as the only
 # licence file; elsewhere the LICENSE file goes beside the documentation. Installers
 # that show a licence before they install show this one.

@@ -47,38 +47,77 @@ bool IsConsole(std::FILE* stream)
 }
 #endif
 
-TextEncoding EncodingOf(std::FILE* stream)
+// What a reader of a stream wants: whether it is a person at a terminal, the encoding
+// and the language.
+struct Reader {
+    bool decided;
+    bool terminal;
+    TextEncoding encoding;
+    MessageLanguage language;
+};
+
+// The reader of a pipe or a file: the bytes as they have always been.
+constexpr Reader kProgramReader = {true, false, TextEncoding::ShiftJis, MessageLanguage::Japanese};
+
+Reader ReaderOf(std::FILE* stream)
 {
 #if defined(_WIN32)
-    return ChooseWindowsTextEncoding(IsConsole(stream));
+    if (!IsConsole(stream)) {
+        return kProgramReader;
+    }
+    return {true, true, ChooseWindowsTextEncoding(true),
+            ChooseWindowsMessageLanguage(GetUserDefaultUILanguage())};
 #elif defined(__EMSCRIPTEN__)
     // In the web page every byte is captured as a pipe would carry it.
     (void)stream;
-    return TextEncoding::ShiftJis;
+    return kProgramReader;
 #else
     // Into a pipe or a file, as in most runs of the tool, the locale is not read at
     // all: one ioctl decides.
     const int descriptor = stream == stderr ? STDERR_FILENO : STDOUT_FILENO;
     if (isatty(descriptor) != 1) {
-        return TextEncoding::ShiftJis;
+        return kProgramReader;
     }
-    return ChooseTextEncoding(true, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
-                              std::getenv("LANG"));
+    return {true, true,
+            ChooseTextEncoding(true, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                               std::getenv("LANG")),
+            ChooseMessageLanguage(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                  std::getenv("LANG"), std::getenv("LANGUAGE"))};
 #endif
+}
+
+const char* FirstSet(const char* first, const char* second, const char* third)
+{
+    const char* const values[] = {first, second, third};
+    for (const char* value : values) {
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
+// "C" or "POSIX", alone or with a character set or a modifier behind it.
+bool IsPlainLocale(const char* locale)
+{
+    const char* const names[] = {"C", "POSIX"};
+    for (const char* name : names) {
+        std::size_t i = 0;
+        while (name[i] != '\0' && locale[i] == name[i]) {
+            ++i;
+        }
+        if (name[i] == '\0' && (locale[i] == '\0' || locale[i] == '.' || locale[i] == '@')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang)
 {
-    const char* const values[] = {lcAll, lcCtype, lang};
-    const char* locale = nullptr;
-    for (const char* value : values) {
-        if (value != nullptr && *value != '\0') {
-            locale = value;
-            break;
-        }
-    }
+    const char* locale = FirstSet(lcAll, lcCtype, lang);
     if (locale == nullptr) {
         return false;
     }
@@ -105,39 +144,62 @@ TextEncoding ChooseWindowsTextEncoding(bool console)
     return console ? TextEncoding::WindowsConsole : TextEncoding::ShiftJis;
 }
 
+MessageLanguage ChooseMessageLanguage(const char* lcAll, const char* lcMessages, const char* lang,
+                                      const char* language)
+{
+    const char* deciding = FirstSet(lcAll, lcMessages, lang);
+    if (deciding != nullptr && !IsPlainLocale(deciding) && language != nullptr &&
+        *language != '\0') {
+        deciding = language;  // its first entry, which ends at the first colon
+    }
+    return deciding != nullptr && deciding[0] == 'j' && deciding[1] == 'a'
+               ? MessageLanguage::Japanese
+               : MessageLanguage::English;
+}
+
+MessageLanguage ChooseWindowsMessageLanguage(unsigned int uiLanguage)
+{
+    // The primary language is the low ten bits of a LANGID; 0x11 is Japanese.
+    return (uiLanguage & 0x3FFu) == 0x11u ? MessageLanguage::Japanese : MessageLanguage::English;
+}
+
 namespace {
 
-// A stream's encoding, decided at the first call for it, by hand rather than by a
+// A stream's reader, decided at the first call for it, by hand rather than by a
 // static initialised in the function: that would need the C++ runtime's guard, and so
 // its whole library loaded at every start of the tool. Two threads that both decide
 // decide alike.
-struct DecidedEncoding {
-    bool decided;
-    TextEncoding encoding;
-};
-
-TextEncoding Decide(DecidedEncoding& slot, std::FILE* stream)
+const Reader& Decide(Reader& slot, std::FILE* stream)
 {
     if (!slot.decided) {
-        slot.encoding = EncodingOf(stream);
-        slot.decided = true;
+        slot = ReaderOf(stream);
     }
-    return slot.encoding;
+    return slot;
 }
 
-DecidedEncoding standardError = {false, TextEncoding::ShiftJis};
-DecidedEncoding standardOutput = {false, TextEncoding::ShiftJis};
+Reader standardError = {false, false, TextEncoding::ShiftJis, MessageLanguage::Japanese};
+Reader standardOutput = {false, false, TextEncoding::ShiftJis, MessageLanguage::Japanese};
 
 }  // namespace
 
 TextEncoding StandardErrorEncoding()
 {
-    return Decide(standardError, stderr);
+    return Decide(standardError, stderr).encoding;
 }
 
 TextEncoding StandardOutputEncoding()
 {
-    return Decide(standardOutput, stdout);
+    return Decide(standardOutput, stdout).encoding;
+}
+
+bool StandardErrorIsTerminal()
+{
+    return Decide(standardError, stderr).terminal;
+}
+
+MessageLanguage StandardErrorLanguage()
+{
+    return Decide(standardError, stderr).language;
 }
 
 void WriteUtf8(std::FILE* stream, const char* text)

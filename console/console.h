@@ -31,10 +31,37 @@ TextEncoding ChooseTextEncoding(bool terminal, const char* lcAll, const char* lc
 // pipe or a file.
 TextEncoding ChooseWindowsTextEncoding(bool console);
 
+// The language of the messages that a person reads on a terminal.
+enum class MessageLanguage {
+    Japanese,  // the tool's own messages; into pipes and files always
+    English,
+};
+
+// The language for a terminal under these variables. The locale is the first
+// non-empty of LC_ALL, LC_MESSAGES and LANG; when it is set and is neither C nor POSIX
+// (with or without a character set) and LANGUAGE is not empty, the first entry of
+// LANGUAGE (a list parted by colons) decides, otherwise the locale does. Japanese when
+// the deciding value begins with "ja", English for every other value and for none.
+MessageLanguage ChooseMessageLanguage(const char* lcAll, const char* lcMessages, const char* lang,
+                                      const char* language);
+
+// The language for a Windows console under the user's UI language (a LANGID, as
+// GetUserDefaultUILanguage gives it): Japanese when its primary language is Japanese.
+MessageLanguage ChooseWindowsMessageLanguage(unsigned int uiLanguage);
+
 // The encoding that standard error (or standard output) wants, decided at the first
 // call for each and kept for the process: one terminal check, no more.
 TextEncoding StandardErrorEncoding();
 TextEncoding StandardOutputEncoding();
+
+// True when standard error is a terminal or a Windows console, that is, a person
+// reads it; decided with its encoding, at no further cost.
+bool StandardErrorIsTerminal();
+
+// The language of standard error's messages: Japanese into a pipe or a file, on a
+// terminal the one that ChooseMessageLanguage (on Windows ChooseWindowsMessageLanguage)
+// picks; decided with its encoding.
+MessageLanguage StandardErrorLanguage();
 
 // Writes UTF-8 text to standard output or standard error: on a Windows console as
 // UTF-16 through WriteConsoleW, everywhere else as the bytes they are.

@@ -21,5 +21,16 @@ version=$(sed -n 's/^project(d88cut VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=build-deb/d88cut_${version}_$(dpkg --print-architecture).deb
 dpkg-deb --info "$deb"
 if command -v lintian >/dev/null; then
-  lintian --pedantic --display-info "$deb"
+  if [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null; then
+    # Lintian warns when run as root: as root, it checks a copy as the user nobody,
+    # in a scratch directory of that user's, which is removed afterwards.
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    cp "$deb" "$scratch/"
+    chown -R nobody "$scratch"
+    runuser -u nobody -- env HOME="$scratch" lintian --pedantic --display-info \
+      "$scratch/$(basename "$deb")"
+  else
+    lintian --pedantic --display-info "$deb"
+  fi
 fi

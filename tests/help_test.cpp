@@ -74,8 +74,17 @@ TEST(Help, HelpAndVersionAloneOnTheCommandLine)
         EXPECT_NE(rest.find(files[count - 1].name), std::string::npos) << rest;
     }
     for (const char* piece :
-         {"Exit status: 0", "iconv -f SHIFT_JIS -t UTF-8", "./-name", "man d88cut"}) {
+         {"Exit status: 0", "iconv -f SHIFT_JIS -t UTF-8", "./-name", "'--'", "LANGUAGE=ja",
+          "is a disk of the game", "man d88cut", "/usr/share/doc/d88cut/README.md"}) {
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
+    }
+    // Every line fits a terminal of 80 columns.
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        EXPECT_LE(line.size(), 79u) << line;
     }
 
     const RunResult shortHelp = RunCut({"-h"}, dir.path());

@@ -56,6 +56,20 @@ TEST(ManualPage, GroffReadsItWithoutAWarning)
     }
 }
 
+TEST(ManualPage, FitsTerminalsOf80Columns)
+{
+    if (!HaveGroff()) {
+        GTEST_SKIP() << "groff is not installed";
+    }
+    const CommandOutput page = RunCommand("groff -man -Tascii -P-cbou -rLL=79n " + kPage);
+    ASSERT_EQ(page.status, 0);
+    std::size_t start = 0;
+    for (std::size_t end; (end = page.text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        EXPECT_LE(end - start, 79u) << page.text.substr(start, end - start);
+    }
+}
+
 TEST(ManualPage, QuotesEveryMessageOfTheTool)
 {
     if (!HaveGroff()) {
@@ -65,9 +79,13 @@ TEST(ManualPage, QuotesEveryMessageOfTheTool)
     // message stands in one piece.
     const CommandOutput page = RunCommand("groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 " + kPage);
     ASSERT_EQ(page.status, 0);
-    std::vector<std::string> messages = {kUsageMessage, kProgressLine};
+    std::vector<std::string> messages = {kUsageMessage, kProgressLine, kTryHelpLine};
     for (const Message* message : kAllMessages) {
         messages.push_back(message->shiftJis);
+        messages.push_back(message->english);
+    }
+    for (const Message* message : kTerminalMessages) {
+        messages.push_back(message->english);
     }
     for (const std::string& message : messages) {
         // The page names the file or program where the message has "%s".

@@ -16,14 +16,118 @@
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
     ASSERT_EQ(std::size(kAllMessages), 15u);
-    for (const Message* message : kAllMessages) {
+    std::vector<const Message*> messages(std::begin(kAllMessages), std::end(kAllMessages));
+    messages.insert(messages.end(), std::begin(kTerminalMessages), std::end(kTerminalMessages));
+    for (const Message* message : messages) {
+        SCOPED_TRACE(message->english);
         EXPECT_EQ(testing_support::FromShiftJis(message->shiftJis), message->utf8);
-        EXPECT_STRNE(message->english, "");
+        EXPECT_STRNE(message->meaning, "");
+        // The English form: one ASCII line, "d88cut: " first, a %s where the Japanese
+        // has one (the open failure adds the system's reason).
+        const std::string english = message->english;
+        EXPECT_EQ(english.rfind("d88cut: ", 0), 0u);
+        EXPECT_EQ(english.find('\n'), english.size() - 1);
+        for (char ch : english) {
+            EXPECT_TRUE((ch >= 0x20 && ch < 0x7F) || ch == '\n') << english;
+        }
+        auto count = [](const std::string& text) {
+            int n = 0;
+            for (std::size_t at = text.find('%'); at != std::string::npos;
+                 at = text.find('%', at + 1)) {
+                ++n;
+            }
+            return n;
+        };
+        EXPECT_EQ(count(english), count(message->utf8) + (message == &kOpenFailedMessage ? 2 : 0));
         // Byte for byte the Shift_JIS form only where the reader wants it.
         EXPECT_EQ(MessageFormat(*message, TextEncoding::ShiftJis), message->shiftJis);
         EXPECT_EQ(MessageFormat(*message, TextEncoding::Utf8), message->utf8);
         EXPECT_EQ(MessageFormat(*message, TextEncoding::WindowsConsole), message->utf8);
+        for (TextEncoding encoding :
+             {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::WindowsConsole}) {
+            EXPECT_EQ(MessageFormat(*message, encoding, MessageLanguage::English),
+                      message->english);
+        }
     }
+}
+
+TEST(Messages, DiskRanges)
+{
+    struct Case {
+        int first, last;
+        TextEncoding encoding;
+        MessageLanguage language;
+        std::string text;
+    };
+    const TextEncoding sjis = TextEncoding::ShiftJis;
+    const TextEncoding utf8 = TextEncoding::Utf8;
+    const MessageLanguage en = MessageLanguage::English;
+    const MessageLanguage ja = MessageLanguage::Japanese;
+    const Case cases[] = {
+        {0, 0, utf8, en, "disk 0"},
+        {3, 63, sjis, en, "disks 3 to 63"},
+        {10, 10, utf8, ja, "ディスク10"},
+        {1, 2, utf8, ja, "ディスク1から2"},
+        {62, 63, sjis, ja,
+         "\x83"
+         "f\x83"
+         "B\x83X\x83N62\x82\xA9\x82\xE7"
+         "63"},
+    };
+    for (const Case& c : cases) {
+        char text[32];
+        FormatDiskRange(text, sizeof text, c.first, c.last, c.encoding, c.language);
+        EXPECT_EQ(std::string(text), c.text);
+    }
+    // Cut to the room there is, never past it.
+    char small[8];
+    FormatDiskRange(small, sizeof small, 3, 63, utf8, en);
+    EXPECT_STREQ(small, "disks 3");
+}
+
+TEST(Console, MessageLanguageByLocale)
+{
+    struct Case {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        const char* language;
+        MessageLanguage expected;
+    };
+    const MessageLanguage ja = MessageLanguage::Japanese;
+    const MessageLanguage en = MessageLanguage::English;
+    const Case cases[] = {
+        {nullptr, nullptr, "ja_JP.UTF-8", nullptr, ja},
+        {nullptr, nullptr, "ja_JP.SJIS", nullptr, ja},
+        {nullptr, nullptr, "ja", nullptr, ja},
+        {nullptr, nullptr, nullptr, nullptr, en},
+        {nullptr, nullptr, "C", nullptr, en},
+        {nullptr, nullptr, "POSIX", nullptr, en},
+        {nullptr, nullptr, "C.UTF-8", nullptr, en},
+        {nullptr, nullptr, "en_US.UTF-8", nullptr, en},
+        {"", "", "ja_JP.UTF-8", "", ja},                   // empty values are skipped
+        {"C", "ja_JP.UTF-8", "ja_JP.UTF-8", nullptr, en},  // the first set one decides
+        {nullptr, "ja_JP.eucJP", "en_US.UTF-8", nullptr, ja},
+        {nullptr, nullptr, "en_US.UTF-8", "ja", ja},  // LANGUAGE over a real locale
+        {nullptr, nullptr, "en_US.UTF-8", "ja:en", ja},
+        {nullptr, nullptr, "ja_JP.UTF-8", "en_GB:ja", en},  // its first entry only
+        {nullptr, nullptr, "C", "ja", en},                  // not over C or POSIX
+        {"POSIX.UTF-8", nullptr, nullptr, "ja", en},
+        {nullptr, nullptr, "C.UTF-8", "ja", en},
+        {nullptr, nullptr, nullptr, "ja", en},        // nor with no locale at all
+        {nullptr, nullptr, "Cy_GB.UTF-8", "ja", ja},  // a locale that only starts with C
+        {nullptr, nullptr, "jp_JP", nullptr, en},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseMessageLanguage(c.lcAll, c.lcMessages, c.lang, c.language), c.expected)
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+            << (c.lang ? c.lang : "-") << " " << (c.language ? c.language : "-");
+    }
+    EXPECT_EQ(ChooseWindowsMessageLanguage(0x0411), ja);  // ja-JP
+    EXPECT_EQ(ChooseWindowsMessageLanguage(0x0011), ja);
+    EXPECT_EQ(ChooseWindowsMessageLanguage(0x0409), en);  // en-US
+    EXPECT_EQ(ChooseWindowsMessageLanguage(0x0404), en);  // zh-TW
+    EXPECT_EQ(ChooseWindowsMessageLanguage(0x0811), ja);  // a sublanguage of Japanese
 }
 
 // Each disk's recognition message says its name from the game's table of disks, and
@@ -37,7 +141,7 @@ TEST(Messages, RecognitionMessagesNameTheDisksOfTheTable)
         EXPECT_EQ(testing_support::FromShiftJis(disk.shiftJis), disk.utf8) << kind;
         EXPECT_EQ(message.shiftJis, std::string(disk.shiftJis) + kRecognisedShiftJis) << kind;
         EXPECT_EQ(message.utf8, std::string(disk.utf8) + "を認識しました.\n") << kind;
-        EXPECT_EQ(message.english, "the " + std::string(disk.english) + " was recognised");
+        EXPECT_EQ(message.meaning, "the " + std::string(disk.english) + " was recognised");
     }
 }
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The real d88cut with its standard error on a pseudo-terminal or on a pipe, under
-// each kind of locale: readable UTF-8 only on a terminal whose locale's character set
-// is UTF-8, the Shift_JIS bytes everywhere else; standard output never changes.
+// each kind of locale: into a pipe the Shift_JIS bytes whatever the locale; on a
+// terminal the messages in the reader's language (Japanese as readable UTF-8 where the
+// locale's character set is UTF-8), followed by what the tool did not do; standard
+// output never changes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -30,6 +32,8 @@ struct Locale {
     const char* lcAll;  // null: unset
     const char* lcCtype;
     const char* lang;
+    const char* lcMessages = nullptr;
+    const char* language = nullptr;
 };
 
 struct Captured {
@@ -67,7 +71,7 @@ void SetOrUnset(const char* name, const char* value)
 // a pipe or onto a pseudo-terminal that passes bytes through as written (no "\n" to
 // "\r\n"), with only the given locale variables set.
 Captured RunWithStandardErrorOn(Destination destination, const Locale& locale,
-                                const std::string& image, const std::string& dir)
+                                const std::vector<std::string>& args, const std::string& dir)
 {
     Captured captured;
     int outPipe[2];
@@ -104,6 +108,13 @@ Captured RunWithStandardErrorOn(Destination destination, const Locale& locale,
         SetOrUnset("LC_ALL", locale.lcAll);
         SetOrUnset("LC_CTYPE", locale.lcCtype);
         SetOrUnset("LANG", locale.lang);
+        SetOrUnset("LC_MESSAGES", locale.lcMessages);
+        SetOrUnset("LANGUAGE", locale.language);
+        std::vector<char*> argv = {const_cast<char*>("d88cut")};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
         const int in = open("/dev/null", O_RDONLY);
         if (in < 0 || chdir(dir.c_str()) != 0) {
             _exit(127);
@@ -113,7 +124,7 @@ Captured RunWithStandardErrorOn(Destination destination, const Locale& locale,
         dup2(errWrite, 2);
         close(outPipe[0]);
         close(errRead);
-        execl(binary.c_str(), "d88cut", image.c_str(), static_cast<char*>(nullptr));
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     close(outPipe[1]);
@@ -130,6 +141,38 @@ Captured RunWithStandardErrorOn(Destination destination, const Locale& locale,
     return captured;
 }
 
+// The message as a reader of that encoding and language gets it, `name` in its %s.
+std::string Said(const Message& message, TextEncoding encoding, MessageLanguage language,
+                 const std::string& name = "")
+{
+    std::string text = MessageFormat(message, encoding, language);
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos) {
+        text.replace(at, 2, name);
+    }
+    return text;
+}
+
+std::string Disks(int first, int last, TextEncoding encoding, MessageLanguage language)
+{
+    char text[32];
+    FormatDiskRange(text, sizeof text, first, last, encoding, language);
+    return text;
+}
+
+// The three readers that a terminal may have.
+enum class Reader { ShiftJis, Utf8, English };
+
+TextEncoding EncodingOf(Reader reader)
+{
+    return reader == Reader::Utf8 ? TextEncoding::Utf8 : TextEncoding::ShiftJis;
+}
+
+MessageLanguage LanguageOf(Reader reader)
+{
+    return reader == Reader::English ? MessageLanguage::English : MessageLanguage::Japanese;
+}
+
 }  // namespace
 
 TEST(Terminal, MessagesByDestinationAndLocale)
@@ -142,34 +185,52 @@ TEST(Terminal, MessagesByDestinationAndLocale)
     d88gen::RemoveSector(opening, first.track, first.r + 1);
     ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88",
                                    d88gen::BuildImage({opening, d88gen::MakeGameDisk(5)})));
-    const std::string name = std::string(first.name);
-    auto messages = [&](bool utf8) {
-        const TextEncoding encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::ShiftJis;
-        std::string unreadable = MessageFormat(kUnreadableSectorsMessage, encoding);
-        unreadable.replace(unreadable.find("%s"), 2, name);
-        return MessageFormat(kRecognitionMessages[1], encoding) + unreadable +
-               MessageFormat(kRecognitionMessages[5], encoding);
+    auto messages = [&](Reader reader) {
+        const TextEncoding encoding = EncodingOf(reader);
+        const MessageLanguage language = LanguageOf(reader);
+        return Said(kRecognitionMessages[1], encoding, language) +
+               Said(kUnreadableSectorsMessage, encoding, language, first.name) +
+               Said(kRecognitionMessages[5], encoding, language);
     };
-    const std::string shiftJis = messages(false);
-    const std::string utf8 = messages(true);
-    ASSERT_NE(shiftJis, utf8);
+    const std::string shiftJis = messages(Reader::ShiftJis);
+    ASSERT_NE(shiftJis, messages(Reader::Utf8));
+    ASSERT_EQ(messages(Reader::English),
+              "d88cut: the opening disk was recognised\n"
+              "d88cut: INTDRV: some sectors could not be read\n"
+              "d88cut: the map disk 2 (Castle) was recognised\n");
 
     struct Case {
         const char* what;
         Locale locale;
-        bool utf8OnATerminal;
+        Reader onATerminal;
     };
+    const Reader sjis = Reader::ShiftJis;
+    const Reader utf8 = Reader::Utf8;
+    const Reader english = Reader::English;
     const Case cases[] = {
-        {"no locale", {nullptr, nullptr, nullptr}, false},
-        {"LANG=C", {nullptr, nullptr, "C"}, false},
-        {"LC_ALL=POSIX", {"POSIX", nullptr, nullptr}, false},
-        {"LC_CTYPE=C.UTF-8", {nullptr, "C.UTF-8", nullptr}, true},
-        {"LANG=ja_JP.UTF-8", {nullptr, nullptr, "ja_JP.UTF-8"}, true},
-        {"LC_ALL=en_US.utf8", {"en_US.utf8", nullptr, nullptr}, true},
-        {"LANG=ja_JP.SJIS", {nullptr, nullptr, "ja_JP.SJIS"}, false},
-        {"LANG=garbage", {nullptr, nullptr, "%%garbage.."}, false},
-        {"LC_ALL=C over LANG=ja_JP.UTF-8", {"C", nullptr, "ja_JP.UTF-8"}, false},
-        {"empty LC_ALL, LC_CTYPE=ja_JP.UTF-8", {"", "ja_JP.UTF-8", "C"}, true},
+        {"no locale", {nullptr, nullptr, nullptr}, english},
+        {"LANG=C", {nullptr, nullptr, "C"}, english},
+        {"LC_ALL=POSIX", {"POSIX", nullptr, nullptr}, english},
+        {"LC_CTYPE=C.UTF-8", {nullptr, "C.UTF-8", nullptr}, english},
+        {"LANG=C.UTF-8", {nullptr, nullptr, "C.UTF-8"}, english},
+        {"LANG=ja_JP.UTF-8", {nullptr, nullptr, "ja_JP.UTF-8"}, utf8},
+        {"LC_ALL=en_US.utf8", {"en_US.utf8", nullptr, nullptr}, english},
+        {"LANG=en_US.UTF-8", {nullptr, nullptr, "en_US.UTF-8"}, english},
+        {"LANG=ja_JP.SJIS", {nullptr, nullptr, "ja_JP.SJIS"}, sjis},
+        {"LANG=garbage", {nullptr, nullptr, "%%garbage.."}, english},
+        {"LC_ALL=C over LANG=ja_JP.UTF-8", {"C", nullptr, "ja_JP.UTF-8"}, english},
+        // The character set from LC_CTYPE, the language from LANG.
+        {"empty LC_ALL, LC_CTYPE=ja_JP.UTF-8, LANG=C", {"", "ja_JP.UTF-8", "C"}, english},
+        {"LC_MESSAGES=ja_JP.UTF-8 over LANG=C.UTF-8",
+         {nullptr, nullptr, "C.UTF-8", "ja_JP.UTF-8", nullptr},
+         utf8},
+        {"LANGUAGE=ja over LANG=en_US.UTF-8",
+         {nullptr, nullptr, "en_US.UTF-8", nullptr, "ja"},
+         utf8},
+        {"LANGUAGE=en:ja over LANG=ja_JP.UTF-8",
+         {nullptr, nullptr, "ja_JP.UTF-8", nullptr, "en:ja"},
+         english},
+        {"LANGUAGE=ja under LANG=C", {nullptr, nullptr, "C", nullptr, "ja"}, english},
     };
     std::string progress;
     for (const Case& c : cases) {
@@ -177,9 +238,9 @@ TEST(Terminal, MessagesByDestinationAndLocale)
             const bool terminal = destination == Destination::Terminal;
             SCOPED_TRACE(std::string(c.what) + (terminal ? ", terminal" : ", pipe"));
             const Captured run =
-                RunWithStandardErrorOn(destination, c.locale, "image.d88", dir.path());
+                RunWithStandardErrorOn(destination, c.locale, {"image.d88"}, dir.path());
             EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.err, terminal && c.utf8OnATerminal ? utf8 : shiftJis);
+            EXPECT_EQ(run.err, terminal ? messages(c.onATerminal) : shiftJis);
             if (progress.empty()) {
                 progress = run.out;
                 EXPECT_EQ(progress.rfind("cutting ... INTDRV\n", 0), 0u) << progress;
@@ -189,13 +250,145 @@ TEST(Terminal, MessagesByDestinationAndLocale)
     }
 }
 
-// A message that comes before any disk is read, on a UTF-8 terminal.
-TEST(Terminal, OpenFailureReadsOnAUtf8Terminal)
+// After the run a terminal hears what was not done: skipped disks, runs of them in one
+// line, files whose first sector is missing, and where to look when nothing was
+// written; a pipe hears none of it.
+TEST(Terminal, WhatWasNotDone)
 {
     ScratchDir dir;
-    const Captured run = RunWithStandardErrorOn(
-        Destination::Terminal, {nullptr, nullptr, "C.UTF-8"}, "missing.d88", dir.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, kOpenFailedMessage.utf8);
-    EXPECT_EQ(run.out, "");
+    auto blank = [] { return d88gen::MakeBlankDisk("BLANK", "blank"); };
+    // MUSDRV's first sector gone: the opening disk yields three files of four.
+    d88gen::Disk opening = d88gen::MakeGameDisk(1);
+    const d88gen::GameFile& musdrv = d88gen::kGameFiles[1];
+    d88gen::RemoveSector(opening, musdrv.track, musdrv.r);
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "mixed.d88",
+                                   d88gen::BuildImage({opening, blank(), blank(), blank(),
+                                                       d88gen::MakeGameDisk(5), blank()})));
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "blank.d88", d88gen::BuildImage({blank(), blank()})));
+    ASSERT_TRUE(d88gen::WriteBytes(
+        dir / "forced.d88", d88gen::BuildImage({d88gen::MakeGameDisk(4), blank(), blank()})));
+
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<const Message*> said;  // during the run, without a name
+        std::string notOnDisk;             // a file whose first sector is missing
+        const Message* skipped;            // disks 1 to 3 (or 0 to 1 of blank.d88)
+        bool nothingWritten;
+    };
+    const Case cases[] = {
+        {{"mixed.d88"},
+         {&kRecognitionMessages[1], &kRecognitionMessages[5]},
+         "MUSDRV",
+         &kDisksNotRecognisedMessage,
+         false},
+        {{"blank.d88"}, {}, "", &kDisksNotRecognisedMessage, true},
+        {{"forced.d88", "4"}, {&kRecognitionMessages[4]}, "", &kDisksNotLookedAtMessage, false},
+    };
+    for (const Case& c : cases) {
+        for (Reader reader : {Reader::English, Reader::Utf8}) {
+            const TextEncoding encoding = EncodingOf(reader);
+            const MessageLanguage language = LanguageOf(reader);
+            const Locale locale = {nullptr, nullptr,
+                                   reader == Reader::English ? "en_US.UTF-8" : "ja_JP.UTF-8"};
+            SCOPED_TRACE(c.args[0] + (reader == Reader::English ? ", English" : ", Japanese"));
+            std::string during;
+            for (const Message* message : c.said) {
+                during += Said(*message, encoding, language);
+            }
+            std::string after;
+            if (!c.notOnDisk.empty()) {
+                after += Said(kFileNotOnDiskMessage, encoding, language, c.notOnDisk);
+            }
+            const bool blank = c.args[0] == "blank.d88";
+            after += Said(*c.skipped, encoding, language,
+                          Disks(blank ? 0 : 1,
+                                blank               ? 1
+                                : c.args.size() > 1 ? 2
+                                                    : 3,
+                                encoding, language));
+            if (c.args[0] == "mixed.d88") {
+                after += Said(kDisksNotRecognisedMessage, encoding, language,
+                              Disks(5, 5, encoding, language));
+            }
+            if (c.nothingWritten) {
+                after += Said(kNothingWrittenMessage, encoding, language, c.args[0]);
+            }
+            const Captured onTerminal =
+                RunWithStandardErrorOn(Destination::Terminal, locale, c.args, dir.path());
+            EXPECT_EQ(onTerminal.status, 0);
+            EXPECT_EQ(onTerminal.err, during + after);
+            const Captured intoPipe =
+                RunWithStandardErrorOn(Destination::Pipe, locale, c.args, dir.path());
+            EXPECT_EQ(intoPipe.status, 0);
+            std::string shiftJis;
+            for (const Message* message : c.said) {
+                shiftJis += message->shiftJis;
+            }
+            EXPECT_EQ(intoPipe.err, shiftJis);
+            EXPECT_EQ(intoPipe.out, onTerminal.out);
+        }
+    }
+    // The English lines as a person reads them.
+    const Captured mixed = RunWithStandardErrorOn(Destination::Terminal, {nullptr, nullptr, "C"},
+                                                  {"mixed.d88"}, dir.path());
+    EXPECT_EQ(mixed.err,
+              "d88cut: the opening disk was recognised\n"
+              "d88cut: the map disk 2 (Castle) was recognised\n"
+              "d88cut: MUSDRV: not written, its first sector is not on the disk\n"
+              "d88cut: disks 1 to 3: not recognised, skipped\n"
+              "d88cut: disk 5: not recognised, skipped\n");
+    EXPECT_EQ(mixed.out.find("MUSDRV"), std::string::npos);
+}
+
+// The messages before any disk is read: the open failure with the system's reason and
+// the usage line with the pointer to --help on a terminal, as ever into a pipe.
+TEST(Terminal, OpenFailureAndUsage)
+{
+    ScratchDir dir;
+    const std::string noFile = "missing.d88: No such file or directory\n";
+    struct Case {
+        std::vector<std::string> args;
+        Locale locale;
+        Destination destination;
+        std::string err;
+    };
+    const std::string usage = "Usage: d88cut [d88file] (DiskNo.)\n";
+    const Case cases[] = {
+        {{"missing.d88"},
+         {nullptr, nullptr, "C.UTF-8"},
+         Destination::Terminal,
+         "d88cut: cannot open " + noFile},
+        {{"missing.d88"},
+         {nullptr, nullptr, "ja_JP.UTF-8"},
+         Destination::Terminal,
+         kOpenFailedMessage.utf8 + noFile},
+        {{"missing.d88"},
+         {nullptr, nullptr, "ja_JP.SJIS"},
+         Destination::Terminal,
+         kOpenFailedMessage.shiftJis + noFile},
+        {{"missing.d88"},
+         {nullptr, nullptr, "C.UTF-8"},
+         Destination::Pipe,
+         kOpenFailedMessage.shiftJis},
+        {{"."},
+         {nullptr, nullptr, "C"},
+         Destination::Terminal,
+         "d88cut: cannot open .: Is a directory\n"},
+        {{},
+         {nullptr, nullptr, "ja_JP.UTF-8"},
+         Destination::Terminal,
+         usage + "Try 'd88cut --help'.\n"},
+        {{"image.d88", "7"},
+         {nullptr, nullptr, "C"},
+         Destination::Terminal,
+         usage + "Try 'd88cut --help'.\n"},
+        {{}, {nullptr, nullptr, "C"}, Destination::Pipe, usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const Captured run = RunWithStandardErrorOn(c.destination, c.locale, c.args, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tool/d88cut.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -16,43 +17,109 @@ D88Image toolImage;
 std::uint8_t transferBuffer[kTransferBufferSize];
 int failedWrites = 0;
 int failedReads = 0;
+int writtenFiles = 0;
+DiskAccount diskAccounts[D88Image::kMaxDisks];
 
 namespace {
 
 int Usage(char** argv, int argc)
 {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : kDefaultProgramName;
-    std::fprintf(stderr, kUsageMessage, program);
+    WriteUsage(program);
     return 1;
+}
+
+// The message for one run of skipped disks that share an outcome.
+const Message& SkipMessage(DiskOutcome outcome)
+{
+    switch (outcome) {
+        case DiskOutcome::ReadFailed:
+            return kDisksReadFailedMessage;
+        case DiskOutcome::NotLookedAt:
+            return kDisksNotLookedAtMessage;
+        default:
+            return kDisksNotRecognisedMessage;
+    }
+}
+
+// For a person at a terminal, after the run (into a pipe or a file, nothing): what the
+// tool did not do, disk by disk, with runs of disks skipped alike in one line, each
+// planned file whose first sector is missing, and where to look when nothing was
+// written at all.
+void TellWhatWasNotDone(const char* image, int diskCount)
+{
+    // A run that did all it could asks nothing of standard error: no terminal check.
+    bool anything = writtenFiles == 0;
+    for (int i = 0; i < diskCount && !anything; ++i) {
+        anything =
+            diskAccounts[i].outcome != DiskOutcome::Cut || diskAccounts[i].filesNotOnDisk != 0;
+    }
+    if (!anything || !StandardErrorIsTerminal()) {
+        return;
+    }
+    const TextEncoding encoding = StandardErrorEncoding();
+    const MessageLanguage language = StandardErrorLanguage();
+    for (int first = 0; first < diskCount;) {
+        const DiskAccount& account = diskAccounts[first];
+        int last = first;
+        if (account.outcome == DiskOutcome::Cut) {
+            PlanRoom room;
+            const Cut* files = ListPlan(account.kind, room);
+            for (int i = 0; files[i].name != nullptr; ++i) {
+                if ((account.filesNotOnDisk >> i & 1u) != 0) {
+                    WriteMessage(kFileNotOnDiskMessage, files[i].name);
+                }
+            }
+        } else {
+            while (last + 1 < diskCount && diskAccounts[last + 1].outcome == account.outcome) {
+                ++last;
+            }
+            char disks[32];
+            FormatDiskRange(disks, sizeof disks, first, last, encoding, language);
+            WriteMessage(SkipMessage(account.outcome), disks);
+        }
+        first = last + 1;
+    }
+    if (writtenFiles == 0) {
+        WriteMessage(kNothingWrittenMessage, image);
+    }
 }
 
 constexpr char kHelpIntroduction[] =
     "Usage: d88cut d88file [DiskNo.]\n"
     "       d88cut --help | -h | --version\n"
     "\n"
-    "Cuts the data files of one six-disk game out of a D88 floppy image. Each disk of\n"
-    "the image is recognised by its signature bytes, and the files that lie at known\n"
-    "places on it are written into the current directory, replacing any file of the\n"
-    "same name; a disk that is not recognised is skipped without a word. DiskNo., 1 to\n"
-    "6 (only its first character counts), takes the image's first disk as that disk,\n"
-    "whatever its signatures say, and stops after it. Name an image whose name starts\n"
-    "with '-' as ./-name.\n"
+    "Cuts the data files of one six-disk game out of a D88 floppy image. Each disk\n"
+    "of the image is recognised by its signature bytes, and the files that lie at\n"
+    "known places on it are written into the current directory, replacing any file\n"
+    "of the same name; a disk that is not recognised is skipped. DiskNo., 1 to 6\n"
+    "(only its first character counts), is a disk of the game, not a place in the\n"
+    "image: the image's first disk is taken as that game disk, whatever its\n"
+    "signatures say, and the disks behind it are not looked at.\n"
+    "\n"
+    "The options count only alone on the command line. There is no '--': name an\n"
+    "image whose name starts with '-' as ./-name.\n"
     "\n"
     "DiskNo. and the files that each disk yields:\n";
 
 constexpr char kHelpConclusion[] =
     "\n"
     "Each file written is announced on standard output by \"cutting ... NAME\". The\n"
-    "other messages go to standard error, in Japanese: readable text on a UTF-8\n"
-    "terminal or a Windows console, Shift_JIS bytes into a pipe or a file. Read\n"
-    "captured messages with\n"
+    "other messages go to standard error. Into a pipe or a file they are Japanese in\n"
+    "Shift_JIS bytes, whatever the locale; read captured messages with\n"
     "    d88cut image.d88 2>&1 | iconv -f SHIFT_JIS -t UTF-8\n"
+    "On a terminal they are in the reader's language, followed by what was not done\n"
+    "(disks skipped, files whose first sector is missing): Japanese where LC_ALL,\n"
+    "LC_MESSAGES or LANG (the first set) begins with \"ja\", or where LANGUAGE does\n"
+    "(as LANGUAGE=ja) under a locale other than C and POSIX; English otherwise. On\n"
+    "Windows, the user's display language decides on a console.\n"
     "\n"
-    "Exit status: 0 when the image was read, whatever it held; 1 after a usage error,\n"
-    "when the image cannot be opened, or when an output file or standard output could\n"
-    "not be written.\n"
+    "Exit status: 0 when the image was read, whatever it held; 1 after a usage\n"
+    "error, when the image cannot be opened or a read of it failed, or when an\n"
+    "output file or standard output could not be written.\n"
     "\n"
-    "More in the manual page, man d88cut, and in the README.\n";
+    "More in the manual page, man d88cut, and in the README (in the Debian package:\n"
+    "/usr/share/doc/d88cut/README.md).\n";
 
 // The help on standard output: the disks, their names and their files come from the
 // game's table of disks and the plans that the tool cuts by.
@@ -117,34 +184,38 @@ int Run(int argc, char** argv)
         }
     }
 
+    errno = 0;
     if (!toolImage.Open(argv[1])) {
-        WriteMessage(kOpenFailedMessage);
+        WriteOpenFailure(argv[1], errno);
         return 1;
     }
     // Which file the image is, so that no output file ever replaces it.
     RememberImage(argv[1]);
     failedWrites = 0;
     failedReads = 0;
+    writtenFiles = 0;
     // A failed read ends the directory: the disks found before it are cut, then the
     // user hears that the image was not read to its end.
     const bool directoryIncomplete = toolImage.ReadFailed();
     const int diskCount = toolImage.GetDiskCount();
     for (int i = 0; i < diskCount; ++i) {
-        if (!toolImage.SelectDisk(i) && toolImage.ReadFailed()) {
+        if (forcedKind != 0 && i > 0) {
+            diskAccounts[i] = {DiskOutcome::NotLookedAt, 0,
+                               0};  // a forced kind names the first disk only
+        } else if (!toolImage.SelectDisk(i) && toolImage.ReadFailed()) {
             WriteDiskMessage(kDiskReadFailedMessage, i);
             ++failedReads;
+            diskAccounts[i] = {DiskOutcome::ReadFailed, 0, 0};
         } else {
             toolImage.SetSectorRange(kFirstRunSector, kLastRunSector);
-            RecognizeDisk(forcedKind);
-        }
-        if (forcedKind != 0) {
-            break;  // a forced kind names the first disk only
+            diskAccounts[i] = RecognizeDisk(forcedKind);
         }
     }
     if (directoryIncomplete) {
         WriteMessage(kImageReadFailedMessage);
         ++failedReads;
     }
+    TellWhatWasNotDone(argv[1], diskCount);
     return failedWrites > 0 || failedReads > 0 ? 1 : 0;
 }
 

@@ -10,8 +10,8 @@
 #include "tool/output_file.h"
 #include "tool/tool_state.h"
 
-bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-             std::int32_t n, std::int32_t offset, std::int32_t size)
+CutOutcome CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
+                   std::int32_t r, std::int32_t n, std::int32_t offset, std::int32_t size)
 {
     const std::int32_t runLength = offset + size;
     // Every byte of the file that this disk's run did not deliver is zero, never a
@@ -23,10 +23,10 @@ bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t 
     if (toolImage.ReadFailed()) {
         WriteMessage(kRunReadFailedMessage, name);
         ++failedReads;
-        return false;
+        return CutOutcome::NotWritten;
     }
     if (got == 0) {
-        return false;
+        return CutOutcome::NotOnDisk;
     }
     std::printf(kProgressLine, name);
     // The report of the run's read, taken before anything else can read.
@@ -34,8 +34,9 @@ bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t 
     if (!ReplaceOutputFile(name, transferBuffer + offset, size)) {
         WriteMessage(kWriteFailedMessage, name);
         ++failedWrites;
-        return false;
+        return CutOutcome::NotWritten;
     }
+    ++writtenFiles;
     if (got < runLength) {
         WriteMessage(kUnreadableSectorsMessage, name);
     }
@@ -44,19 +45,24 @@ bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t 
     if (errorMarked) {
         WriteMessage(kErrorMarkedSectorsMessage, name);
     }
-    return true;
+    return CutOutcome::Written;
 }
 
-void RunExtractionPlan(DiskKind kind)
+std::uint16_t RunExtractionPlan(DiskKind kind)
 {
     PlanRoom room;
-    for (const Cut* file = ListPlan(kind, room); file->name != nullptr; ++file) {
-        CutFile(file->name, file->track, file->c, file->h, file->r, file->n, file->offset,
-                file->size);
+    std::uint16_t notOnDisk = 0;
+    int index = 0;
+    for (const Cut* file = ListPlan(kind, room); file->name != nullptr; ++file, ++index) {
+        if (CutFile(file->name, file->track, file->c, file->h, file->r, file->n, file->offset,
+                    file->size) == CutOutcome::NotOnDisk) {
+            notOnDisk = static_cast<std::uint16_t>(notOnDisk | 1u << index);
+        }
     }
+    return notOnDisk;
 }
 
-void RecognizeDisk(int forcedKind)
+DiskAccount RecognizeDisk(int forcedKind)
 {
     const Recognition recognition = IdentifyDisk(toolImage, transferBuffer, forcedKind);
     if (recognition.readFailed) {
@@ -64,8 +70,10 @@ void RecognizeDisk(int forcedKind)
         ++failedReads;
     }
     if (recognition.kind == 0) {
-        return;
+        return {recognition.readFailed ? DiskOutcome::ReadFailed : DiskOutcome::NotRecognised, 0,
+                0};
     }
     WriteMessage(kRecognitionMessages[recognition.kind]);
-    RunExtractionPlan(static_cast<DiskKind>(recognition.kind));
+    return {DiskOutcome::Cut, static_cast<std::uint8_t>(recognition.kind),
+            RunExtractionPlan(static_cast<DiskKind>(recognition.kind))};
 }

@@ -7,22 +7,32 @@
 #include <cstdint>
 
 #include "game/disk_kind.h"
+#include "tool/tool_state.h"
+
+// What became of one file of a plan.
+enum class CutOutcome {
+    Written,
+    NotOnDisk,   // the run's first sector is not on the disk: nothing said, nothing touched
+    NotWritten,  // a read of the image failed inside the run, or the file could not be written
+};
 
 // Reads the run into the transfer buffer and writes bytes offset to offset + size - 1
 // of it to the file `name`, which replaces what stood at that name only once it is
-// written in full. False when the run's first sector cannot be read (nothing printed,
-// no file touched), when reading the image fails inside the run or when the file cannot
-// be written (both reported; what stood at the name stays as it was). A file cut from records that the image marks with a read
-// error is written as stored, and reported after it is written.
-bool CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
-             std::int32_t n, std::int32_t offset, std::int32_t size);
+// written in full. A failed read inside the run and a file that cannot be written are
+// reported, and what stood at the name stays as it was. A file cut from records that
+// the image marks with a read error is written as stored, and reported after it is
+// written.
+CutOutcome CutFile(const char* name, std::int32_t track, std::int32_t c, std::int32_t h,
+                   std::int32_t r, std::int32_t n, std::int32_t offset, std::int32_t size);
 
-// Cuts every file of the kind's plan out of the current disk, in the plan's order.
-void RunExtractionPlan(DiskKind kind);
+// Cuts every file of the kind's plan out of the current disk, in the plan's order;
+// returns the files whose first sector is not on the disk, file i as bit i.
+std::uint16_t RunExtractionPlan(DiskKind kind);
 
 // Identifies the current disk of the tool's reader, writes the kind's recognition
 // message and runs its extraction plan; a disk that cannot be placed is skipped
-// without a word, unless a probe's read failed, which is reported.
-void RecognizeDisk(int forcedKind);
+// without a word, unless a probe's read failed, which is reported. Returns what became
+// of the disk, for the account that a terminal gets after the run.
+DiskAccount RecognizeDisk(int forcedKind);
 
 #endif

@@ -2,8 +2,10 @@
 // Every text the tool writes. Each Japanese message stands here once as its readable
 // text (UTF-8, for a UTF-8 terminal) and once as the Shift_JIS bytes that go to pipes
 // and files (the disks' names in them, in the game's table of disks); a test converts
-// the one into the other to keep them the same. Literals
-// are split where a hex escape would otherwise swallow the letter behind it.
+// the one into the other to keep them the same. Beside them stand the message in
+// English, for a terminal whose reader reads English, and what it means, for the help,
+// the manual and the web page. Literals are split where a hex escape would otherwise
+// swallow the letter behind it.
 #ifndef D88CUT_MESSAGES_H
 #define D88CUT_MESSAGES_H
 
@@ -17,7 +19,8 @@
 struct Message {
     const char* shiftJis;  // the bytes that pipes, files and other terminals get
     const char* utf8;      // the same text for a UTF-8 terminal or a Windows console
-    const char* english;   // what it says, for the help text and the manual
+    const char* english;   // the message on a terminal that reads English (ASCII)
+    const char* meaning;   // what it means, at length, for the manual and the web page
 };
 
 // "Usage: %s [d88file] (DiskNo.)\n"
@@ -26,13 +29,19 @@ constexpr char kUsageMessage[] = "Usage: %s [d88file] (DiskNo.)\n";
 // Program name for the usage line when the argument vector holds none.
 constexpr char kDefaultProgramName[] = "d88cut";
 
+// Behind the usage line on a terminal.
+constexpr char kTryHelpLine[] = "Try 'd88cut --help'.\n";
+
 // "cutting ... %s\n", one line per output file, on standard output
 constexpr char kProgressLine[] = "cutting ... %s\n";
 
+// On a terminal the English form names the image and the system's reason; the
+// Japanese forms are followed by a line "IMAGE: reason".
 constexpr Message kOpenFailedMessage = {
     "\x83t\x83@\x83"
     "C\x83\x8B\x82\xF0\x83I\x81[\x83v\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n",
     "ファイルをオープンできません.\n",
+    "d88cut: cannot open %s: %s\n",
     "the image cannot be opened",
 };
 
@@ -41,6 +50,7 @@ constexpr Message kUnreadableSectorsMessage = {
     "\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xC8\x82\xA2\x83Z\x83N\x83^"
     "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB5\x82\xBD.\n",
     "%s: 読み込めないセクタがありました.\n",
+    "d88cut: %s: some sectors could not be read\n",
     "some sectors could not be read; the file holds zeros in their place",
 };
 
@@ -48,6 +58,7 @@ constexpr Message kWriteFailedMessage = {
     "%s: \x83t\x83@\x83"
     "C\x83\x8B\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
     "%s: ファイルに書き込めません.\n",
+    "d88cut: %s: cannot write the file\n",
     "the file cannot be written; whatever stood at its name is left as it was",
 };
 
@@ -56,6 +67,7 @@ constexpr Message kErrorMarkedSectorsMessage = {
     "\x83G\x83\x89\x81[\x82\xCC\x82\xA0\x82\xE9\x83Z\x83N\x83^"
     "\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB5\x82\xBD.\n",
     "%s: エラーのあるセクタがありました.\n",
+    "d88cut: %s: some sectors are marked with a read error\n",
     "the file was cut from sectors that the image marks with a read error",
 };
 
@@ -65,6 +77,7 @@ constexpr Message kImageReadFailedMessage = {
     "\x83W\x82\xF0\x8D\xC5\x8C\xE3\x82\xDC\x82\xC5\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9"
     "\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
     "イメージを最後まで読み込めませんでした.\n",
+    "d88cut: the image could not be read to its end\n",
     "reading the image failed before its end: the disks behind the failure were not seen",
 };
 
@@ -74,6 +87,7 @@ constexpr Message kRunReadFailedMessage = {
     "\x83W\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82"
     "\xBD.\n",
     "%s: イメージの読み込みに失敗しました.\n",
+    "d88cut: %s: reading the image failed\n",
     "reading the image failed in the file's sectors: the file was not written, and "
     "whatever stood at its name is left as it was",
 };
@@ -85,6 +99,7 @@ constexpr Message kDiskReadFailedMessage = {
     "B\x83X\x83N%"
     "s\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
     "ディスク%sを読み込めませんでした.\n",
+    "d88cut: disk %s could not be read\n",
     "reading the header of disk N of the image (counted from 0, as d88info shows it) "
     "failed: the disk was skipped",
 };
@@ -96,6 +111,7 @@ constexpr Message kProbeReadFailedMessage = {
     "\x8E\xAF\x95\xCA\x82\xCC\x82\xBD\x82\xDF\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E"
     "\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
     "ディスク%s: 識別のための読み込みに失敗しました.\n",
+    "d88cut: disk %s: reading for recognition failed\n",
     "reading a signature sector of disk N of the image failed: the disk was not "
     "recognised on a guess and was skipped (with a DiskNo. its plan runs all the same)",
 };
@@ -105,6 +121,7 @@ constexpr Message kProbeReadFailedMessage = {
 constexpr Message kStandardOutputFailedMessage = {
     "\x95W\x8F\x80\x8Fo\x97\xCD\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
     "標準出力に書き込めません.\n",
+    "d88cut: cannot write standard output\n",
     "standard output cannot be written",
 };
 
@@ -118,7 +135,8 @@ constexpr char kRecognisedUtf8[] = "を認識しました.\n";
 struct RecognitionTexts {
     char shiftJis[kLastDiskKind + 1][48];
     char utf8[kLastDiskKind + 1][64];
-    char english[kLastDiskKind + 1][48];
+    char english[kLastDiskKind + 1][64];
+    char meaning[kLastDiskKind + 1][48];
 };
 
 // The three parts one after the other into `text`; a text longer than its room stops
@@ -141,7 +159,8 @@ constexpr RecognitionTexts ComposeRecognitionTexts()
     for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
         Compose(texts.shiftJis[kind], "", kDiskKinds[kind].shiftJis, kRecognisedShiftJis);
         Compose(texts.utf8[kind], "", kDiskKinds[kind].utf8, kRecognisedUtf8);
-        Compose(texts.english[kind], "the ", kDiskKinds[kind].english, " was recognised");
+        Compose(texts.english[kind], "d88cut: the ", kDiskKinds[kind].english, " was recognised\n");
+        Compose(texts.meaning[kind], "the ", kDiskKinds[kind].english, " was recognised");
     }
     return texts;
 }
@@ -151,14 +170,17 @@ inline constexpr RecognitionTexts kRecognitionTexts = ComposeRecognitionTexts();
 constexpr Message RecognitionMessage(int kind)
 {
     return {kRecognitionTexts.shiftJis[kind], kRecognitionTexts.utf8[kind],
-            kRecognitionTexts.english[kind]};
+            kRecognitionTexts.english[kind], kRecognitionTexts.meaning[kind]};
 }
 
 // Indexed by DiskKind; row 0 is no message.
 constexpr Message kRecognitionMessages[] = {
-    {nullptr, nullptr, nullptr},       RecognitionMessage(Opening),
-    RecognitionMessage(CharacterReal), RecognitionMessage(CharacterFantasy),
-    RecognitionMessage(Map1),          RecognitionMessage(Map2),
+    {nullptr, nullptr, nullptr, nullptr},
+    RecognitionMessage(Opening),
+    RecognitionMessage(CharacterReal),
+    RecognitionMessage(CharacterFantasy),
+    RecognitionMessage(Map1),
+    RecognitionMessage(Map2),
     RecognitionMessage(Map3),
 };
 
@@ -181,10 +203,80 @@ constexpr const Message* kAllMessages[] = {
     &kRecognitionMessages[Map3],
 };
 
-// The text of the message that a reader of `encoding` gets, a format with at most one
-// %s: the Shift_JIS bytes, or the UTF-8 text for a UTF-8 terminal and (converted to
-// UTF-16 on the way) for a Windows console.
-const char* MessageFormat(const Message& message, TextEncoding encoding);
+// The account of what the tool did not do, written after the run only on a terminal:
+// a disk or a run of disks that was skipped (the %s is "disk 3" or "disks 3 to 63" in
+// the reader's language), a file of a plan that was not written, and the pointer to
+// d88info when nothing was written at all.
+constexpr Message kDisksNotRecognisedMessage = {
+    "%s: \x94"
+    "F\x8E\xAF\x82\xC5\x82\xAB\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x94\xF2\x82\xCE\x82\xB5\x82\xDC\x82"
+    "\xB5"
+    "\x82\xBD.\n",
+    "%s: 認識できないため飛ばしました.\n",
+    "d88cut: %s: not recognised, skipped\n",
+    "no signature of a game disk was found on the disk: it was skipped",
+};
+
+constexpr Message kDisksReadFailedMessage = {
+    "%s: "
+    "\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xBD\x82\xBD\x82\xDF\x94\xF2"
+    "\x82\xCE\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "%s: 読み込みに失敗したため飛ばしました.\n",
+    "d88cut: %s: a read failed, skipped\n",
+    "reading the disk's header or a signature sector failed: the disk was skipped",
+};
+
+constexpr Message kDisksNotLookedAtMessage = {
+    "%s: DiskNo. \x82\xCD\x8D\xC5\x8F\x89\x82\xCC\x83"
+    "f\x83"
+    "B\x83X\x83N\x82\xBE\x82\xAF\x82\xF0\x8Ew\x82\xB7\x82\xBD\x82\xDF\x8C\xA9\x82\xC4\x82\xA2\x82"
+    "\xDC"
+    "\x82\xB9\x82\xF1.\n",
+    "%s: DiskNo. は最初のディスクだけを指すため見ていません.\n",
+    "d88cut: %s: not looked at, DiskNo. names the first disk only\n",
+    "with a DiskNo. only the image's first disk is cut: the disks behind it were not "
+    "looked at",
+};
+
+constexpr Message kFileNotOnDiskMessage = {
+    "%s: \x8D\xC5\x8F\x89\x82\xCC\x83Z\x83N\x83^\x82\xAA\x83"
+    "f\x83"
+    "B\x83X\x83N\x82\xC9\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC"
+    "\x82"
+    "\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
+    "%s: 最初のセクタがディスクにないため書き込みませんでした.\n",
+    "d88cut: %s: not written, its first sector is not on the disk\n",
+    "the first sector of the file is not on the disk: the file was not written, and "
+    "whatever stood at its name is left as it was",
+};
+
+constexpr Message kNothingWrittenMessage = {
+    "\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82"
+    "\xBD. "
+    "\x83"
+    "C\x83\x81\x81[\x83W\x82\xCC\x93\xE0\x97"
+    "e\x82\xCD d88info %s \x82\xC5\x8C\xA9\x82\xE7\x82\xEA\x82\xDC\x82\xB7.\n",
+    "何も書き込みませんでした. イメージの内容は d88info %s で見られます.\n",
+    "d88cut: nothing was written; 'd88info %s' shows what the image holds\n",
+    "no file was written: d88info tells, disk by disk, why",
+};
+
+// The messages that only a terminal gets, for the checks that go through them all.
+constexpr const Message* kTerminalMessages[] = {
+    &kDisksNotRecognisedMessage, &kDisksReadFailedMessage, &kDisksNotLookedAtMessage,
+    &kFileNotOnDiskMessage,      &kNothingWrittenMessage,
+};
+
+// The text of the message that a reader of `encoding` and `language` gets, a format
+// with at most one %s: the English text, the Shift_JIS bytes, or the UTF-8 text for a
+// UTF-8 terminal and (converted to UTF-16 on the way) for a Windows console.
+const char* MessageFormat(const Message& message, TextEncoding encoding,
+                          MessageLanguage language = MessageLanguage::Japanese);
+
+// "disk 3", "disks 3 to 63", or their Japanese forms in the encoding given: the disks
+// `first` to `last` of the image, counted from 0, into `text` of `room` bytes.
+void FormatDiskRange(char* text, std::size_t room, int first, int last, TextEncoding encoding,
+                     MessageLanguage language);
 
 // Writes the message to standard error, in the encoding that its reader wants (see
 // console/console.h), with `name` in place of its %s; null for a message without.
@@ -194,5 +286,13 @@ void WriteMessage(const Message& message, const char* name = nullptr);
 
 // Writes a message about disk `index` of the image, with the index in place of its %s.
 void WriteDiskMessage(const Message& message, int index);
+
+// Writes that the image `name` cannot be opened; on a terminal with the system's
+// reason for the error number `error` (none when it is 0).
+void WriteOpenFailure(const char* name, int error);
+
+// Writes the usage line for the program `program`; on a terminal, the pointer to
+// --help behind it.
+void WriteUsage(const char* program);
 
 #endif

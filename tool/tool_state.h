@@ -20,4 +20,24 @@ extern int failedWrites;
 // status 1.
 extern int failedReads;
 
+// What became of each disk of the image, kept for the account that a terminal gets
+// after the run: a few bytes a disk, set as the disks are cut.
+enum class DiskOutcome : std::uint8_t {
+    Cut,            // its kind was settled and its plan ran
+    NotRecognised,  // no signature matched
+    ReadFailed,     // its header or a signature sector could not be read
+    NotLookedAt,    // behind the first disk, under a DiskNo.
+};
+
+struct DiskAccount {
+    DiskOutcome outcome;
+    std::uint8_t kind;             // the kind it was cut as
+    std::uint16_t filesNotOnDisk;  // bit i: file i of the plan, its first sector missing
+};
+
+extern DiskAccount diskAccounts[D88Image::kMaxDisks];
+
+// Output files of this run that were written in full.
+extern int writtenFiles;
+
 #endif

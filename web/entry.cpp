@@ -71,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE const char* WebDiskKinds()
         length += std::snprintf(
             text + length, sizeof text - static_cast<std::size_t>(length), "%d\t%s\t%.*s\t%s\n",
             kDiskKinds[kind].number, kDiskKinds[kind].english,
-            static_cast<int>(std::strlen(message.utf8) - 1), message.utf8, message.english);
+            static_cast<int>(std::strlen(message.utf8) - 1), message.utf8, message.meaning);
     }
     return text;
 }
