@@ -837,7 +837,8 @@ TEST(InfoEndToEnd, HelpAndVersion)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(Text(help.err), "");
     const std::string text = Text(help.out);
-    EXPECT_EQ(text.substr(0, text.find('\n') + 1), "usage: d88info IMAGE [DISK TRACK]\n");
+    EXPECT_EQ(text.substr(0, text.find('\n') + 1),
+              "usage: d88info [--json] [--] IMAGE [DISK TRACK]\n");
     for (const char* part : {"d88info IMAGE DISK TRACK", "--version", "./-name", "UTF-8",
                              "Exit status: 0", "d88info(1)"}) {
         EXPECT_NE(text.find(part), std::string::npos) << part;
@@ -849,7 +850,9 @@ TEST(InfoEndToEnd, HelpAndVersion)
         std::string out;
         std::string err;
     };
-    const char* usage = "usage: d88info IMAGE [DISK TRACK]\n";
+    const char* usage =
+        "usage: d88info [--json] [--] IMAGE [DISK TRACK]\n"
+        "  (DISK: a disk's index in the report, counted from 0; TRACK: 0 to 163)\n";
     const std::vector<Case> cases = {
         {{"d88info", "-h"}, 0, text, ""},
         {{"d88info", "--version"}, 0, "d88info " D88CUT_VERSION "\n", ""},
@@ -881,17 +884,19 @@ TEST(InfoEndToEnd, ErrorsGoToStandardErrorWithStatus1)
         std::vector<std::string> args;
         std::string err;
     };
-    const char* usage = "usage: d88info IMAGE [DISK TRACK]\n";
+    const char* usage =
+        "usage: d88info [--json] [--] IMAGE [DISK TRACK]\n"
+        "  (DISK: a disk's index in the report, counted from 0; TRACK: 0 to 163)\n";
     const std::vector<Case> cases = {
         {{"d88info"}, usage},
         {{"d88info", "image.d88", "0"}, usage},
         {{"d88info", "image.d88", "0", "0", "0"}, usage},
         {{"d88info", "missing.d88"}, "d88info: cannot open missing.d88\n"},
         {{"d88info", "missing.d88", "0", "0"}, "d88info: cannot open missing.d88\n"},
-        {{"d88info", "image.d88", "2", "0"}, "d88info: image.d88 has no disk 2\n"},
-        {{"d88info", "image.d88", "-1", "0"}, "d88info: image.d88 has no disk -1\n"},
-        {{"d88info", "image.d88", "1x", "0"}, "d88info: image.d88 has no disk 1x\n"},
-        {{"d88info", "image.d88", "", "0"}, "d88info: image.d88 has no disk \n"},
+        {{"d88info", "image.d88", "2", "0"}, "d88info: image.d88: 2 is not a disk number (0 to 1)\n"},
+        {{"d88info", "image.d88", "-1", "0"}, "d88info: image.d88: -1 is not a disk number (0 to 1)\n"},
+        {{"d88info", "image.d88", "1x", "0"}, "d88info: image.d88: 1x is not a disk number (0 to 1)\n"},
+        {{"d88info", "image.d88", "", "0"}, "d88info: image.d88:  is not a disk number (0 to 1)\n"},
         {{"d88info", "image.d88", "1", "80"}, "d88info: disk 1 has no track 80\n"},
         {{"d88info", "image.d88", "1", "164"}, "d88info: disk 1 has no track 164\n"},
         {{"d88info", "image.d88", "1", "4294967296"}, "d88info: disk 1 has no track 4294967296\n"},

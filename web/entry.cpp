@@ -92,6 +92,17 @@ EMSCRIPTEN_KEEPALIVE int WebRunD88Info(const char* image)
     return status;
 }
 
+// `d88info --json IMAGE`: the same account as one JSON document.
+EMSCRIPTEN_KEEPALIVE int WebRunD88InfoJson(const char* image)
+{
+    char program[] = "d88info";
+    char option[] = "--json";
+    char* argv[] = {program, option, const_cast<char*>(image), nullptr};
+    const int status = RunD88Info(3, argv);
+    std::fflush(nullptr);
+    return status;
+}
+
 // The game's disks, one line each, its fields parted by tabs: the DiskNo., the English
 // name, the recognition message as a UTF-8 terminal shows it (without its line end),
 // what that message says, and the names of the disk's files in the order they are cut,
