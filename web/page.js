@@ -223,8 +223,8 @@
     batch.open -= 1;
     updateOverview(batch.open === 0);
     if (batch.open > 0) return;
-    let shown = batch.items.filter((one) => items.has(one) && !one.dropped && !one.zipState);
-    if (shown.length === 0) shown = batch.items.filter((one) => items.has(one) && !one.dropped);
+    // A zip that holds images is told by them.
+    const shown = batch.items.filter((one) => items.has(one) && !one.dropped && one.section.dataset.state !== 'zip');
     if (shown.length === 1) {
       announce(`${shown[0].key}: ${shown[0].outcome.message}`);
     } else if (shown.length > 1) {
@@ -274,7 +274,7 @@
     const lines = [];
     for (const disk of account.disks) {
       const verdict = verdictOf(disk, kind);
-      const name = diskName(disk);
+      const name = verdict.extracts || !kind ? diskName(disk) : '';
       const notes = diskNotes(disk).join('; ');
       const last = lines[lines.length - 1];
       if (last && last.name === name && last.text === verdict.text && last.notes === notes) {
@@ -494,7 +494,9 @@
       allUrl = null;
       if (zipped.length > 0) {
         const entries = {};
-        for (const item of zipped) entries[item.key] = Object.fromEntries(item.zipFiles);
+        for (const item of zipped) {
+          for (const [name, bytes] of item.zipFiles) entries[`${item.key}/${name}`] = bytes;
+        }
         allUrl = URL.createObjectURL(new Blob([fflate.zipSync(entries, ZIP_OPTIONS)], { type: 'application/zip' }));
       }
     }
@@ -542,9 +544,10 @@
         drop(item);
         return;
       }
+      const said = account && account.message ? account.message.replace(/^.*?: not a D88 image /, '') : '';
       const why = item.size === 0 ? 'The file is empty: there is no image in it.'
         : account && account.error && account.error !== 'not_d88' ? `d88info: ${account.message || account.error}`
-          : 'This file is not a D88 image: d88info finds no D88 disk header at its start.';
+          : `This file is not a D88 image${said ? ` ${said}` : ''}.`;
       item.section.append(reportPart(item));
       item.written = 0;
       item.diskCount = 0;
