@@ -545,7 +545,7 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   await settled();
   const written = twenty.reduce((sum, path) => sum + nativeCut(path).files.size, 0);
   await heard(new RegExp(`^20 images done: ${written} files written in all`), 'the summary of twenty images');
-  check(await page.locator('#chosen').textContent() === '20 files added', 'the count of the files chosen stands beside the file input');
+  check(await page.locator('#chosen').textContent() === '20 files chosen', 'the count of the files chosen stands beside the file input');
   const summary = await page.evaluate(async () => {
     const node = document.getElementById('overview');
     const link = node.querySelector('a.zip-all');

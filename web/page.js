@@ -468,7 +468,9 @@
   // The overview of several images, and one zip of all their files
 
   function updateOverview(rebuildZip) {
-    const shown = [...items].filter((item) => !item.dropped);
+    // The images in the page's order; a zip that holds images is told by them.
+    const shown = [...items].filter((item) => !item.dropped && item.section.dataset.state !== 'zip' && item.section.isConnected)
+      .sort((a, b) => (a.section.compareDocumentPosition(b.section) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
     if (shown.length < 2) {
       overview.hidden = true;
       overview.replaceChildren();
@@ -720,7 +722,8 @@
 
   function add(files) {
     const batch = { items: [], open: files.length };
-    $('chosen').textContent = files.length ? `${plural(files.length, 'file', 'files')} added` : '';
+    // The file input says "No file chosen" once it is emptied for the next choice.
+    $('chosen').textContent = files.length === 1 ? `Chosen: ${files[0].name}` : files.length ? `${files.length} files chosen` : '';
     for (const file of files) {
       const item = newItem({ file, name: file.name, size: file.size });
       item.batch = batch;
