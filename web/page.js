@@ -294,13 +294,13 @@
       parts.push(el('p', { class: 'problem more-disks', text: 'Only the first 64 disks were read: the image goes on behind them, and d88cut reads no more.' }));
     }
     if (account.read_error) parts.push(el('p', { class: 'problem', text: 'A read of the image failed: the account stops there.' }));
-    parts.push(reportPart(item));
+    parts.push(reportPart(item, kind));
     item.disks.replaceChildren(...parts);
   }
 
   // d88info's full report, on demand; it wraps, as the page does.
-  function reportPart(item) {
-    return el('details', {}, el('summary', { text: "d88info's full report" }),
+  function reportPart(item, kind) {
+    return el('details', {}, el('summary', { text: `d88info's full report${kind ? ', as without a DiskNo.' : ''}` }),
       el('pre', { class: 'report', tabindex: '0', text: item.report }));
   }
 
