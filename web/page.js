@@ -287,7 +287,7 @@
       { class: line.extracts ? 'extracts' : 'skips', 'data-disks': `${line.from}-${line.to}` },
       line.from === line.to ? `disk ${line.from}` : `disks ${line.from} to ${line.to}`,
       ...(line.name ? [', ', nameNode(line.name)] : []), ': ',
-      el('span', { class: 'verdict', text: line.text }),
+      el('span', { class: 'verdict', text: line.from === line.to ? line.text : line.text.replace(/^(extracts|skips) it\b/, '$1 each') }),
       ...(line.notes ? [el('span', { class: 'note', text: ` (${line.notes})` })] : []))));
     const parts = [el('h3', { text: 'Disks' }), shown];
     if (account.more_disks_unread) {
@@ -451,6 +451,7 @@
     let summary = written.length > 0 ? `${plural(written.length, 'file', 'files')} written` : 'no file was written';
     if (marked > 0) summary += `, ${marked} of them marked below`;
     if (notWritten.length > 0) summary += `; not written: ${list(notWritten)}`;
+    if (account.more_disks_unread) summary += '; only the first 64 disks were read';
     if (kind) summary = `With DiskNo. ${kind.number}, disk 0 was taken as ${kind.name} and no other disk was read: ${summary}`;
     if (result.status !== 0) summary += `; d88cut ended with exit status ${result.status}, see its messages`;
     else if (written.length === 0 && rows.length === 0) summary += `: ${kind ? 'the first disk holds no file of that game disk' : 'no disk of the image was taken as a game disk'}`;
@@ -489,7 +490,7 @@
         el('td', { class: 'size', text: done ? String(item.written) : '' }),
         el('td', { text: problems }));
     });
-    const parts = [el('h2', { text: `Summary of ${plural(shown.length, 'image', 'images')}` })];
+    const parts = [el('h2', { id: 'overview-title', text: `Summary of ${plural(shown.length, 'image', 'images')}` })];
     const zipped = shown.filter((item) => item.zipFiles && item.zipFiles.size > 0);
     if (rebuildZip) {
       if (allUrl) URL.revokeObjectURL(allUrl);
@@ -643,8 +644,9 @@
         }
         chunks.push(chunk);
         if (final) {
-          const whole = chunks.length === 1 ? chunks[0] : new Uint8Array(size);
-          if (chunks.length !== 1) chunks.reduce((at, piece) => (whole.set(piece, at), at + piece.length), 0);
+          // A copy of its own: a stored entry's piece is a view of the whole zip.
+          const whole = new Uint8Array(size);
+          chunks.reduce((at, piece) => (whole.set(piece, at), at + piece.length), 0);
           if (looksLikeZip(whole)) listed.push([file.name, 'a zip inside the zip: not opened']);
           else if (size === 0) listed.push([file.name, 'empty']);
           else entries.push([file.name, whole]);
