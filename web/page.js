@@ -206,9 +206,10 @@
 
   // An item's run is over: its outcome is told, alone or in its batch's summary at the
   // end, and the overview follows.
-  function settle(item, state, message, problem) {
+  // `short` says a problem in the few words of the overview.
+  function settle(item, state, message, problem, short) {
     setState(item, state, message, problem);
-    item.outcome = { message, problem: Boolean(problem) };
+    item.outcome = { message, problem: Boolean(problem), short };
     closeOne(item);
   }
 
@@ -482,7 +483,7 @@
     const rows = shown.map((item) => {
       const done = item.outcome && item.written !== undefined;
       const problems = !item.outcome ? 'waiting'
-        : item.outcome.problem ? item.outcome.message
+        : item.outcome.problem ? item.outcome.short || item.outcome.message
           : item.problems ? plural(item.problems, 'problem', 'problems') + ', see its section' : '';
       return el('tr', { 'data-image': item.key, ...(item.outcome && (item.outcome.problem || item.problems) ? { class: 'has-problems' } : {}) },
         el('td', {}, el('a', { href: `#${item.section.id}`, text: item.key })),
@@ -554,7 +555,7 @@
       item.section.append(reportPart(item));
       item.written = 0;
       item.diskCount = 0;
-      settle(item, 'not-image', why, true);
+      settle(item, 'not-image', why, true, item.size === 0 ? 'empty file' : 'not a D88 image');
       return;
     }
     makeChoice(item, kinds);
@@ -600,7 +601,8 @@
       try {
         await job();
       } catch (error) {
-        settle(item, 'error', `This file could not be handled: ${error && error.message ? error.message : error}`, true);
+        settle(item, 'error', `This file could not be handled: ${error && error.message ? error.message : error}`, true,
+          'could not be handled');
       }
       if (!items.has(item)) revoke(item);
     });
@@ -704,10 +706,10 @@
       setState(item, 'zip', message);
       item.outcome = { message, problem: false };
     } else if (item.section.dataset.state === 'running') {
-      settle(item, 'not-image', 'This zip holds no D88 image.', true);
+      settle(item, 'not-image', 'This zip holds no D88 image.', true, 'a zip without a D88 image');
     } else {
       setState(item, 'not-image', 'This zip holds no D88 image.', true);
-      item.outcome = { message: 'This zip holds no D88 image.', problem: true };
+      item.outcome = { message: 'This zip holds no D88 image.', problem: true, short: 'a zip without a D88 image' };
     }
   }
 
@@ -734,11 +736,12 @@
       const identity = `${file.name}\0${file.size}\0${file.lastModified}`;
       const earlier = byIdentity.get(identity);
       if (earlier) {
-        settle(item, 'duplicate', 'This is the same file (same name, size and date) as an image above; it was not read again.', true);
+        settle(item, 'duplicate', 'This is the same file (same name, size and date) as an image above; it was not read again.', true,
+          'the same file as an image above');
         item.status.append(' ', el('a', { href: `#${earlier.section.id}`, text: 'See its results there' }), '.');
       } else if (file.size > SIZE_LIMIT) {
         settle(item, 'error', `This file is larger than the ${SIZE_LIMIT / 1048576} MiB that the page ` +
-          'reads from one image; it was not read.', true);
+          'reads from one image; it was not read.', true, `over ${SIZE_LIMIT / 1048576} MiB: not read`);
       } else {
         byIdentity.set(identity, item);
         enqueue(item, () => examine(item));
