@@ -2,10 +2,10 @@
 // Fuzz target for d88info's report. The input's first two bytes choose the disk and
 // the track of the track listing; the rest is the image. Both forms of the report run
 // through d88info's real entry point in-process: the whole image, then the listing of
-// the chosen track. Standard output and standard error are discarded; the report must
+// the chosen track, each once as text and once as JSON. Standard output and standard error are discarded; the report must
 // never crash, hang or read out of bounds (the sanitizers watch), and both forms end
 // with status 0 or 1 (1 for a file that is no D88 image, or the listing of a disk or
-// track that is not there).
+// track that is not there), the JSON form with the text form's status.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,10 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     char program[] = "d88info";
+    char json[] = "--json";
     char* whole[] = {program, imagePath.data(), nullptr};
     const int report = RunD88Info(2, whole);
     if (report != 0 && report != 1) {
         Fail("whole-image report: exit status neither 0 nor 1", imagePath.c_str());
+    }
+    char* wholeJson[] = {program, json, imagePath.data(), nullptr};
+    if (RunD88Info(3, wholeJson) != report) {
+        Fail("whole-image JSON: exit status not the text's", imagePath.c_str());
     }
 
     // Byte 0: disks -1 to 64, one past the most an image holds at either end; byte 1:
@@ -88,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = RunD88Info(4, listing);
     if (status != 0 && status != 1) {
         Fail("track listing: exit status neither 0 nor 1", imagePath.c_str());
+    }
+    char* listingJson[] = {program, json, imagePath.data(), disk, track, nullptr};
+    if (RunD88Info(5, listingJson) != status) {
+        Fail("track listing JSON: exit status not the text's", imagePath.c_str());
     }
     std::fflush(stdout);
     return 0;

@@ -24,13 +24,14 @@ constexpr char kUsage[] =
 constexpr char kHelp[] =
     "usage: d88info [--json] [--] IMAGE [DISK TRACK]\n"
     "\n"
-    "Shows what a D88 floppy image holds and what d88cut makes of it: for each disk\n"
-    "its header offset, name, media type, size, the tracks and sectors it stores, its\n"
-    "error-marked and deleted-data records, the probes that d88cut reads to recognise\n"
-    "it and whether d88cut extracts it; for a disk that d88cut extracts, each file of\n"
-    "its plan with the sectors it is cut from and what d88cut will find there. With a\n"
-    "disk and a track, it lists that track's sector records instead: the ID, data\n"
-    "size, density, deleted mark and status of each. It changes no file.\n"
+    "Shows what a D88 floppy image holds and what d88cut makes of it: for each\n"
+    "disk its header offset, name, media type, size, the tracks and sectors it\n"
+    "stores, its error-marked and deleted-data records, the probes that d88cut\n"
+    "reads to recognise it and whether d88cut extracts it; for a disk that d88cut\n"
+    "extracts, each file of its plan with the sectors it is cut from and what\n"
+    "d88cut will find there. With a disk and a track, it lists that track's sector\n"
+    "records instead: the ID, data size, density, deleted mark and status of each.\n"
+    "It changes no file.\n"
     "\n"
     "  d88info IMAGE              every disk of the image\n"
     "  d88info IMAGE DISK TRACK   the records of track TRACK (0-163) of disk DISK,\n"
@@ -45,14 +46,15 @@ constexpr char kHelp[] =
     "makes is marked implausible, a disk that the file holds only in part truncated.\n"
     "A file shorter than a disk header, or whose first disk is implausible with\n"
     "nothing for d88cut on any disk, is not a D88 image: that is said on standard\n"
-    "error instead of the report (with --json, an error document on standard output).\n"
+    "error instead of the report (with --json, an error document on standard\n"
+    "output).\n"
     "\n"
-    "Exit status: 0 when the report was written in full; 1 after a usage error, when\n"
-    "the image cannot be opened, is not a D88 image or has no such disk or track, when\n"
-    "a read of the image fails, or when the report cannot be written.\n"
+    "Exit status: 0 when the report was written in full; 1 after a usage error,\n"
+    "when the image cannot be opened, is not a D88 image or has no such disk or\n"
+    "track, when a read of the image fails, or when the report cannot be written.\n"
     "\n"
-    "See the manual page d88info(1) for every line of the report and every key of the\n"
-    "JSON document.\n";
+    "See the manual page d88info(1) for every line of the report and every key of\n"
+    "the JSON document.\n";
 
 constexpr char kVersion[] = "d88info " D88CUT_VERSION "\n";
 

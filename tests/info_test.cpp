@@ -863,6 +863,13 @@ TEST(InfoEndToEnd, HelpAndVersion)
         {{"d88info", "./--help"}, 0, "./--help: 1 disk\n", ""},
         {{"d88info", "-h.d88"}, 0, "-h.d88: 1 disk\n", ""},
         {{"d88info", "-H"}, 1, "", "d88info: cannot open -H\n"},
+        // -- ends the options; --json comes before it and needs an image.
+        {{"d88info", "--", "-h.d88"}, 0, "-h.d88: 1 disk\n", ""},
+        {{"d88info", "--", "--help", "0", "0"}, 0, "disk 0, track 0: 1 sector\n", ""},
+        {{"d88info", "--json", "--", "-h.d88"}, 0, "{\"format\": 1, \"image\": \"-h.d88\", ", ""},
+        {{"d88info", "--json"}, 1, "", usage},
+        {{"d88info", "--"}, 1, "", usage},
+        {{"d88info", "--", "--json", "-h.d88"}, 1, "", usage},
     };
     ASSERT_TRUE(d88gen::WriteBytes(dir / "--help", [] {
         Disk disk;

@@ -1,0 +1,179 @@
+# SPDX-License-Identifier: MIT
+# d88info --json against d88cut: every image of the catalogue, read by Python's own
+# JSON parser, and what the document says of each planned file checked against what
+# d88cut does on the same image (the files it leaves, its progress lines and its
+# messages about unreadable and error-marked sectors); then the document's strings
+# (paths of any bytes, Shift_JIS names) and the disks behind the reader's 64.
+#   python3 info_json_test.py D88INFO D88CUT IMAGES_DIR TOOL_IMAGES_DIR SCRATCH_DIR
+# IMAGES_DIR holds the catalogue's images, TOOL_IMAGES_DIR the same names with the
+# disk number that d88cut is given in front (d88cut-corpus writes both).
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+info, cut, images, tool_images, scratch = sys.argv[1:6]
+failures = []
+
+UNREADABLE = '読み込めないセクタがありました.'.encode('shift_jis')
+ERROR_MARKED = 'エラーのあるセクタがありました.'.encode('shift_jis')
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def run(argv, cwd):
+    return subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def parse(out, what):
+    """The one JSON document of `out`, which must be UTF-8 and end in one newline."""
+    check(out.endswith(b'\n') and not out.endswith(b'\n\n'), f'{what}: no single newline at the end')
+    try:
+        return json.loads(out.decode('utf-8'))
+    except (UnicodeDecodeError, ValueError) as error:
+        failures.append(f'{what}: not a JSON document in UTF-8: {error}')
+        return None
+
+
+def fresh(name):
+    directory = os.path.join(scratch, name)
+    shutil.rmtree(directory, ignore_errors=True)
+    os.makedirs(directory)
+    return directory
+
+
+def against_cut(name, image):
+    """d88info --json and d88cut on `image`: the promise and the deed."""
+    directory = fresh('cut')
+    with open(os.path.join(directory, 'image.d88'), 'wb') as f:
+        f.write(image)
+    report = run([info, '--json', 'image.d88'], directory)
+    text = run([info, 'image.d88'], directory)
+    done = run([cut, 'image.d88'], directory)
+    doc = parse(report.stdout, name)
+    if doc is None:
+        return
+    check(report.returncode == text.returncode, f'{name}: status {report.returncode}, the text gives {text.returncode}')
+    check(report.stderr == text.stderr, f'{name}: standard error differs from the text report\'s')
+    check(doc['format'] == 1 and doc['image'] == 'image.d88', f'{name}: format or image')
+    if 'error' in doc:
+        check(doc['error'] == 'not_d88' and report.returncode == 1, f'{name}: error {doc["error"]}')
+        check(report.stderr == b'd88info: ' + doc['message'].encode() + b'\n', f'{name}: message')
+        check(done.stdout == b'' and os.listdir(directory) == ['image.d88'], f'{name}: d88cut wrote files')
+        return
+    check(report.returncode == 0 and doc['read_error'] is False, f'{name}: status')
+    check(doc['image_size'] == len(image), f'{name}: image_size')
+    check([d['index'] for d in doc['disks']] == list(range(len(doc['disks']))), f'{name}: indices')
+
+    progress = b''
+    messages = []
+    left = set()
+    for disk in doc['disks']:
+        verdict = disk['verdict']
+        check((verdict['action'] == 'extract') == (verdict['kind'] is not None), f'{name}: verdict')
+        check(verdict['action'] == 'extract' or disk['files'] == [], f'{name}: files of a skipped disk')
+        for file in disk['files']:
+            outcome = file['outcome']
+            check(outcome in ('full', 'partial', 'not_written'), f'{name}: outcome {outcome}')
+            check(len(file['sectors']) == file['sector_count'], f'{name}: {file["name"]}: sectors')
+            findings = [s['finding'] for s in file['sectors']]
+            check(findings.count('error_marked') == file['error_marked'], f'{name}: error_marked')
+            if outcome == 'not_written':
+                continue
+            progress += b'cutting ... ' + file['name'].encode() + b'\n'
+            left.add(file['name'])
+            if outcome == 'partial':
+                messages.append(file['name'].encode() + b': ' + UNREADABLE)
+            if file['error_marked'] > 0:
+                messages.append(file['name'].encode() + b': ' + ERROR_MARKED)
+    check(done.returncode == 0, f'{name}: d88cut status {done.returncode}')
+    check(done.stdout == progress, f'{name}: d88cut\'s progress lines {done.stdout!r}, promised {progress!r}')
+    said = [line for line in done.stderr.split(b'\n') if line.endswith(UNREADABLE) or line.endswith(ERROR_MARKED)]
+    check(said == messages, f'{name}: d88cut\'s sector messages {said!r}, promised {messages!r}')
+    files = set(os.listdir(directory)) - {'image.d88'}
+    check(files == left, f'{name}: d88cut left {sorted(files)}, promised {sorted(left)}')
+
+
+checked = 0
+for name in sorted(os.listdir(images)):
+    with open(os.path.join(tool_images, name), 'rb') as f:
+        forced = f.read(1)
+    if forced != b'\0':
+        continue  # d88info has no DiskNo.: it reports what recognition decides
+    with open(os.path.join(images, name), 'rb') as f:
+        against_cut(name, f.read())
+    checked += 1
+check(checked > 20, f'only {checked} catalogue images')
+
+
+def disk(name=b'', sectors=1):
+    """A 2D disk of one track of `sectors` records of 256 bytes, named `name`."""
+    data = b''
+    for r in range(1, sectors + 1):
+        data += struct.pack('<4BH3B5xH', 0, 0, r, 1, sectors, 0, 0, 0, 256) + bytes(256)
+    header = name.ljust(17, b'\0') + bytes(9) + struct.pack('<BBI', 0, 0, 688 + len(data))
+    header += struct.pack('<I', 688) + bytes(163 * 4)
+    return header + data
+
+
+def document(argv, directory, status=0):
+    result = run([info, '--json'] + argv, directory)
+    check(result.returncode == status, f'{argv}: status {result.returncode}')
+    return parse(result.stdout, str(argv)), result
+
+
+# Strings: the path's bytes as given, whatever they are; names decoded or null.
+directory = fresh('strings')
+odd = b'a\x01b\xff\xc3\xa9"\\\xe3\x81.d88'
+with open(os.path.join(directory.encode(), odd), 'wb') as f:
+    f.write(disk(b'\x83f\x83B\x83X\x83N1') + disk(b'DISK "A"\\') + disk(b'\x83f\x01') + disk(b'\x83'))
+doc, _ = document([odd], directory)
+if doc is not None:
+    check(doc['image'] == 'a\u0001b\u00ff\u00e9"\\\u00e3\u0081.d88', f'image {doc["image"]!r}')
+    check([d['name'] for d in doc['disks']] == ['ディスク1', 'DISK "A"\\', None, None], 'names')
+    check(doc['disks'][0]['name_bytes'] == '836683428358834e31', 'name_bytes')
+    check(doc['disks'][2]['name_bytes'] == '836601', 'name_bytes of a control byte')
+    check(doc['disks'][0]['files'] == [] and doc['disks'][0]['verdict']['reason'] == 'no_probe_matched', 'verdict')
+
+# The failures: one error document each, with the message of standard error.
+for argv, word in [(['missing.d88'], 'cannot_open'), ([odd, '4', '0'], 'no_such_disk'),
+                   ([odd, '0', '1'], 'no_such_track'), ([odd, '0', 'x'], 'no_such_track')]:
+    doc, result = document(argv, directory, 1)
+    if doc is not None:
+        check(doc['error'] == word, f'{argv}: error {doc["error"]}')
+        check(set(doc) == {'format', 'image', 'error', 'message'}, f'{argv}: keys {sorted(doc)}')
+        if word == 'cannot_open':
+            check(result.stderr == b'd88info: ' + doc['message'].encode() + b'\n', f'{argv}: message')
+empty = os.path.join(directory, 'empty')
+open(empty, 'wb').close()
+doc, _ = document(['--', empty], directory, 1)
+check(doc is not None and doc['error'] == 'not_d88', 'an empty file is no D88 image')
+
+# The track form.
+doc, _ = document([odd, '0', '0'], directory)
+if doc is not None:
+    check((doc['disk'], doc['track'], doc['more_records']) == (0, 0, False), 'track form')
+    check([r['position'] for r in doc['records']] == [1], 'records')
+    check(doc['records'][0]['delivered'] == 256 and doc['records'][0]['same_id_as'] is None, 'record')
+
+# Disks behind the reader's 64: said in both forms, and only where the file goes on.
+for count, more in [(64, False), (65, True)]:
+    directory = fresh(f'disks{count}')
+    with open(os.path.join(directory, 'image.d88'), 'wb') as f:
+        f.write(disk(b'FIRST') * count)
+    doc, _ = document(['image.d88'], directory)
+    text = run([info, 'image.d88'], directory).stdout.decode()
+    line = 'only the first 64 disks were read; the image goes on behind them\n'
+    check(doc is not None and doc['more_disks_unread'] is more and len(doc['disks']) == 64,
+          f'{count} disks: more_disks_unread')
+    check(text.startswith('image.d88: 64 disks\n' + (line if more else '\n')), f'{count} disks: the text')
+
+for failure in failures:
+    print('FAILED:', failure)
+print(f'{checked} catalogue images checked, {len(failures)} failures')
+sys.exit(1 if failures else 0)
