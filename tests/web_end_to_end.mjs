@@ -3,7 +3,8 @@
 // shows and hands out with what the native d88cut and d88info write for the same
 // images: every file's bytes, the zip's entries, the messages, d88info's report. Then
 // the bad input: a file that is no image, an empty one, one over the size limit, the
-// same file twice, many at once, and a narrow window. Exits 1 after any failure.
+// same file twice, many at once, zips of images, and a narrow window. Exits 1 after any
+// failure.
 //
 //   node web_end_to_end.mjs --page HTML --modules WEB_PACKAGE_JSON --d88cut BIN --d88info BIN
 //     --sample IMAGE --images DIR --forced DIR --work DIR [--chromium PATH]
@@ -11,7 +12,7 @@
 // IMAGES holds the catalogue's images; FORCED the same names, each a disk-number byte
 // (0 for none) before the image.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, rmSync, truncateSync, writeFileSync, copyFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, writeFileSync, copyFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -20,7 +21,7 @@ const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 const require = createRequire(resolve(options.modules));
 const { chromium } = require('playwright-core');
-const { unzipSync } = require('fflate');
+const { unzipSync, zipSync } = require('fflate');
 
 const SIZE_LIMIT = 128 * 1024 * 1024;
 const shiftJis = new TextDecoder('shift_jis');
@@ -55,7 +56,12 @@ function nativeCut(imagePath, diskNo) {
     const m = /^cutting \.\.\. (.*)$/.exec(line);
     if (m) cuts.set(m[1], (cuts.get(m[1]) || 0) + 1);
   }
-  return { status: run.status, files, messages, cuts };
+  return { status: run.status, files, messages, cuts, diskNo };
+}
+
+// d88info's account of the image as data.
+function nativeAccount(imagePath) {
+  return JSON.parse(spawnSync(resolve(options.d88info), ['--json', resolve(imagePath)]).stdout.toString('utf8'));
 }
 
 function nativeInfo(imagePath) {
@@ -78,6 +84,22 @@ page.on('console', (message) => {
   if (message.type() === 'error') check(false, `console error: ${message.text()}`);
 });
 await page.goto(pathToFileURL(resolve(options.page)).href);
+// Every text the live region says, in order.
+await page.evaluate(() => {
+  window.announced = [];
+  const region = document.getElementById('announce');
+  new MutationObserver(() => { if (region.textContent) window.announced.push(region.textContent); })
+    .observe(region, { childList: true, characterData: true, subtree: true });
+});
+// Waits until the live region has said something that `test` accepts; all it said
+// since the last call.
+async function heard(test, what) {
+  const found = await page.waitForFunction((source) => window.announced.some((text) => new RegExp(source).test(text)),
+    test.source, { timeout: 20000 }).then(() => true, () => false);
+  const said = await page.evaluate(() => window.announced.splice(0));
+  check(found, `the live region says ${what} (it said ${JSON.stringify(said)})`);
+  return said;
+}
 await page.keyboard.press('Tab');
 check(await page.evaluate(() => document.activeElement.id) === 'images', 'Tab reaches the file input first');
 
@@ -90,8 +112,12 @@ async function section(index) {
     const node = document.querySelectorAll('section.image')[index];
     const bytesOf = async (href) => Array.from(new Uint8Array(await (await fetch(href)).arrayBuffer()));
     const files = [];
+    const rows = [...node.querySelectorAll('table.files tbody tr')].map((row) => ({
+      name: row.cells[0].textContent, disk: row.cells[1].textContent, outcome: row.dataset.outcome,
+      note: row.cells[3].textContent, linked: row.querySelector('a[download]') !== null }));
     for (const row of node.querySelectorAll('table.files tbody tr')) {
       const link = row.querySelector('a[download]');
+      if (!link) continue;
       files.push({ name: link.textContent, download: link.getAttribute('download'), href: link.href,
         bytes: await bytesOf(link.href), marks: row.dataset.marks || '' });
     }
@@ -100,7 +126,10 @@ async function section(index) {
       image: node.dataset.image,
       state: node.dataset.state,
       status: node.querySelector('.status').textContent,
-      disks: node.querySelectorAll('ul.disks li').length,
+      problem: node.querySelector('.status').classList.contains('problem'),
+      disks: [...node.querySelectorAll('ul.disks li')].map((li) => ({ text: li.textContent, range: li.dataset.disks })),
+      parts: ['select', '.messages-part', '.files-part', '.disks-part'].filter((part) => node.querySelector(part)),
+      rows,
       report: node.querySelector('pre.report') ? node.querySelector('pre.report').textContent : null,
       messages: [...node.querySelectorAll('ul.messages li')].map((li) => ({
         text: li.querySelector('.text').textContent,
@@ -114,9 +143,41 @@ async function section(index) {
 }
 
 const sectionCount = () => page.locator('section.image').count();
+const indexOf = (image) => page.evaluate((image) =>
+  [...document.querySelectorAll('section.image')].findIndex((node) => node.dataset.image === image), image);
+
+// Nothing in the page is wider than a window `width` pixels wide, the full reports
+// opened; a screenshot of it when asked for.
+async function fits(width, what) {
+  const viewport = page.viewportSize();
+  await page.setViewportSize({ width, height: 740 });
+  const wide = await page.evaluate(() => {
+    for (const details of document.querySelectorAll('details')) details.open = true;
+    const nodes = [...document.querySelectorAll('section, pre, table, ul, p')];
+    return [document.documentElement.scrollWidth > window.innerWidth ? `the page (${document.documentElement.scrollWidth})` : null,
+      ...nodes.filter((node) => node.scrollWidth > node.clientWidth + 1 && !node.closest('.visually-hidden'))
+        .map((node) => `${node.tagName}.${node.className} in ${node.closest('section') ? node.closest('section').dataset.image : '-'} (${node.scrollWidth} > ${node.clientWidth})`)]
+      .filter(Boolean);
+  });
+  check(wide.length === 0, `${what}: nothing is wider than a window ${width} pixels wide (${wide.slice(0, 5).join('; ')})`);
+  if (options.screenshots) await page.screenshot({ path: join(options.screenshots, `${what.replace(/\W+/g, '-')}-${width}.png`), fullPage: true });
+  await page.evaluate(() => { for (const details of document.querySelectorAll('details')) details.open = false; });
+  await page.setViewportSize(viewport);
+}
 
 // The page's run of one image against the native one.
-function compare(label, shown, expected, report) {
+// With the account (d88info --json, no DiskNo.), every planned file of every extracted
+// disk is a row with its disk, written or not as the account says, and the status names
+// the files not written.
+function compare(label, shown, expected, report, account) {
+  // A file that is no D88 image: a problem, without DiskNo., messages or files.
+  if (account && account.error === 'not_d88') {
+    check(shown.state === 'not-image' && shown.problem && /^(This file is not a D88 image \(|The file is empty)/.test(shown.status) &&
+      shown.parts.length === 0 && shown.zip === null, `${label}: the section says it is no D88 image, and no more (${shown.status}; ${shown.parts})`);
+    check(expected.files.size === 0, `${label}: d88cut writes nothing from it either`);
+    check(shown.report === report, `${label}: the full report is d88info's\n--- page\n${shown.report}\n--- d88info\n${report}`);
+    return;
+  }
   check(shown.state === 'done', `${label}: the section is done (state ${shown.state}: ${shown.status})`);
   const names = shown.files.map((file) => file.name);
   check(JSON.stringify([...names].sort()) === JSON.stringify([...expected.files.keys()]),
@@ -133,7 +194,8 @@ function compare(label, shown, expected, report) {
     }
   }
   if (expected.files.size > 0) {
-    check(shown.zip && shown.zip.download === `${shown.image}.zip`, `${label}: the zip link downloads as ${shown.image}.zip`);
+    const zipName = `${shown.image.replace(/^.*\//, '')}${expected.diskNo ? `-DiskNo${expected.diskNo}` : ''}.zip`;
+    check(shown.zip && shown.zip.download === zipName, `${label}: the zip link downloads as ${zipName} (${shown.zip && shown.zip.download})`);
     if (shown.zip) {
       const entries = unzipSync(Uint8Array.from(shown.zip.bytes));
       check(JSON.stringify(Object.keys(entries).sort()) === JSON.stringify([...expected.files.keys()]),
@@ -142,7 +204,8 @@ function compare(label, shown, expected, report) {
         check(expected.files.has(name) && sameBytes(bytes, expected.files.get(name)), `${label}: zip entry ${name} holds the native file's bytes`);
       }
     }
-    check(shown.status.replace(/^With DiskNo\. \d, the first disk only: /, '').startsWith(`${expected.files.size} file`),
+    check(shown.status.replace(/^With DiskNo\. \d, disk 0 was taken as .*? and no other disk was read: /, '')
+      .startsWith(`${expected.files.size} file`),
       `${label}: the status counts the files ("${shown.status}")`);
   } else {
     check(shown.zip === null, `${label}: no zip link without files`);
@@ -155,7 +218,22 @@ function compare(label, shown, expected, report) {
   }
   if (report !== undefined) {
     check(shown.report === report, `${label}: the full report is d88info's\n--- page\n${shown.report}\n--- d88info\n${report}`);
-    check(shown.disks === (report.match(/^disk \d+$/gm) || []).length, `${label}: one line at a glance per disk of the report`);
+    const counted = shown.disks.reduce((sum, { range }) => { const [from, to] = range.split('-').map(Number); return sum + to - from + 1; }, 0);
+    check(counted === (report.match(/^disk \d+$/gm) || []).length, `${label}: the lines at a glance cover every disk of the report once`);
+  }
+  if (account && account.disks) {
+    const planned = account.disks.filter((disk) => disk.verdict.action === 'extract')
+      .flatMap((disk) => disk.files.map((file) => ({ ...file, disk: disk.index })));
+    check(shown.rows.length === planned.length, `${label}: one row per planned file (${shown.rows.length}, planned ${planned.length})`);
+    planned.forEach((file, i) => {
+      const row = shown.rows[i] || {};
+      check(row.name === file.name && row.disk === `disk ${file.disk}`, `${label}: row ${i} is ${file.name} of disk ${file.disk} (${row.name}, ${row.disk})`);
+      check((row.outcome === 'not_written') === (file.outcome === 'not_written') && (row.outcome === 'not_written') === /^not written/.test(row.note),
+        `${label}: ${file.name} of disk ${file.disk} is shown as ${row.outcome} ("${row.note}"), the account says ${file.outcome}`);
+    });
+    const missing = [...new Set(planned.filter((file) => file.outcome === 'not_written').map((file) => file.name))];
+    check(missing.every((name) => shown.status.includes(name)) && shown.status.includes('not written') === (missing.length > 0),
+      `${label}: the status names the files not written (${missing.join(' ')}): "${shown.status}"`);
   }
 }
 
@@ -166,13 +244,15 @@ const names = readdirSync(imagesDir).sort();
 const catalogue = [resolve(options.sample), ...names.map((name) => join(imagesDir, name))];
 await page.setInputFiles('#images', catalogue);
 await settled();
+await heard(new RegExp(`^${catalogue.length} images done: `), "the batch's summary at its end");
 check(await sectionCount() === catalogue.length, `one section per image (${catalogue.length})`);
 for (let i = 0; i < catalogue.length; i++) {
   const path = catalogue[i];
   const shown = await section(i);
   check(shown.image === path.split('/').pop(), `section ${i} is that of ${path}`);
-  compare(shown.image, shown, nativeCut(path), nativeInfo(path));
+  compare(shown.image, shown, nativeCut(path), nativeInfo(path), nativeAccount(path));
 }
+check(statSync(resolve(options.page)).size <= 256 * 1024, `the page is at most 256 KiB (${statSync(resolve(options.page)).size} bytes)`);
 // The disks' numbers and names in the DiskNo. choice, and the meanings of the recognition
 // messages, are those of d88cut's help: the page has them from the module.
 {
@@ -188,13 +268,26 @@ for (let i = 0; i < catalogue.length; i++) {
     `the recognition messages of the sample image mean its six disks by the help's names (${JSON.stringify(meanings)})`);
 }
 const forced = names.map((name, i) => [i + 1, name, readFileSync(join(resolve(options.forced), name))[0]])
-  .filter(([, , diskNo]) => diskNo !== 0);
+  .filter(([index, , diskNo]) => diskNo !== 0 && nativeAccount(catalogue[index]).error !== 'not_d88');
 forced.push([0, 'sample.d88', 4]);
 for (const [index, name, diskNo] of forced) {
-  const select = page.locator('section.image select').nth(index);
+  const select = page.locator('section.image').nth(index).locator('select');
   await select.selectOption(String(diskNo));
   await settled();
   compare(`${name} with DiskNo. ${diskNo}`, await section(index), nativeCut(catalogue[index], diskNo));
+}
+// With a DiskNo., the disk list says which disk was taken as which game disk, and that
+// no other disk was read; every file comes from that disk.
+{
+  const shown = await section(0);
+  check(shown.disks.length === 2 && shown.disks[0].range === '0-0' &&
+    shown.disks[0].text.includes('taken as map disk 1 (Glassland) (DiskNo. 4)') &&
+    shown.disks[1].range === '1-5' && /^disks 1 to 5: not read: a DiskNo\. names the first disk only$/.test(shown.disks[1].text),
+    `sample.d88 with DiskNo. 4: the disk list tells disk 0 taken as map disk 1 and no other read (${JSON.stringify(shown.disks)})`);
+  check(shown.rows.length === 7 && shown.rows.every((row) => row.disk === 'disk 0'), 'sample.d88 with DiskNo. 4: every file is disk 0\'s');
+  check(shown.status.startsWith('With DiskNo. 4, disk 0 was taken as map disk 1 (Glassland) and no other disk was read: 7 files written'),
+    `sample.d88 with DiskNo. 4: the status tells it (${shown.status})`);
+  await heard(/^sample\.d88: With DiskNo\. 4, /, 'the outcome of a cut with a DiskNo.');
 }
 
 // The damage shows as such: a sector missing and a probe sector short.
@@ -204,8 +297,17 @@ for (const [index, name, diskNo] of forced) {
   const row = shown.files.find((file) => file.name === 'INTDRV');
   check(row && row.marks === 'read only in part', 'missing-sectors: INTDRV is marked "read only in part"');
   check(shown.messages.some((m) => m.text === 'INTDRV: 読み込めないセクタがありました.' &&
-    m.meaning === 'Some sectors of INTDRV could not be read: the file was written with zeros in their place.'),
+    m.meaning === 'INTDRV: some sectors could not be read; the file holds zeros in their place.'),
     'missing-sectors: the message about INTDRV is shown with its meaning');
+  // MUSDRV's first sector is not on the disk: it is not written, and the page says so.
+  const musdrv = shown.rows.find((file) => file.name === 'MUSDRV');
+  check(musdrv && musdrv.outcome === 'not_written' && !musdrv.linked && musdrv.disk === 'disk 0' &&
+    musdrv.note === 'not written: its first sector is not on the disk', `missing-sectors: MUSDRV is listed as not written (${JSON.stringify(musdrv)})`);
+  check(shown.status.startsWith('3 files written') && shown.status.includes('not written: MUSDRV'),
+    `missing-sectors: the status names MUSDRV as not written (${shown.status})`);
+  const short = await section(catalogue.findIndex((path) => path.endsWith('/short-first-sector')));
+  check(short.rows.some((row) => row.name === 'CHR1A' && row.note === 'not written: its first sector is shorter than its record says'),
+    `short-first-sector: CHR1A is not written, its first sector short (${JSON.stringify(short.rows)})`);
   const empty = await section(catalogue.findIndex((path) => path.endsWith('/empty-file')));
   check(empty.text.includes('The file is empty'), 'empty-file: the section says that the file is empty');
 }
@@ -236,7 +338,7 @@ for (const [index, name, diskNo] of forced) {
 {
   const expected = nativeCut(catalogue[0], 4).files;
   const links = page.locator('section.image').nth(0);
-  for (const [selector, name] of [['a.zip', 'sample.d88.zip'], ['table.files tbody a[download="MUS100"]', 'MUS100']]) {
+  for (const [selector, name] of [['a.zip', 'sample.d88-DiskNo4.zip'], ['table.files tbody a[download="MUS100"]', 'MUS100']]) {
     const [download] = await Promise.all([page.waitForEvent('download'), links.locator(selector).click()]);
     check(download.suggestedFilename() === name, `a click on the link downloads ${name} (${download.suggestedFilename()})`);
     const saved = readFileSync(await download.path());
@@ -262,8 +364,9 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   await page.setInputFiles('#images', [join(bad, 'notes.txt'), join(bad, 'too-large.d88'), resolve(options.sample)]);
   await settled();
   const notes = await section(before);
-  check(notes.state === 'done' && notes.text.includes('no D88 image') && notes.files.length === 0,
-    `a file that is no image says so (${notes.status})`);
+  check(notes.state === 'not-image' && notes.problem && notes.status.startsWith('This file is not a D88 image') &&
+    notes.rows.length === 0 && JSON.stringify(notes.parts) === '[]' && notes.report.includes('not a D88 image'),
+    `a file that is no image says so as a problem, without DiskNo., messages or files (${notes.status}; ${notes.parts})`);
   const large = await section(before + 1);
   check(large.state === 'error' && large.status.includes('larger than the 128 MiB'), `a file over the limit says so (${large.status})`);
   const again = await section(before + 2);
@@ -271,10 +374,24 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
     `the same file again says so (${again.status})`);
   check(await page.locator('section.image').nth(before + 2).locator('a[href="#image-1"]').count() === 1,
     'the same file again links to its first section');
+  await heard(/^3 images done: .*3 images with problems/, "the summary of a batch with a file over the limit and the same file again");
+  // Alone, each is said as it is.
+  await page.setInputFiles('#images', [join(bad, 'too-large.d88')]);
+  await heard(/^too-large\.d88 \(2\): This file is larger than the 128 MiB/, 'a file over the size limit');
+  await page.setInputFiles('#images', [resolve(options.sample)]);
+  await heard(/^sample\.d88 \(3\): This is the same file/, 'the same file again');
+  await settled();
   await page.setInputFiles('#images', [join(bad, 'copy of sample.d88')]);
   await settled();
-  compare('copy of sample.d88, after the bad input', await section(before + 3), nativeCut(resolve(options.sample)),
+  compare('copy of sample.d88, after the bad input', await section(before + 5), nativeCut(resolve(options.sample)),
     nativeInfo(join(bad, 'copy of sample.d88')));
+  // A section added far down comes into view, with the focus.
+  const placed = await page.evaluate(() => {
+    const node = document.activeElement;
+    return { image: node.dataset.image, top: node.getBoundingClientRect().top, height: window.innerHeight };
+  });
+  check(placed.image === 'copy of sample.d88' && placed.top >= 0 && placed.top < placed.height,
+    `the section of an image added last is in view and focused (${JSON.stringify(placed)})`);
 }
 
 // 3. By keyboard alone (the file input is the page's first stop, checked at the start):
@@ -343,7 +460,114 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   compare('sample.d88 after removing all results', await section(0), nativeCut(resolve(options.sample)));
 }
 
-// 6. The memory of each image is released: after four images of 10 MB, no more than one
+// 6. Zips of images: each D88 inside (by its content, whatever its name) an image of its
+// own, named ZIP/PATH; a zip inside is not opened; a zip without an image says so; an
+// entry over the size limit is not inflated, by its header or by what it inflates to.
+{
+  const zips = join(work, 'zips');
+  mkdirSync(zips);
+  const sample = readFileSync(resolve(options.sample));
+  const disks = [];
+  for (let at = 0; at + 0x20 <= sample.length; at += sample.readUInt32LE(at + 0x1c)) {
+    disks.push(sample.subarray(at, at + sample.readUInt32LE(at + 0x1c)));
+  }
+  check(disks.length === 6, `the sample image splits into six disks (${disks.length})`);
+  const entries = { 'disks/readme.txt': Buffer.from('Six disks.\n'), 'inner.zip': zipSync({ 'a.d88': disks[0] }) };
+  disks.forEach((disk, i) => { entries[`disks/disk${i + 1}.d88`] = disk; });
+  entries['copies/opening'] = disks[0];
+  const expected = [...disks.map((disk, i) => [`disks/disk${i + 1}.d88`, disk]), ['copies/opening', disks[0]]];
+  for (const [path, disk] of expected) {
+    mkdirSync(join(zips, 'native', path, '..'), { recursive: true });
+    writeFileSync(join(zips, 'native', path), disk);
+  }
+  writeFileSync(join(zips, 'six.zip'), zipSync(entries, { level: 6 }));
+  writeFileSync(join(zips, 'none.zip'), zipSync({ 'readme.txt': Buffer.from('No image here.\n') }));
+  const huge = zipSync({ 'huge.d88': new Uint8Array(SIZE_LIMIT + 1) }, { level: 9 });
+  writeFileSync(join(zips, 'declared.zip'), huge);
+  // The same entry, its header saying 1000 bytes: the local header's uncompressed size
+  // and the central directory's.
+  const lying = Buffer.from(huge);
+  lying.writeUInt32LE(1000, 22);
+  lying.writeUInt32LE(1000, lying.lastIndexOf(Buffer.from([0x50, 0x4b, 0x01, 0x02])) + 24);
+  writeFileSync(join(zips, 'lying.zip'), lying);
+
+  await page.setInputFiles('#images', ['six.zip', 'none.zip', 'declared.zip', 'lying.zip'].map((name) => join(zips, name)));
+  await settled();
+  await heard(/^10 images done: 35 files written in all, 3 images with problems/, "the summary of the zips' images");
+  for (const [path] of expected) {
+    const at = await indexOf(`six.zip/${path}`);
+    check(at >= 0, `six.zip/${path} has a section of its own`);
+    if (at >= 0) {
+      const native = join(zips, 'native', path);
+      compare(`six.zip/${path}`, await section(at), nativeCut(native), nativeInfo(native), nativeAccount(native));
+    }
+  }
+  const zip = await section(await indexOf('six.zip'));
+  check(zip.state === 'zip' && zip.status === 'A zip holding 7 D88 images, each in a section below.', `six.zip: its section says what it holds (${zip.status})`);
+  check(zip.text.includes('disks/readme.txt: not a D88 image') && zip.text.includes('inner.zip: a zip inside the zip: not opened'),
+    `six.zip: the entries that are no image are listed (${zip.text})`);
+  const none = await section(await indexOf('none.zip'));
+  check(none.state === 'not-image' && none.problem && none.status === 'This zip holds no D88 image.' && none.text.includes('readme.txt: not a D88 image'),
+    `none.zip says that it holds no image (${none.status})`);
+  const declared = await section(await indexOf('declared.zip'));
+  check(declared.state === 'not-image' && declared.text.includes('huge.d88: declared as 134,217,729 bytes, over the 128 MiB limit: not opened'),
+    `declared.zip: an entry declared over the limit is not inflated (${declared.text})`);
+  const lied = await section(await indexOf('lying.zip'));
+  check(lied.state === 'not-image' && lied.text.includes('huge.d88: inflates past the 128 MiB limit: not opened'),
+    `lying.zip: an entry that inflates past the limit is stopped (${lied.text})`);
+  const images = await page.evaluate(() => [...document.querySelectorAll('[data-image]')].filter((node) => node.tagName === 'SECTION').map((node) => node.dataset.image));
+  check(new Set(images).size === images.length, `every section's data-image is its own (${images.join(', ')})`);
+}
+
+// 7. More disks than the reader reads: the page says so; a run of disks with the same
+// verdict is one line.
+{
+  const many = join(work, 'sixty-five.d88');
+  writeFileSync(many, Buffer.concat(Array(65).fill(readFileSync(join(imagesDir, 'kind1')))));
+  await page.setInputFiles('#images', [many]);
+  await settled();
+  const shown = await section(await indexOf('sixty-five.d88'));
+  compare('sixty-five.d88', shown, nativeCut(many), nativeInfo(many), nativeAccount(many));
+  check(shown.text.includes('Only the first 64 disks were read') && shown.disks.length === 1 && shown.disks[0].range === '0-63',
+    `sixty-five.d88: the page says that only 64 disks were read, in one line for all (${JSON.stringify(shown.disks)})`);
+  check(shown.rows.filter((row) => row.outcome === 'replaced').length === 63 * 4 && shown.rows[0].note === 'replaced by the INTDRV of disk 63',
+    `sixty-five.d88: the files of disks 0 to 62 are replaced by disk 63's (${JSON.stringify(shown.rows[0])})`);
+}
+
+// 8. Twenty images at once: a summary at the top, in view and focused, with a link to
+// each image's section, and one zip of all their files, a folder per image.
+{
+  await page.click('#clear');
+  const twenty = catalogue.filter((path) => nativeCut(path).files.size > 0).slice(0, 20);
+  check(twenty.length === 20, `twenty catalogue images yield files (${twenty.length})`);
+  await page.setInputFiles('#images', twenty);
+  check(await page.evaluate(() => document.activeElement.id) === 'overview', 'the summary of several images takes the focus');
+  await settled();
+  const written = twenty.reduce((sum, path) => sum + nativeCut(path).files.size, 0);
+  await heard(new RegExp(`^20 images done: ${written} files written in all`), 'the summary of twenty images');
+  check(await page.locator('#chosen').textContent() === '20 files chosen', 'the count of the files chosen stands beside the file input');
+  const summary = await page.evaluate(async () => {
+    const node = document.getElementById('overview');
+    const link = node.querySelector('a.zip-all');
+    return {
+      rows: [...node.querySelectorAll('tbody tr')].map((row) => ({ image: row.dataset.image, href: row.querySelector('a').getAttribute('href'),
+        target: document.querySelector(row.querySelector('a').getAttribute('href')).dataset.image, files: row.cells[2].textContent })),
+      download: link && link.getAttribute('download'),
+      bytes: link ? Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer())) : [],
+    };
+  });
+  check(summary.rows.length === 20 && summary.rows.every((row, i) => row.image === twenty[i].split('/').pop() && row.target === row.image &&
+    row.files === String(nativeCut(twenty[i]).files.size)), `the summary lists each image with its files and a link to its section (${JSON.stringify(summary.rows.slice(0, 3))})`);
+  const entries = unzipSync(Uint8Array.from(summary.bytes));
+  const expected = new Map(twenty.flatMap((path) => [...nativeCut(path).files].map(([name, bytes]) => [`${path.split('/').pop()}/${name}`, bytes])));
+  check(summary.download === 'd88cut-images.zip' && Object.keys(entries).length === expected.size &&
+    Object.entries(entries).every(([name, bytes]) => expected.has(name) && sameBytes(bytes, expected.get(name))),
+    `the zip of all images holds each image's native files in a folder of its own (${Object.keys(entries).slice(0, 4).join(' ')}…)`);
+  await fits(320, 'twenty images');
+  await fits(1280, 'twenty images');
+}
+
+// 9. The memory of each image is released: after four images of 10 MB, no more than one
 // image's worth of array buffers is left once the garbage is collected. (An instance
 // kept alive would keep its in-memory file system, and the image in it, with it.)
 {
@@ -362,19 +586,12 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   await cdp.detach();
 }
 
-// 7. A phone-sized window: nothing wider than the window.
-{
-  await page.setViewportSize({ width: 360, height: 740 });
-  const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
-  check(widths[0] <= widths[1], `the page fits a window 360 pixels wide (${widths[0]} wide)`);
-  if (options.screenshots) {
-    await page.screenshot({ path: join(options.screenshots, 'phone.png'), fullPage: false });
-  }
-}
+// 10. A phone-sized window: nothing wider than the window.
+await fits(320, 'large images');
 
 const offline = requests.filter((url) => !/^(file|data|blob):/.test(url));
 check(offline.length === 0, `no request but file:, data: and blob: (${offline.join(' ')})`);
 await browser.close();
 
-console.log(`web_end_to_end: ${catalogue.length + 11} images, ${checks} checks, ${failures} failed`);
+console.log(`web_end_to_end: ${catalogue.length + 42} images, ${checks} checks, ${failures} failed`);
 process.exit(failures === 0 ? 0 : 1);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The page's two entry points: the command's and d88info's, each given a command line
-// built from the page's strings; and the game's disks, as the programs name them.
+// The page's entry points: the command's and d88info's, each given a command line built
+// from the page's strings; and the game's disks and the command's messages, as the
+// programs name and word them.
 // Standard output goes out line by line, as standard error does unbuffered, so that the
 // page sees the lines of both in the order they were written: a message about a file
 // follows the progress line of its cut. Every stream is flushed before an entry point
@@ -8,10 +9,12 @@
 // output.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "game/disk_kind.h"
+#include "game/plans.h"
 #include "info/d88info.h"
 #include "tool/d88cut.h"
 #include "tool/messages.h"
@@ -23,6 +26,47 @@ struct LineBufferedOutput {
     LineBufferedOutput() { std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ); }
 };
 const LineBufferedOutput lineBufferedOutput;
+
+// The command's messages about the image, its disks and its files, each with the word
+// that the page knows it by.
+struct NamedMessage {
+    const char* word;
+    const Message* message;
+};
+constexpr NamedMessage kPageMessages[] = {
+    {"open_failed", &kOpenFailedMessage},
+    {"unreadable_sectors", &kUnreadableSectorsMessage},
+    {"write_failed", &kWriteFailedMessage},
+    {"error_marked_sectors", &kErrorMarkedSectorsMessage},
+    {"image_read_failed", &kImageReadFailedMessage},
+    {"run_read_failed", &kRunReadFailedMessage},
+    {"disk_read_failed", &kDiskReadFailedMessage},
+    {"probe_read_failed", &kProbeReadFailedMessage},
+    {"standard_output_failed", &kStandardOutputFailedMessage},
+};
+
+// A table built as text in static storage: pieces appended in turn, cut short where
+// the room ends (the page's test finds a table cut short).
+template <std::size_t room>
+struct TableText {
+    char text[room];
+    std::size_t length;
+
+    void Append(const char* piece, std::size_t count)
+    {
+        count = std::min(count, room - 1 - length);
+        std::memcpy(text + length, piece, count);
+        length += count;
+        text[length] = '\0';
+    }
+    void Append(const char* piece) { Append(piece, std::strlen(piece)); }
+};
+
+// A message's UTF-8 text without its line end.
+std::size_t TextLength(const Message& message)
+{
+    return std::strlen(message.utf8) - 1;
+}
 
 }  // namespace
 
@@ -61,19 +105,50 @@ EMSCRIPTEN_KEEPALIVE int WebRunD88InfoJson(const char* image)
 
 // The game's disks, one line each, its fields parted by tabs: the DiskNo., the English
 // name, the recognition message as a UTF-8 terminal shows it (without its line end),
-// and what that message says.
+// what that message says, and the names of the disk's files in the order they are cut,
+// parted by spaces.
 EMSCRIPTEN_KEEPALIVE const char* WebDiskKinds()
 {
-    static char text[1024];
-    int length = 0;
+    static TableText<1536> table;
+    table.length = 0;
     for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
         const Message& message = kRecognitionMessages[kind];
-        length += std::snprintf(
-            text + length, sizeof text - static_cast<std::size_t>(length), "%d\t%s\t%.*s\t%s\n",
-            kDiskKinds[kind].number, kDiskKinds[kind].english,
-            static_cast<int>(std::strlen(message.utf8) - 1), message.utf8, message.meaning);
+        const char number[] = {static_cast<char>('0' + kDiskKinds[kind].number), '\0'};
+        for (const char* field : {number, "\t", kDiskKinds[kind].english, "\t"}) {
+            table.Append(field);
+        }
+        table.Append(message.utf8, TextLength(message));
+        table.Append("\t");
+        table.Append(message.meaning);
+        table.Append("\t");
+        PlanRoom room;
+        const char* separator = "";
+        for (const Cut* cut = ListPlan(kind, room); cut->name != nullptr; ++cut) {
+            table.Append(separator);
+            table.Append(cut->name);
+            separator = " ";
+        }
+        table.Append("\n");
     }
-    return text;
+    return table.text;
+}
+
+// The command's other messages, one line each: the page's word for it, its UTF-8 text
+// (a format with at most one %s: the file's name or the disk's number) without its line
+// end, and what it says; parted by tabs.
+EMSCRIPTEN_KEEPALIVE const char* WebMessages()
+{
+    static TableText<2048> table;
+    table.length = 0;
+    for (const NamedMessage& named : kPageMessages) {
+        table.Append(named.word);
+        table.Append("\t");
+        table.Append(named.message->utf8, TextLength(*named.message));
+        table.Append("\t");
+        table.Append(named.message->meaning);
+        table.Append("\n");
+    }
+    return table.text;
 }
 
 }  // extern "C"
