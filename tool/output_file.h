@@ -21,6 +21,15 @@
 // by the program that calls this, when the first file was written is left as it was.
 bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size);
 
+// ReplaceOutputFile for a file at any `path`: the temporary file, named from `stem`
+// (an ASCII word, such as the program's name), is made in the directory that the path
+// names, or the current one, and renamed over the path; the same permissions, the same
+// signal handling, the same care for what stood there. The image is not held back: a
+// program that has read its image in full may replace it. On Windows the path is
+// UTF-8 and may name any file.
+bool ReplaceFileAtPath(const char* path, const char* stem, const std::uint8_t* bytes,
+                       std::uint64_t size);
+
 // Takes note of which file the image at `path` is (following symbolic links to the
 // file itself), and under which name it stands in its directory, for the check above.
 // Where that cannot be learnt, no output file is held back.
