@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -217,28 +216,42 @@ void SayAbsentFiles(const PutSet& set)
     }
 }
 
-// The image as the reader reads it, patched, written to `path` in one piece. The image
-// is closed before the new one is renamed into place, which Windows needs where the
-// new image replaces it.
+// The image as the reader reads it, patched, handed to the output file piece by piece
+// (the size of the pieces that cat moves). The image is closed once it is read to its
+// end, before the new one is renamed into place, which Windows needs where the new
+// image replaces it.
+constexpr std::size_t kPieceSize = 128 * 1024;
+std::uint8_t piece[kPieceSize];
+
+struct PatchedImage {
+    std::uint64_t size;
+    std::uint64_t done;
+    bool failed;
+};
+
+std::int64_t NextPiece(void* context, const std::uint8_t*& bytes)
+{
+    PatchedImage& image = *static_cast<PatchedImage*>(context);
+    bytes = piece;
+    const std::uint64_t left = image.size - image.done;
+    const std::size_t wanted = left < kPieceSize ? static_cast<std::size_t>(left) : kPieceSize;
+    if (wanted == 0) {
+        putImage.Close();
+        image.failed = !AllPatched(putSet);
+        return image.failed ? -1 : 0;
+    }
+    const std::uint64_t got = putImage.ReadImageBytes(image.done, piece, wanted);
+    if (got != wanted || putImage.ReadFailed()) {
+        image.failed = true;
+        return -1;
+    }
+    PatchPiece(putSet, image.done, piece, wanted);
+    image.done += wanted;
+    return static_cast<std::int64_t>(wanted);
+}
+
 int WriteNewImage(const char* path)
 {
-    const std::uint64_t size = putImage.GetImageSize();
-    std::uint8_t* bytes =
-        static_cast<std::size_t>(size) == size
-            ? static_cast<std::uint8_t*>(std::malloc(size > 0 ? static_cast<std::size_t>(size) : 1))
-            : nullptr;
-    if (bytes == nullptr) {
-        WriteMessage(kNewImageWriteFailedMessage);
-        return 1;
-    }
-    const bool read = putImage.ReadImageBytes(0, bytes, size) == size && !putImage.ReadFailed();
-    putImage.Close();
-    if (!read || !ApplyPutFiles(putSet, bytes, size)) {
-        std::free(bytes);
-        WriteMessage(kImageReadFailedMessage);
-        WriteMessage(kImageNotWrittenMessage);
-        return 1;
-    }
     // The lines go out before the temporary file exists, so that a closed pipe that
     // ends the process leaves nothing behind.
     for (int f = 0; f < putSet.count; ++f) {
@@ -248,10 +261,13 @@ int WriteNewImage(const char* path)
         }
     }
     std::fflush(stdout);
-    const bool written = ReplaceFileAtPath(path, kPutProgramName, bytes, size);
-    std::free(bytes);
-    if (!written) {
-        WriteMessage(kNewImageWriteFailedMessage);
+    PatchedImage image = {putImage.GetImageSize(), 0, false};
+    if (!ReplaceFileAtPath(path, kPutProgramName, {NextPiece, &image})) {
+        putImage.Close();
+        WriteMessage(image.failed ? kImageReadFailedMessage : kNewImageWriteFailedMessage);
+        if (image.failed) {
+            WriteMessage(kImageNotWrittenMessage);
+        }
         return 1;
     }
     for (int f = 0; f < putSet.count; ++f) {

@@ -120,6 +120,8 @@ void CollectPutFiles(D88Image& image, int forcedKind, PutSet& set, std::uint8_t*
 {
     set.count = 0;
     set.readFailures = 0;
+    set.editCount = 0;
+    set.nextEdit = 0;
     std::memset(set.conflictSectors, 0, sizeof set.conflictSectors);
     const bool directoryIncomplete = image.ReadFailed();
     const int diskCount = image.GetDiskCount();
@@ -234,6 +236,8 @@ void FindConflicts(PutSet& set)
         }
         start = end;
     }
+    set.editCount = count;
+    set.nextEdit = 0;
     for (int f = 0; f < set.count; ++f) {
         if (set.files[f].problems != 0) {
             set.files[f].state = PutState::Refused;
@@ -251,29 +255,20 @@ bool NoneRefused(const PutSet& set)
     return true;
 }
 
-bool ApplyPutFiles(const PutSet& set, std::uint8_t* image, std::uint64_t size)
+void PatchPiece(PutSet& set, std::uint64_t start, std::uint8_t* piece, std::size_t length)
 {
-    bool inside = true;
-    for (int f = 0; f < set.count; ++f) {
-        const PutFile& file = set.files[f];
-        if (file.state != PutState::Changed) {
-            continue;
-        }
-        const std::uint8_t* cut = file.runBytes + file.cut.offset;
-        for (std::int32_t i = 0; i < file.cut.size; ++i) {
-            std::uint64_t offset = 0;
-            int sector = 0;
-            if (file.fileBytes[i] == cut[i] || !PlaceOf(file, i, offset, sector)) {
-                continue;
-            }
-            if (offset >= size) {
-                inside = false;  // the image has shrunk since its records were read
-                continue;
-            }
-            image[offset] = file.fileBytes[i];
+    const std::uint64_t end = start + length;
+    for (; set.nextEdit < set.editCount && edits[set.nextEdit].offset < end; ++set.nextEdit) {
+        const Edit& edit = edits[set.nextEdit];
+        if (edit.offset >= start) {
+            piece[edit.offset - start] = edit.value;
         }
     }
-    return inside;
+}
+
+bool AllPatched(const PutSet& set)
+{
+    return set.nextEdit == set.editCount;
 }
 
 void FormatSectors(const PutFile& file, std::uint64_t mask, char* out, std::size_t room)

@@ -68,6 +68,10 @@ struct PutSet {
     // For a pair of conflicting files a < b: the sectors of a's run where they disagree.
     std::uint64_t conflictSectors[kMaxPutFiles][kMaxPutFiles];
     int readFailures;  // reads of the image that failed, each already reported
+    // The changed bytes that FindConflicts found, in the order of their places in the
+    // image, and the next that PatchPiece writes.
+    std::size_t editCount;
+    std::size_t nextEdit;
 };
 
 // Takes every disk of the open image as d88cut does and fills `set` with the files that
@@ -89,11 +93,14 @@ void FindConflicts(PutSet& set);
 // True when no file is refused.
 bool NoneRefused(const PutSet& set);
 
-// Writes the changed bytes of every Changed file into `image` (the image's bytes as the
-// reader reads them, `size` of them) where d88cut cuts them from. Only sound when no file
-// is refused; a byte that would fall outside `size` is not written, and the result is
-// then false.
-bool ApplyPutFiles(const PutSet& set, std::uint8_t* image, std::uint64_t size);
+// Writes into `piece`, the image's bytes from file offset `start` on, as the reader
+// reads them, the changed bytes of the files that land there. Only sound when no file
+// is refused; the pieces must come in order, from the first, after FindConflicts.
+void PatchPiece(PutSet& set, std::uint64_t start, std::uint8_t* piece, std::size_t length);
+
+// True once the pieces have taken every changed byte: false when the image ended before
+// a place that its records were read from (it has shrunk since).
+bool AllPatched(const PutSet& set);
 
 // The sectors of the file's run whose bits `mask` sets, as d88info names them, with
 // consecutive sectors of one track joined: "track 1 (C 0 H 1 R 10-16 N 1)".

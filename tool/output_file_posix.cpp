@@ -163,11 +163,27 @@ void RememberImage(const char* path)
 
 namespace {
 
-// Writes `size` bytes to a new temporary file and renames it over `target`. The
-// temporary file's name is the first `directoryLength` bytes of `target` (its
+// The one piece of a file that is written from memory.
+struct WholeFile {
+    const std::uint8_t* bytes;
+    std::int64_t size;
+    bool given;
+};
+
+std::int64_t NextOfWholeFile(void* context, const std::uint8_t*& piece)
+{
+    WholeFile& file = *static_cast<WholeFile*>(context);
+    piece = file.bytes;
+    const std::int64_t size = file.given ? 0 : file.size;
+    file.given = true;
+    return size;
+}
+
+// Writes the bytes of `source` to a new temporary file and renames it over `target`.
+// The temporary file's name is the first `directoryLength` bytes of `target` (its
 // directory part, perhaps none) and a temporary name formed from `stem`.
 bool WriteAndRename(const char* target, std::size_t directoryLength, const char* stem,
-                    const std::uint8_t* bytes, std::size_t size)
+                    ByteSource source)
 {
     CatchInterruptions();
     for (std::size_t i = 0; i < directoryLength; ++i) {
@@ -190,13 +206,22 @@ bool WriteAndRename(const char* target, std::size_t directoryLength, const char*
         return false;
     }
     bool written = true;
-    std::size_t done = 0;
-    while (done < size && written) {
-        const ssize_t count = write(fd, bytes + done, size - done);
-        if (count > 0) {
-            done += static_cast<std::size_t>(count);
-        } else {
-            written = count < 0 && errno == EINTR;
+    while (written) {
+        const std::uint8_t* bytes = nullptr;
+        const std::int64_t size = source.next(source.context, bytes);
+        if (size <= 0) {
+            written = size == 0;
+            break;
+        }
+        std::size_t done = 0;
+        const std::size_t wanted = static_cast<std::size_t>(size);
+        while (done < wanted && written) {
+            const ssize_t count = write(fd, bytes + done, wanted - done);
+            if (count > 0) {
+                done += static_cast<std::size_t>(count);
+            } else {
+                written = count < 0 && errno == EINTR;
+            }
         }
     }
     const bool closed = close(fd) == 0;
@@ -217,15 +242,15 @@ bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t
     if (IsTheImage(name)) {
         return false;
     }
-    return WriteAndRename(name, 0, name, bytes, static_cast<std::size_t>(size));
+    WholeFile file = {bytes, size, false};
+    return WriteAndRename(name, 0, name, {NextOfWholeFile, &file});
 }
 
-bool ReplaceFileAtPath(const char* path, const char* stem, const std::uint8_t* bytes,
-                       std::uint64_t size)
+bool ReplaceFileAtPath(const char* path, const char* stem, ByteSource source)
 {
     const std::size_t directoryLength = static_cast<std::size_t>(LastPart(path) - path);
-    if (directoryLength >= kPathRoom || static_cast<std::size_t>(size) != size) {
+    if (directoryLength >= kPathRoom) {
         return false;
     }
-    return WriteAndRename(path, directoryLength, stem, bytes, static_cast<std::size_t>(size));
+    return WriteAndRename(path, directoryLength, stem, source);
 }

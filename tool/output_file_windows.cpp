@@ -137,11 +137,27 @@ void RememberImage(const char* path)
 
 namespace {
 
-// Writes `size` bytes to a new temporary file and moves it over `target`. The temporary
-// file's name is the first `directoryLength` units of `target` (its directory part,
-// perhaps none) and a temporary name formed from `stem`.
+// The one piece of a file that is written from memory.
+struct WholeFile {
+    const std::uint8_t* bytes;
+    std::int64_t size;
+    bool given;
+};
+
+std::int64_t NextOfWholeFile(void* context, const std::uint8_t*& piece)
+{
+    WholeFile& file = *static_cast<WholeFile*>(context);
+    piece = file.bytes;
+    const std::int64_t size = file.given ? 0 : file.size;
+    file.given = true;
+    return size;
+}
+
+// Writes the bytes of `source` to a new temporary file and moves it over `target`. The
+// temporary file's name is the first `directoryLength` units of `target` (its
+// directory part, perhaps none) and a temporary name formed from `stem`.
 bool WriteAndMove(const wchar_t* target, std::size_t directoryLength, const char* stem,
-                  const std::uint8_t* bytes, std::uint64_t size)
+                  ByteSource source)
 {
     CatchInterruptions();
     char narrow[kNameRoom];
@@ -167,13 +183,21 @@ bool WriteAndMove(const wchar_t* target, std::size_t directoryLength, const char
         return false;
     }
     bool written = true;
-    for (std::uint64_t done = 0; done < size && written;) {
-        // In pieces that a DWORD holds.
-        const std::uint64_t left = size - done;
-        const DWORD piece = left < 0x40000000u ? static_cast<DWORD>(left) : 0x40000000u;
-        DWORD count = 0;
-        written = WriteFile(file, bytes + done, piece, &count, nullptr) && count > 0;
-        done += count;
+    while (written) {
+        const std::uint8_t* bytes = nullptr;
+        const std::int64_t size = source.next(source.context, bytes);
+        if (size <= 0) {
+            written = size == 0;
+            break;
+        }
+        for (std::int64_t done = 0; done < size && written;) {
+            // In pieces that a DWORD holds.
+            const std::int64_t left = size - done;
+            const DWORD piece = left < 0x40000000 ? static_cast<DWORD>(left) : 0x40000000u;
+            DWORD count = 0;
+            written = WriteFile(file, bytes + done, piece, &count, nullptr) && count > 0;
+            done += count;
+        }
     }
     const bool closed = CloseHandle(file) != 0;
     // A read-only file at the name, or one held open without leave to delete it, makes
@@ -196,11 +220,11 @@ bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t
     if (IsTheImage(name, target)) {
         return false;
     }
-    return WriteAndMove(target, 0, name, bytes, static_cast<std::uint64_t>(size));
+    WholeFile file = {bytes, size, false};
+    return WriteAndMove(target, 0, name, {NextOfWholeFile, &file});
 }
 
-bool ReplaceFileAtPath(const char* path, const char* stem, const std::uint8_t* bytes,
-                       std::uint64_t size)
+bool ReplaceFileAtPath(const char* path, const char* stem, ByteSource source)
 {
     static wchar_t target[kWidePathRoom];
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, target, kWidePathRoom) == 0) {
@@ -212,5 +236,5 @@ bool ReplaceFileAtPath(const char* path, const char* stem, const std::uint8_t* b
             directoryLength = i + 1;
         }
     }
-    return WriteAndMove(target, directoryLength, stem, bytes, size);
+    return WriteAndMove(target, directoryLength, stem, source);
 }
