@@ -159,7 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t imageSize = image.GetImageSize();
     std::vector<std::uint8_t> copy(static_cast<std::size_t>(imageSize));
     Check(image.ReadImageBytes(0, copy.data(), imageSize) == imageSize, "read the image");
-    Check(std::memcmp(copy.data(), data + 1, size - 1) == 0, "the image's bytes as stored");
+    Check(imageSize == size - 1 &&
+              (imageSize == 0 || std::memcmp(copy.data(), data + 1, size - 1) == 0),
+          "the image's bytes as stored");
     // In pieces of a few kilobytes, as the command hands them out.
     for (std::uint64_t start = 0; start < imageSize; start += 4096) {
         PatchPiece(set, start, copy.data() + start,

@@ -6,7 +6,11 @@
 // d88put's own code.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -658,6 +662,78 @@ TEST(Put, UnicodeNames)
     ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "CHR2B", ToBytes("short")));
     EXPECT_EQ(RunPut({"ディスク①.d88", "Ünïcødé 🎮.d88"}, cut.dir.path()).status, 1);
     EXPECT_EQ(ReadBytes(again / "x.d88"), ReadBytes(cut.dir / "Ünïcødé 🎮.d88"));
+}
+
+// Absent files keep what the image has; on a terminal, one line names them.
+TEST(Put, AbsentFilesAreNamedOnATerminalOnly)
+{
+    if (!RunnerWords().empty()) {
+        GTEST_SKIP() << "the native program on a pseudo-terminal";
+    }
+    Workspace cut;
+    cut.Change("OP1", 0, "x");
+    ASSERT_EQ(std::remove((cut.dir / "OP2").c_str()), 0);
+    ASSERT_EQ(std::remove((cut.dir / "MUS307").c_str()), 0);
+    const RunResult piped = RunPut({"image.d88", "new.d88"}, cut.dir.path());
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(AsString(piped.err), "");
+    EXPECT_EQ(AsString(piped.out).find("OP2"), std::string::npos);
+
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios mode;
+    tcgetattr(slave, &mode);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST | ONLCR);
+    tcsetattr(slave, TCSANOW, &mode);
+    const std::string binary = D88PUT_BINARY;
+    const std::string dir = cut.dir.path();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        setenv("LANG", "C.UTF-8", 1);
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(slave, 2);
+        close(master);
+        execl(binary.c_str(), "d88put", "image.d88", "new.d88", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    std::string err;
+    char chunk[512];
+    for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR);) {
+        err.append(chunk, got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    close(master);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    char expected[256];
+    std::snprintf(expected, sizeof expected, kAbsentFilesMessage.utf8, "OP2 MUS307");
+    EXPECT_EQ(err, expected);
+}
+
+// Standard output that cannot take the lines makes the status 1, with a message.
+TEST(Put, StandardOutputThatFails)
+{
+    if (RunsUnderWine()) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    Workspace cut;
+    RunOptions options;
+    options.output = Output::kFull;
+    const RunResult put = RunPut({"image.d88", "new.d88"}, cut.dir.path(), options);
+    EXPECT_EQ(put.status, 1);
+    EXPECT_EQ(AsString(put.err), Say(kStandardOutputFailedMessage));
+    const RunResult help = RunPut({"--help"}, cut.dir.path(), options);
+    EXPECT_EQ(help.status, 1);
+    EXPECT_EQ(AsString(help.err), Say(kStandardOutputFailedMessage));
 }
 
 TEST(Put, CommandLine)
