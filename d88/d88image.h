@@ -109,10 +109,10 @@ public:
                                  std::uint64_t count);
 
     // True when the last call of Open, SelectDisk, ReadSector, ReadSectors, WalkRun,
-    // ReadSectorIds, ReadRecordHeaders or ReadImageBytes met a failed read of the image file (an I/O
-    // error, as against the end of the file). What that call found before the failure
-    // stands; nothing behind it was read. After Open, the directory holds the disks
-    // found before the failure.
+    // ReadSectorIds, ReadRecordHeaders or ReadImageBytes met a failed read of the image
+    // file (an I/O error, as against the end of the file). What that call found before
+    // the failure stands; nothing behind it was read. After Open, the directory holds
+    // the disks found before the failure.
     bool ReadFailed() const { return readFailed; }
 
     // Makes disk `index` of the directory current by loading its header.

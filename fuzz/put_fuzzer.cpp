@@ -113,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint32_t mode = draw.Next() % 4;  // 0: untouched
         for (std::uint32_t e = 0; mode != 0 && e < 1 + draw.Next() % 8; ++e) {
             const std::int32_t at = static_cast<std::int32_t>(
-                mode == 1 ? draw.Next() % 64 : draw.Next() % static_cast<std::uint32_t>(put.cut.size));
+                mode == 1 ? draw.Next() % 64
+                          : draw.Next() % static_cast<std::uint32_t>(put.cut.size));
             put.fileBytes[at] = static_cast<std::uint8_t>(draw.Next());
         }
         const std::int64_t fileSize = draw.Next() % 32 == 0 ? put.cut.size - 1 : put.cut.size;

@@ -154,8 +154,8 @@ void ReportProblems(const PutSet& set)
         for (int other = f; other < set.count; ++other) {
             if (set.conflictSectors[f][other] != 0) {
                 FormatSectors(file, set.conflictSectors[f][other], sectors, sizeof sectors);
-                std::snprintf(detail, sizeof detail, "%s, %s: %s", file.name,
-                              set.files[other].name, sectors);
+                std::snprintf(detail, sizeof detail, "%s, %s: %s", file.name, set.files[other].name,
+                              sectors);
                 WriteMessage(kOverlapConflictMessage, detail);
             }
         }
@@ -169,29 +169,29 @@ void ListFiles(const PutSet& set)
     for (int f = 0; f < set.count; ++f) {
         const PutFile& file = set.files[f];
         switch (file.state) {
-        case PutState::Absent:
-            std::printf(kAbsentLine, file.name);
-            break;
-        case PutState::Unchanged:
-            std::printf(kUnchangedLine, file.name);
-            break;
-        case PutState::Changed:
-            std::printf(kChangedLine, file.name, static_cast<long>(file.changedBytes));
-            break;
-        case PutState::Refused:
-            if ((file.problems & kUnreadable) != 0) {
-                std::snprintf(reason, sizeof reason, "cannot be read");
-            } else if ((file.problems & kWrongSize) != 0) {
-                std::snprintf(reason, sizeof reason, "%lld bytes, not %ld",
-                              static_cast<long long>(file.fileSize),
-                              static_cast<long>(file.cut.size));
-            } else if ((file.problems & kOutsideImage) != 0) {
-                std::snprintf(reason, sizeof reason, "changed bytes where the image has none");
-            } else {
-                ConflictPartners(set, f, reason, sizeof reason);
-            }
-            std::printf(kRefusedLine, file.name, reason);
-            break;
+            case PutState::Absent:
+                std::printf(kAbsentLine, file.name);
+                break;
+            case PutState::Unchanged:
+                std::printf(kUnchangedLine, file.name);
+                break;
+            case PutState::Changed:
+                std::printf(kChangedLine, file.name, static_cast<long>(file.changedBytes));
+                break;
+            case PutState::Refused:
+                if ((file.problems & kUnreadable) != 0) {
+                    std::snprintf(reason, sizeof reason, "cannot be read");
+                } else if ((file.problems & kWrongSize) != 0) {
+                    std::snprintf(reason, sizeof reason, "%lld bytes, not %ld",
+                                  static_cast<long long>(file.fileSize),
+                                  static_cast<long>(file.cut.size));
+                } else if ((file.problems & kOutsideImage) != 0) {
+                    std::snprintf(reason, sizeof reason, "changed bytes where the image has none");
+                } else {
+                    ConflictPartners(set, f, reason, sizeof reason);
+                }
+                std::printf(kRefusedLine, file.name, reason);
+                break;
         }
     }
 }

@@ -69,9 +69,9 @@ void CollectFile(D88Image& image, const Cut& cut, int disk, int order, PutSet& s
     D88Image::RunSector sectors[kMaxPutSectors];
     int walked = 0;
     std::memset(buffer, 0, static_cast<std::size_t>(runLength));
-    const std::int32_t got = image.WalkRun(
-        cut.track, cut.c, cut.h, cut.r, cut.n, buffer, runLength,
-        [&](const D88Image::RunSector& sector) { sectors[walked++] = sector; });
+    const std::int32_t got =
+        image.WalkRun(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, runLength,
+                      [&](const D88Image::RunSector& sector) { sectors[walked++] = sector; });
     if (image.ReadFailed()) {
         WriteMessage(kRunReadFailedMessage, cut.name);
         ++set.readFailures;
@@ -191,7 +191,7 @@ void JudgeFile(PutFile& file, std::int64_t size)
             }
         }
     }
-    file.state = file.problems != 0     ? PutState::Refused
+    file.state = file.problems != 0      ? PutState::Refused
                  : file.changedBytes > 0 ? PutState::Changed
                                          : PutState::Unchanged;
 }

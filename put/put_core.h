@@ -29,10 +29,10 @@ enum class PutState {
 
 // Why a file is refused; a file may have more than one.
 enum PutProblem : unsigned {
-    kWrongSize = 1u << 0,       // the file's size is not the plan's
-    kUnreadable = 1u << 1,      // the file stands there but cannot be read
-    kOutsideImage = 1u << 2,    // a changed byte falls where the run delivered nothing
-    kConflict = 1u << 3,        // another file changes a shared byte to another value
+    kWrongSize = 1u << 0,     // the file's size is not the plan's
+    kUnreadable = 1u << 1,    // the file stands there but cannot be read
+    kOutsideImage = 1u << 2,  // a changed byte falls where the run delivered nothing
+    kConflict = 1u << 3,      // another file changes a shared byte to another value
 };
 
 // One file that the image yields: the cut that d88cut leaves at its name (the last disk
@@ -40,9 +40,9 @@ enum PutProblem : unsigned {
 // directory holds at that name.
 struct PutFile {
     char name[8];
-    Cut cut;         // the plan's row; cut.name is `name`
-    int disk;        // the disk it is cut from, counted from 0
-    int order;       // its place in that disk's plan
+    Cut cut;           // the plan's row; cut.name is `name`
+    int disk;          // the disk it is cut from, counted from 0
+    int order;         // its place in that disk's plan
     std::int32_t got;  // the run's bytes that whole sectors delivered (ReadSectors' result)
     bool errorMarked;  // the run read records that the image marks with a read error
     // The sectors of the run, in order: where the run looks for each (track, C, H, R),

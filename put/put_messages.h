@@ -29,7 +29,8 @@ constexpr char kAbsentLine[] = "absent ... %s\n";
 constexpr Message kWrongSizeMessage = {
     "%s \x83o\x83"
     "C\x83g: \x83t\x83@\x83"
-    "C\x83\x8B\x82\xCC\x91\xE5\x82\xAB\x82\xB3\x82\xAA\x88\xE1\x82\xA2\x82\xDC\x82\xB7 (\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x91\xE5\x82\xAB\x82\xB3\x82\xAA\x88\xE1\x82\xA2\x82\xDC\x82\xB7 "
+    "(\x83t\x83@\x83"
     "C\x83\x8B / \x83"
     "C\x83\x81\x81[\x83W).\n",
     "%s バイト: ファイルの大きさが違います (ファイル / イメージ).\n",
@@ -47,17 +48,21 @@ constexpr Message kFileUnreadableMessage = {
 constexpr Message kChangedOutsideImageMessage = {
     "%s: \x95\xCF\x8DX\x82\xB5\x82\xBD\x83o\x83"
     "C\x83g\x82\xAA\x83"
-    "C\x83\x81\x81[\x83W\x82\xC9\x82\xC8\x82\xA2\x83Z\x83N\x83^\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7.\n",
+    "C\x83\x81\x81[\x83W\x82\xC9\x82\xC8\x82\xA2\x83Z\x83N\x83^"
+    "\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7.\n",
     "%s: 変更したバイトがイメージにないセクタにあります.\n",
-    "NAME: SECTORS: changed bytes fall where the run's sector is missing or short, or behind it; nothing is written",
+    "NAME: SECTORS: changed bytes fall where the run's sector is missing or short, or behind it; "
+    "nothing is written",
 };
 
 // Both names and the shared sectors in place of %s: "OP1, OP2: track 1 (C 0 H 1 R 10 N 1)".
 constexpr Message kOverlapConflictMessage = {
     "%s: \x8B\xA4\x97L\x82\xB7\x82\xE9\x83Z\x83N\x83^\x82\xCC\x93\xAF\x82\xB6\x83o\x83"
-    "C\x83g\x82\xAA\x88\xE1\x82\xA4\x92l\x82\xC9\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7.\n",
+    "C\x83g\x82\xAA\x88\xE1\x82\xA4\x92l\x82\xC9\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82"
+    "\xDC\x82\xB7.\n",
     "%s: 共有するセクタの同じバイトが違う値に変更されています.\n",
-    "NAME, NAME: SECTORS: two files that share sectors change one byte of the image to different values; neither is put, nothing is written",
+    "NAME, NAME: SECTORS: two files that share sectors change one byte of the image to different "
+    "values; neither is put, nothing is written",
 };
 
 constexpr Message kNothingToPutMessage = {
@@ -73,7 +78,8 @@ constexpr Message kAbsentFilesMessage = {
     "C\x83\x8B\x82\xAA\x82\xC8\x82\xA2\x82\xBD\x82\xDF, \x83"
     "C\x83\x81\x81[\x83W\x82\xCC\x82\xDC\x82\xDC\x82\xC9\x82\xB5\x82\xDC\x82\xB7: %s\n",
     "ファイルがないため, イメージのままにします: %s\n",
-    "the files named are not in the directory: the image keeps them as it has them (said on a terminal only)",
+    "the files named are not in the directory: the image keeps them as it has them (said on a "
+    "terminal only)",
 };
 
 constexpr Message kErrorMarkedKeptMessage = {
@@ -81,12 +87,15 @@ constexpr Message kErrorMarkedKeptMessage = {
     "e\x81[\x83^\x83X\x82\xAA\x82\xBB\x82\xCC\x82\xDC\x82\xDC\x8E"
     "c\x82\xE8\x82\xDC\x82\xB7.\n",
     "%s: エラーのあるセクタはステータスがそのまま残ります.\n",
-    "the file was put into records that the image marks with a read error: they keep their status, so an emulator may still report the error",
+    "the file was put into records that the image marks with a read error: they keep their status, "
+    "so an emulator may still report the error",
 };
 
 constexpr Message kImageNotWrittenMessage = {
     "\x90V\x82\xB5\x82\xA2\x83"
-    "C\x83\x81\x81[\x83W\x82\xCD\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
+    "C\x83\x81\x81["
+    "\x83W\x82\xCD\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD."
+    "\n",
     "新しいイメージは書き込みませんでした.\n",
     "after the problems reported above, the new image was not written",
 };
@@ -95,7 +104,8 @@ constexpr Message kNewImageWriteFailedMessage = {
     "\x90V\x82\xB5\x82\xA2\x83"
     "C\x83\x81\x81[\x83W\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
     "新しいイメージに書き込めません.\n",
-    "the new image could not be written (no room, no permission, a directory of that name); whatever stood at its name stays as it was",
+    "the new image could not be written (no room, no permission, a directory of that name); "
+    "whatever stood at its name stays as it was",
 };
 
 // Every message of d88put's own, for the checks that go through them all.

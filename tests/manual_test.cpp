@@ -49,8 +49,7 @@ void ExpectQuoted(const std::string& pagePath, const std::vector<std::string>& m
 {
     // One long line per paragraph, no hyphenation and no overstriking, so that each
     // message stands in one piece.
-    const CommandOutput page =
-        RunCommand("groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 " + pagePath);
+    const CommandOutput page = RunCommand("groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 " + pagePath);
     ASSERT_EQ(page.status, 0);
     for (const std::string& message : messages) {
         const std::string text =

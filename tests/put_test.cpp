@@ -147,8 +147,8 @@ std::vector<std::set<std::uint64_t>> PlacesOf(const std::string& path, const std
                           for (std::int32_t p = 0; p < s.got; ++p) {
                               const std::int32_t i = start + p - row.offset;
                               if (i >= 0 && i < row.size) {
-                                  places[static_cast<std::size_t>(i)].insert(s.dataOffset +
-                                                                             static_cast<std::uint64_t>(p));
+                                  places[static_cast<std::size_t>(i)].insert(
+                                      s.dataOffset + static_cast<std::uint64_t>(p));
                               }
                           }
                           start += s.wanted;
@@ -159,7 +159,8 @@ std::vector<std::set<std::uint64_t>> PlacesOf(const std::string& path, const std
 
 std::vector<std::string> DiskArgument(int forcedKind)
 {
-    return forcedKind == 0 ? std::vector<std::string>{} : std::vector<std::string>{std::to_string(forcedKind)};
+    return forcedKind == 0 ? std::vector<std::string>{}
+                           : std::vector<std::string>{std::to_string(forcedKind)};
 }
 
 std::vector<std::string> Args(std::vector<std::string> args, int forcedKind)
@@ -241,7 +242,8 @@ TEST(RoundTrip, EverySampleAndCatalogueImage)
         std::set<std::uint64_t> changed;
         for (std::size_t i = 0; i < patched.size(); ++i) {
             if (patched[i] != c.image[i]) {
-                EXPECT_EQ(slice.count(i), 1u) << "byte " << i << " changed outside the edits of " << name;
+                EXPECT_EQ(slice.count(i), 1u)
+                    << "byte " << i << " changed outside the edits of " << name;
                 changed.insert(i);
             }
         }
@@ -290,7 +292,8 @@ struct Workspace {
     std::map<std::string, Bytes> files;
     const Bytes earlier = ToBytes("an earlier image\n");
 
-    explicit Workspace(const Bytes& bytes = SampleImage(), const std::vector<std::string>& args = {})
+    explicit Workspace(const Bytes& bytes = SampleImage(),
+                       const std::vector<std::string>& args = {})
         : image(bytes)
     {
         EXPECT_TRUE(d88gen::WriteBytes(dir / "image.d88", image));
@@ -378,10 +381,10 @@ TEST(Put, FilesThatShareSectorsAgreeByteByByte)
         if (c.refused) {
             EXPECT_EQ(put.status, 1);
             EXPECT_EQ(AsString(put.out), "");
-            EXPECT_EQ(AsString(put.err),
-                      AsString(Text(Say(kOverlapConflictMessage,
-                                        "OP1, OP2: track 1 (C 0 H 1 R 10 N 1)") +
-                                    Say(kImageNotWrittenMessage))));
+            EXPECT_EQ(
+                AsString(put.err),
+                AsString(Text(Say(kOverlapConflictMessage, "OP1, OP2: track 1 (C 0 H 1 R 10 N 1)") +
+                              Say(kImageNotWrittenMessage))));
             EXPECT_EQ(ReadBytes(cut.dir / "new.d88"), cut.earlier);
             continue;
         }
@@ -445,8 +448,12 @@ TEST(Put, RefusalsWriteNothing)
          [](Workspace& cut) { cut.Change("MUS103", 600, "x"); },
          Say(kChangedOutsideImageMessage, "MUS103: track 5 (C 2 H 1 R 5 N 1)")},
         {"changed bytes behind it", damaged,
-         [](Workspace& cut) { cut.Change("MUS103", 1000, "x"); cut.Change("MUS103", 1300, "y"); },
-         Say(kChangedOutsideImageMessage, "MUS103: track 5 (C 2 H 1 R 6 N 1), track 5 (C 2 H 1 R 8 N 1)")},
+         [](Workspace& cut) {
+             cut.Change("MUS103", 1000, "x");
+             cut.Change("MUS103", 1300, "y");
+         },
+         Say(kChangedOutsideImageMessage,
+             "MUS103: track 5 (C 2 H 1 R 6 N 1), track 5 (C 2 H 1 R 8 N 1)")},
         {"a changed byte where the sector is short", damaged,
          [](Workspace& cut) { cut.Change("MUS104", 355, "ok"); },
          Say(kChangedOutsideImageMessage, "MUS104: track 5 (C 2 H 1 R 10 N 1)")},
@@ -707,7 +714,8 @@ TEST(Put, AbsentFilesAreNamedOnATerminalOnly)
     close(slave);
     std::string err;
     char chunk[512];
-    for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR);) {
+    for (ssize_t got;
+         (got = read(master, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR);) {
         err.append(chunk, got > 0 ? static_cast<std::size_t>(got) : 0);
     }
     close(master);
