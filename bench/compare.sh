@@ -9,6 +9,9 @@
 # (/usr/bin/time), each with its ratio to the baseline, then the growth with the disk
 # count and the heap allocations of a whole run.
 #
+# Then d88put with every file present against `cat IMAGE > NEW` on the six- and 64-disk
+# images: wall time, system calls and the heap's peak beside the image's size.
+#
 # Besides, d88cut's and d88info's time per MiB on two crafted images of long walks,
 # beside the 64-disk image's.
 #
@@ -31,7 +34,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S "$root" -B "$build" -DD88CUT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j4 --target d88cut d88info d88cut-baseline d88cut-bench-image >/dev/null
+cmake --build "$build" -j4 --target d88cut d88info d88put d88cut-baseline d88cut-bench-image >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -237,3 +240,41 @@ for label in d88cut baseline; do
     awk '$1 != "0" && /:(__fopen_internal|fwrite|fread|fseek|printf|fputs|fprintf|_dl_init)$/ {
       fn = $NF; sub(/.*:/, "", fn); printf "  - %s blocks in %s\n", $1, fn }'
 done
+
+echo "### d88put against cat IMAGE > NEW"
+echo
+echo "Every file that d88cut cuts present and unchanged, so that each is read and compared"
+echo "and the whole image written; wall time is the median of $runs interleaved runs."
+echo
+echo "| image | bytes | d88put wall µs | cat wall µs | ×cat | d88put syscalls | cat syscalls | heap peak bytes |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|"
+for name in six sixty-four; do
+  image=$work/$name.d88 dir=$work/put-$name
+  mkdir -p "$dir"
+  (cd "$dir" && "$d88cut" "$image" >/dev/null 2>&1) || true
+  : >"$work/wall-put"
+  : >"$work/wall-cat"
+  for ((i = 0; i <= runs; i++)); do
+    t0=$EPOCHREALTIME
+    (cd "$dir" && "$build/d88put" "$image" new.d88 >/dev/null 2>&1)
+    t1=$EPOCHREALTIME
+    (cd "$dir" && cat "$image" >new.d88)
+    t2=$EPOCHREALTIME
+    if [ $i -gt 0 ]; then
+      echo "$t0 $t1" | awk '{printf "%.1f\n", ($2 - $1) * 1e6}' >>"$work/wall-put"
+      echo "$t1 $t2" | awk '{printf "%.1f\n", ($2 - $1) * 1e6}' >>"$work/wall-cat"
+    fi
+  done
+  put=$(median <"$work/wall-put")
+  cat=$(median <"$work/wall-cat")
+  (cd "$dir" && strace -f -c -o "$work/put-calls.txt" "$build/d88put" "$image" new.d88 >/dev/null 2>&1)
+  (cd "$dir" && strace -f -c -o "$work/cat-calls.txt" sh -c 'exec cat "$0" >new.d88' "$image")
+  (cd "$dir" && valgrind --tool=massif --pages-as-heap=no --massif-out-file="$work/massif.out" \
+    "$build/d88put" "$image" new.d88 >/dev/null 2>&1)
+  peak=$(awk -F= '/^mem_heap_B=/ { if ($2 > max) max = $2 } END { print max + 0 }' "$work/massif.out")
+  printf '| %s | %s | %.0f | %.0f | %s | %s | %s | %s |\n' "$name.d88" "$(stat -c %s "$image")" \
+    "$put" "$cat" "$(ratio "$put" "$cat")" \
+    "$(awk '$NF == "total" {print $4}' "$work/put-calls.txt")" \
+    "$(awk '$NF == "total" {print $4}' "$work/cat-calls.txt")" "$peak"
+done
+echo

@@ -41,7 +41,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "d88cut looks at every disk of a D88 floppy image, tells by signature bytes\n"
   "which of the six disks of one particular game it is, and writes the game's\n"
   "data files on that disk into the current directory. d88info shows what an\n"
-  "image holds and why d88cut takes or skips each of its disks.\n"
+  "image holds and why d88cut takes or skips each of its disks; d88put writes\n"
+  "edited files back into a copy of the image, where d88cut cut them from.\n"
   "\n"
   "The package also holds the D88 image reader as a static C++ library, with\n"
   "its header and a CMake package: find_package(d88image).")

@@ -275,6 +275,28 @@ bool D88Image::Close()
     return true;
 }
 
+std::uint64_t D88Image::ReadImageBytes(std::uint64_t offset, std::uint8_t* destination,
+                                       std::uint64_t count)
+{
+    readFailed = false;
+    if (imageFile == nullptr) {
+        return 0;
+    }
+    // In pieces that a 32-bit count holds.
+    constexpr std::uint64_t kPiece = std::uint64_t{1} << 30;
+    std::uint64_t done = 0;
+    while (done < count) {
+        const std::int32_t wanted =
+            static_cast<std::int32_t>(count - done < kPiece ? count - done : kPiece);
+        const std::int32_t got = ReadFromFile(offset + done, destination + done, wanted);
+        done += static_cast<std::uint64_t>(got);
+        if (got < wanted) {
+            break;
+        }
+    }
+    return done;
+}
+
 void D88Image::ClearCurrentDisk()
 {
     diskOffset = 0xFFFFFFFFu;

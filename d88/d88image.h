@@ -100,11 +100,19 @@ public:
     // was taken in from a pipe or another stream; 0 when none is open.
     std::uint64_t GetImageSize() const { return imageSize; }
 
+    // Copies `count` bytes of the open image, as stored, from file offset `offset` on
+    // into `destination`, past the reader's window and without moving it; the result
+    // is the number of bytes copied, fewer at the end of the image. For a program that
+    // changes the image: the walks report where each sector's data lies, and this gives
+    // the bytes around them. ReadFailed tells a failed read from the image's end.
+    std::uint64_t ReadImageBytes(std::uint64_t offset, std::uint8_t* destination,
+                                 std::uint64_t count);
+
     // True when the last call of Open, SelectDisk, ReadSector, ReadSectors, WalkRun,
-    // ReadSectorIds or ReadRecordHeaders met a failed read of the image file (an I/O
-    // error, as against the end of the file). What that call found before the failure
-    // stands; nothing behind it was read. After Open, the directory holds the disks
-    // found before the failure.
+    // ReadSectorIds, ReadRecordHeaders or ReadImageBytes met a failed read of the image
+    // file (an I/O error, as against the end of the file). What that call found before
+    // the failure stands; nothing behind it was read. After Open, the directory holds
+    // the disks found before the failure.
     bool ReadFailed() const { return readFailed; }
 
     // Makes disk `index` of the directory current by loading its header.

@@ -13,9 +13,10 @@ build=${D88CUT_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -B "$build" -DD88CUT_FUZZ=ON -DBUILD_TESTING=OFF -DD88CUT_WERROR=ON
 cmake --build "$build" -j4
 
-for target in reader tool info; do
+for target in reader tool info put; do
   fuzzer="$build/fuzz/${target}_fuzzer"
-  seeds="$build/fuzz/seeds/$target"
+  # d88put's fuzzer reads the tool's inputs.
+  seeds="$build/fuzz/seeds/${target/put/tool}"
   work="$build/smoke/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"

@@ -5,7 +5,7 @@
 # programs. Prints "SKIPPED:" and stops when the cross compiler, qemu or GoogleTest's
 # sources (for the unit tests) are missing.
 #   cmake -DPLATFORM=armhf|s390x -DSOURCE_DIR=... -DWORK_DIR=... -DWERROR=ON|OFF
-#         -DTOOL_TEST=... -DINFO_TEST=... -DROBUSTNESS_TEST=... -DLARGE_OFFSET_TEST=...
+#         -DTOOL_TEST=... -DINFO_TEST=... -DROBUSTNESS_TEST=... -DLARGE_OFFSET_TEST=... -DPUT_TEST=...
 #         [-DGTEST_SOURCE_DIR=/usr/src/googletest] -P cross_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
@@ -74,6 +74,8 @@ set(ENV{D88CUT_RUNNER} ${QEMU})
 end_to_end(${TOOL_TEST} --gtest_filter=-CommandLine.UsageWithoutAProgramNameNamesTheTool)
 end_to_end(${ROBUSTNESS_TEST})
 end_to_end(${LARGE_OFFSET_TEST} --gtest_filter=LargeOffsetCut.*)
+set(ENV{D88PUT_BINARY} ${WORK_DIR}/d88put)
+end_to_end(${PUT_TEST})
 set(ENV{D88CUT_BINARY} ${bin}/d88cut)
 set(ENV{D88INFO_BINARY} ${bin}/d88info)
 # Static glibc finds no character-set converters to load: d88info shows disk names

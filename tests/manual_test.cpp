@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support.h"
+#include "put/put_messages.h"
 #include "tool/messages.h"
 
 namespace {
@@ -40,6 +41,32 @@ bool HaveGroff()
 }
 
 const std::string kPage = D88CUT_MANUAL_PAGE;
+const std::string kPutPage = D88PUT_MANUAL_PAGE;
+
+// Every message stands in the page as a UTF-8 terminal shows it, in the pieces around
+// its "%s", where the page names the file or program.
+void ExpectQuoted(const std::string& pagePath, const std::vector<std::string>& messages)
+{
+    // One long line per paragraph, no hyphenation and no overstriking, so that each
+    // message stands in one piece.
+    const CommandOutput page = RunCommand("groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 " + pagePath);
+    ASSERT_EQ(page.status, 0);
+    for (const std::string& message : messages) {
+        const std::string text =
+            testing_support::FromShiftJis(message.substr(0, message.size() - 1));
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t end = text.find("%s", start);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            const std::string piece = text.substr(start, end - start);
+            EXPECT_NE(page.text.find(piece), std::string::npos)
+                << "not in " << pagePath << ": " << piece;
+            start = end + 2;
+        }
+    }
+}
 
 }  // namespace
 
@@ -48,11 +75,13 @@ TEST(ManualPage, GroffReadsItWithoutAWarning)
     if (!HaveGroff()) {
         GTEST_SKIP() << "groff is not installed";
     }
-    for (const char* device : {"ps", "utf8", "ascii"}) {
-        const CommandOutput run =
-            RunCommand("groff -man -ww -z -T" + std::string(device) + " " + kPage);
-        EXPECT_EQ(run.status, 0) << device;
-        EXPECT_EQ(run.text, "") << device;
+    for (const std::string& page : {kPage, kPutPage}) {
+        for (const char* device : {"ps", "utf8", "ascii"}) {
+            const CommandOutput run =
+                RunCommand("groff -man -ww -z -T" + std::string(device) + " " + page);
+            EXPECT_EQ(run.status, 0) << page << " " << device;
+            EXPECT_EQ(run.text, "") << page << " " << device;
+        }
     }
 }
 
@@ -75,10 +104,6 @@ TEST(ManualPage, QuotesEveryMessageOfTheTool)
     if (!HaveGroff()) {
         GTEST_SKIP() << "groff is not installed";
     }
-    // One long line per paragraph, no hyphenation and no overstriking, so that each
-    // message stands in one piece.
-    const CommandOutput page = RunCommand("groff -man -Tutf8 -P-cbou -rLL=300n -rHY=0 " + kPage);
-    ASSERT_EQ(page.status, 0);
     std::vector<std::string> messages = {kUsageMessage, kProgressLine, kTryHelpLine};
     for (const Message* message : kAllMessages) {
         messages.push_back(message->shiftJis);
@@ -87,19 +112,17 @@ TEST(ManualPage, QuotesEveryMessageOfTheTool)
     for (const Message* message : kTerminalMessages) {
         messages.push_back(message->english);
     }
-    for (const std::string& message : messages) {
-        // The page names the file or program where the message has "%s".
-        const std::string text =
-            testing_support::FromShiftJis(message.substr(0, message.size() - 1));
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            std::size_t end = text.find("%s", start);
-            if (end == std::string::npos) {
-                end = text.size();
-            }
-            const std::string piece = text.substr(start, end - start);
-            EXPECT_NE(page.text.find(piece), std::string::npos) << "not in the manual: " << piece;
-            start = end + 2;
-        }
+    ExpectQuoted(kPage, messages);
+}
+
+TEST(ManualPage, QuotesEveryMessageOfD88put)
+{
+    if (!HaveGroff()) {
+        GTEST_SKIP() << "groff is not installed";
     }
+    std::vector<std::string> messages = {kPuttingLine, kUnchangedLine};
+    for (const Message* message : kAllPutMessages) {
+        messages.push_back(message->shiftJis);
+    }
+    ExpectQuoted(kPutPage, messages);
 }

@@ -23,7 +23,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}
     --toolchain ${SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake -DD88CUT_WERROR=${WERROR})
-run(${CMAKE_COMMAND} --build ${WORK_DIR} --target d88cut d88info -j4)
+run(${CMAKE_COMMAND} --build ${WORK_DIR} --target d88cut d88info d88put -j4)
 
 # A Wine prefix of the test's own, made before the first test so that its set-up
 # messages stay out of the tool's output; no display.
@@ -68,7 +68,16 @@ if(status EQUAL 0 AND EXISTS ${test_dir}/large_offset_test${CMAKE_EXECUTABLE_SUF
     execute_process(COMMAND ${large_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
   endif()
 endif()
-
+# d88put.exe beside d88cut.exe: the round trip, the refusals and the Unicode names.
+if(status EQUAL 0 AND EXISTS ${test_dir}/put_test${CMAKE_EXECUTABLE_SUFFIX})
+  set(ENV{D88PUT_BINARY} ${WORK_DIR}/d88put.exe)
+  set(put_command ${test_dir}/put_test)
+  execute_process(COMMAND ${put_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message("The d88put tests failed under Wine, as shown above; running them again.")
+    execute_process(COMMAND ${put_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
+  endif()
+endif()
 
 # Images whose names no ANSI code page holds: d88cut.exe and d88info.exe must read
 # them and do what the native programs do, with CR LF at the ends of text lines; the

@@ -21,6 +21,23 @@
 // by the program that calls this, when the first file was written is left as it was.
 bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size);
 
+// The bytes of a file that ReplaceFileAtPath writes, handed out piece by piece: each
+// call of `next` sets `piece` to the next bytes and gives their count, 0 at the end
+// and -1 when they cannot be had (the write then fails).
+struct ByteSource {
+    std::int64_t (*next)(void* context, const std::uint8_t*& piece);
+    void* context;
+};
+
+// ReplaceOutputFile for a file at any `path`, its bytes from `source`: the temporary
+// file, named from `stem` (an ASCII word, such as the program's name), is made in the
+// directory that the path names, or the current one, and renamed over the path once
+// the source has ended (a source that reads a file may close it on its last call); the
+// same permissions, the same signal handling, the same care for what stood there. The
+// image is not held back: a program that reads its image while it writes may replace
+// it. On Windows the path is UTF-8 and may name any file.
+bool ReplaceFileAtPath(const char* path, const char* stem, ByteSource source);
+
 // Takes note of which file the image at `path` is (following symbolic links to the
 // file itself), and under which name it stands in its directory, for the check above.
 // Where that cannot be learnt, no output file is held back.

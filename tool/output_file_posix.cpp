@@ -28,8 +28,9 @@ constexpr std::size_t kPathRoom = PATH_MAX;
 constexpr std::size_t kPathRoom = 4096;
 #endif
 
-// The temporary file being written, for the signal handler.
-char temporaryPath[kNameRoom];
+// The temporary file being written, for the signal handler: a name in the current
+// directory, or one behind the directory part of another file's path.
+char temporaryPath[kPathRoom + kNameRoom];
 
 constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
@@ -160,15 +161,37 @@ void RememberImage(const char* path)
     }
 }
 
-bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
+namespace {
+
+// The one piece of a file that is written from memory.
+struct WholeFile {
+    const std::uint8_t* bytes;
+    std::int64_t size;
+    bool given;
+};
+
+std::int64_t NextOfWholeFile(void* context, const std::uint8_t*& piece)
 {
-    if (IsTheImage(name)) {
-        return false;
-    }
+    WholeFile& file = *static_cast<WholeFile*>(context);
+    piece = file.bytes;
+    const std::int64_t size = file.given ? 0 : file.size;
+    file.given = true;
+    return size;
+}
+
+// Writes the bytes of `source` to a new temporary file and renames it over `target`.
+// The temporary file's name is the first `directoryLength` bytes of `target` (its
+// directory part, perhaps none) and a temporary name formed from `stem`.
+bool WriteAndRename(const char* target, std::size_t directoryLength, const char* stem,
+                    ByteSource source)
+{
     CatchInterruptions();
+    for (std::size_t i = 0; i < directoryLength; ++i) {
+        temporaryPath[i] = target[i];
+    }
     int fd = -1;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-        NextTemporaryName(name, temporaryPath, sizeof temporaryPath);
+        NextTemporaryName(stem, temporaryPath + directoryLength, kNameRoom);
         ArmTemporaryName();
         // O_EXCL: a name that exists, a symbolic link included, is never opened.
         fd = open(temporaryPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -183,23 +206,51 @@ bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t
         return false;
     }
     bool written = true;
-    std::size_t done = 0;
-    const std::size_t wanted = static_cast<std::size_t>(size);
-    while (done < wanted && written) {
-        const ssize_t count = write(fd, bytes + done, wanted - done);
-        if (count > 0) {
-            done += static_cast<std::size_t>(count);
-        } else {
-            written = count < 0 && errno == EINTR;
+    while (written) {
+        const std::uint8_t* bytes = nullptr;
+        const std::int64_t size = source.next(source.context, bytes);
+        if (size <= 0) {
+            written = size == 0;
+            break;
+        }
+        std::size_t done = 0;
+        const std::size_t wanted = static_cast<std::size_t>(size);
+        while (done < wanted && written) {
+            const ssize_t count = write(fd, bytes + done, wanted - done);
+            if (count > 0) {
+                done += static_cast<std::size_t>(count);
+            } else {
+                written = count < 0 && errno == EINTR;
+            }
         }
     }
     const bool closed = close(fd) == 0;
     // rename replaces the name itself: a symbolic link there is replaced, not followed.
-    if (!written || !closed || rename(temporaryPath, name) != 0) {
+    if (!written || !closed || rename(temporaryPath, target) != 0) {
         unlink(temporaryPath);
         temporaryArmed = 0;
         return false;
     }
     temporaryArmed = 0;
     return true;
+}
+
+}  // namespace
+
+bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
+{
+    if (IsTheImage(name)) {
+        return false;
+    }
+    WholeFile file = {bytes, size, false};
+    return WriteAndRename(name, 0, name, {NextOfWholeFile, &file});
+}
+
+bool ReplaceFileAtPath(const char* path, const char* stem, ByteSource source)
+{
+    const std::size_t directoryLength = static_cast<std::size_t>(LastPart(path) - path);
+    if (directoryLength >= kPathRoom) {
+        return false;
+    }
+    return WriteAndRename(path, directoryLength, stem, source);
 }

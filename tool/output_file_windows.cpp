@@ -29,9 +29,13 @@ void Widen(const char* text, wchar_t* out)
     }
 }
 
+// Room for a path in UTF-16: the longest that Windows takes.
+constexpr int kWidePathRoom = 32768;
+
 // The temporary file being written, for the console's control handler, which runs on
-// a thread of its own.
-wchar_t temporaryPath[kNameRoom];
+// a thread of its own: a name in the current directory, or one behind the directory
+// part of another file's path.
+wchar_t temporaryPath[kWidePathRoom + kNameRoom];
 
 // Ctrl+C, Ctrl+Break, the console closing: the temporary file goes (it was opened
 // with leave to delete it), and the default handler then ends the process.
@@ -131,19 +135,39 @@ void RememberImage(const char* path)
     }
 }
 
-bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
+namespace {
+
+// The one piece of a file that is written from memory.
+struct WholeFile {
+    const std::uint8_t* bytes;
+    std::int64_t size;
+    bool given;
+};
+
+std::int64_t NextOfWholeFile(void* context, const std::uint8_t*& piece)
 {
-    wchar_t target[kNameRoom];
-    char narrow[kNameRoom];
-    Widen(name, target);
-    if (IsTheImage(name, target)) {
-        return false;
-    }
+    WholeFile& file = *static_cast<WholeFile*>(context);
+    piece = file.bytes;
+    const std::int64_t size = file.given ? 0 : file.size;
+    file.given = true;
+    return size;
+}
+
+// Writes the bytes of `source` to a new temporary file and moves it over `target`. The
+// temporary file's name is the first `directoryLength` units of `target` (its
+// directory part, perhaps none) and a temporary name formed from `stem`.
+bool WriteAndMove(const wchar_t* target, std::size_t directoryLength, const char* stem,
+                  ByteSource source)
+{
     CatchInterruptions();
+    char narrow[kNameRoom];
+    for (std::size_t i = 0; i < directoryLength; ++i) {
+        temporaryPath[i] = target[i];
+    }
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
-        NextTemporaryName(name, narrow, sizeof narrow);
-        Widen(narrow, temporaryPath);
+        NextTemporaryName(stem, narrow, sizeof narrow);
+        Widen(narrow, temporaryPath + directoryLength);
         ArmTemporaryName();
         // Leave to delete: the control handler removes the file while it is open.
         file = CreateFileW(temporaryPath, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -159,11 +183,21 @@ bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t
         return false;
     }
     bool written = true;
-    for (std::int32_t done = 0; done < size && written;) {
-        DWORD count = 0;
-        written = WriteFile(file, bytes + done, static_cast<DWORD>(size - done), &count, nullptr) &&
-                  count > 0;
-        done += static_cast<std::int32_t>(count);
+    while (written) {
+        const std::uint8_t* bytes = nullptr;
+        const std::int64_t size = source.next(source.context, bytes);
+        if (size <= 0) {
+            written = size == 0;
+            break;
+        }
+        for (std::int64_t done = 0; done < size && written;) {
+            // In pieces that a DWORD holds.
+            const std::int64_t left = size - done;
+            const DWORD piece = left < 0x40000000 ? static_cast<DWORD>(left) : 0x40000000u;
+            DWORD count = 0;
+            written = WriteFile(file, bytes + done, piece, &count, nullptr) && count > 0;
+            done += count;
+        }
     }
     const bool closed = CloseHandle(file) != 0;
     // A read-only file at the name, or one held open without leave to delete it, makes
@@ -175,4 +209,32 @@ bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t
     }
     temporaryArmed = 0;
     return true;
+}
+
+}  // namespace
+
+bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
+{
+    wchar_t target[kNameRoom];
+    Widen(name, target);
+    if (IsTheImage(name, target)) {
+        return false;
+    }
+    WholeFile file = {bytes, size, false};
+    return WriteAndMove(target, 0, name, {NextOfWholeFile, &file});
+}
+
+bool ReplaceFileAtPath(const char* path, const char* stem, ByteSource source)
+{
+    static wchar_t target[kWidePathRoom];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, target, kWidePathRoom) == 0) {
+        return false;
+    }
+    std::size_t directoryLength = 0;
+    for (std::size_t i = 0; target[i] != L'\0'; ++i) {
+        if (target[i] == L'\\' || target[i] == L'/' || target[i] == L':') {
+            directoryLength = i + 1;
+        }
+    }
+    return WriteAndMove(target, directoryLength, stem, source);
 }

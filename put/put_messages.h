@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// Every text that d88put writes, in the tool's style: each message for standard error
+// as Shift_JIS bytes for pipes and files and as UTF-8 text for a UTF-8 terminal or a
+// Windows console, with its English meaning for the help and the manual. The d88cut
+// messages that d88put shares (the image cannot be opened, a read of it failed) stay
+// in tool/messages.h. Literals are split where a hex escape would otherwise swallow
+// the letter behind it.
+#ifndef D88PUT_PUT_MESSAGES_H
+#define D88PUT_PUT_MESSAGES_H
+
+#include "tool/messages.h"
+
+// The usage line, with the program's name twice.
+constexpr char kPutUsageMessage[] =
+    "Usage: %s d88file newd88file [DiskNo.]\n"
+    "       %s -n d88file [DiskNo.]\n";
+
+constexpr char kPutProgramName[] = "d88put";
+
+// Standard output, one line per planned file: what d88put does with it.
+constexpr char kPuttingLine[] = "putting ... %s\n";
+constexpr char kUnchangedLine[] = "unchanged ... %s\n";
+// With -n, what it would do: the bytes that differ, the reason of a refusal.
+constexpr char kChangedLine[] = "changed ... %s (%ld bytes)\n";
+constexpr char kRefusedLine[] = "refused ... %s (%s)\n";
+constexpr char kAbsentLine[] = "absent ... %s\n";
+
+// The name and both sizes in place of %s: "CHR1A: 3300 / 3264", the file's first.
+constexpr Message kWrongSizeMessage = {
+    "%s \x83o\x83"
+    "C\x83g: \x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x91\xE5\x82\xAB\x82\xB3\x82\xAA\x88\xE1\x82\xA2\x82\xDC\x82\xB7 "
+    "(\x83t\x83@\x83"
+    "C\x83\x8B / \x83"
+    "C\x83\x81\x81[\x83W).\n",
+    "%s バイト: ファイルの大きさが違います (ファイル / イメージ).\n",
+    "d88put: %s bytes: the file's size differs (file / image)\n",
+    "NAME: SIZE / PLANNED: the file's size is not the size that d88cut cuts; nothing is written",
+};
+
+constexpr Message kFileUnreadableMessage = {
+    "%s: \x83t\x83@\x83"
+    "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: ファイルを読み込めません.\n",
+    "d88put: %s: cannot read the file\n",
+    "the file stands in the directory but cannot be read; nothing is written",
+};
+
+// The name and the sectors in place of %s: "MUS103: track 5 (C 2 H 1 R 5-8 N 1)".
+constexpr Message kChangedOutsideImageMessage = {
+    "%s: \x95\xCF\x8DX\x82\xB5\x82\xBD\x83o\x83"
+    "C\x83g\x82\xAA\x83"
+    "C\x83\x81\x81[\x83W\x82\xC9\x82\xC8\x82\xA2\x83Z\x83N\x83^"
+    "\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7.\n",
+    "%s: 変更したバイトがイメージにないセクタにあります.\n",
+    "d88put: %s: changed bytes fall where the image has no sector\n",
+    "NAME: SECTORS: changed bytes fall where the run's sector is missing or short, or behind it; "
+    "nothing is written",
+};
+
+// Both names and the shared sectors in place of %s: "OP1, OP2: track 1 (C 0 H 1 R 10 N 1)".
+constexpr Message kOverlapConflictMessage = {
+    "%s: \x8B\xA4\x97L\x82\xB7\x82\xE9\x83Z\x83N\x83^\x82\xCC\x93\xAF\x82\xB6\x83o\x83"
+    "C\x83g\x82\xAA\x88\xE1\x82\xA4\x92l\x82\xC9\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82"
+    "\xDC\x82\xB7.\n",
+    "%s: 共有するセクタの同じバイトが違う値に変更されています.\n",
+    "d88put: %s: files that share sectors change one byte to different values\n",
+    "NAME, NAME: SECTORS: two files that share sectors change one byte of the image to different "
+    "values; neither is put, nothing is written",
+};
+
+constexpr Message kNothingToPutMessage = {
+    "\x8F\x91\x82\xAB\x96\xDF\x82\xB7\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1.\n",
+    "書き戻すファイルがありません.\n",
+    "d88put: none of the files is in the directory: nothing to put\n",
+    "the directory holds none of the files that d88cut cuts from the image; nothing is written",
+};
+
+// The names of the absent files, one space between them, in place of %s.
+constexpr Message kAbsentFilesMessage = {
+    "\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x82\xC8\x82\xA2\x82\xBD\x82\xDF, \x83"
+    "C\x83\x81\x81[\x83W\x82\xCC\x82\xDC\x82\xDC\x82\xC9\x82\xB5\x82\xDC\x82\xB7: %s\n",
+    "ファイルがないため, イメージのままにします: %s\n",
+    "d88put: not in the directory, kept as the image has them: %s\n",
+    "the files named are not in the directory: the image keeps them as it has them (said on a "
+    "terminal only)",
+};
+
+constexpr Message kErrorMarkedKeptMessage = {
+    "%s: \x83G\x83\x89\x81[\x82\xCC\x82\xA0\x82\xE9\x83Z\x83N\x83^\x82\xCD\x83X\x83"
+    "e\x81[\x83^\x83X\x82\xAA\x82\xBB\x82\xCC\x82\xDC\x82\xDC\x8E"
+    "c\x82\xE8\x82\xDC\x82\xB7.\n",
+    "%s: エラーのあるセクタはステータスがそのまま残ります.\n",
+    "d88put: %s: error-marked records keep their status\n",
+    "the file was put into records that the image marks with a read error: they keep their status, "
+    "so an emulator may still report the error",
+};
+
+constexpr Message kImageNotWrittenMessage = {
+    "\x90V\x82\xB5\x82\xA2\x83"
+    "C\x83\x81\x81["
+    "\x83W\x82\xCD\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD."
+    "\n",
+    "新しいイメージは書き込みませんでした.\n",
+    "d88put: the new image was not written\n",
+    "after the problems reported above, the new image was not written",
+};
+
+constexpr Message kNewImageWriteFailedMessage = {
+    "\x90V\x82\xB5\x82\xA2\x83"
+    "C\x83\x81\x81[\x83W\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
+    "新しいイメージに書き込めません.\n",
+    "d88put: cannot write the new image\n",
+    "the new image could not be written (no room, no permission, a directory of that name); "
+    "whatever stood at its name stays as it was",
+};
+
+// Every message of d88put's own, for the checks that go through them all.
+constexpr const Message* kAllPutMessages[] = {
+    &kWrongSizeMessage,       &kFileUnreadableMessage,  &kChangedOutsideImageMessage,
+    &kOverlapConflictMessage, &kNothingToPutMessage,    &kAbsentFilesMessage,
+    &kErrorMarkedKeptMessage, &kImageNotWrittenMessage, &kNewImageWriteFailedMessage,
+};
+
+#endif

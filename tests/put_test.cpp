@@ -1,0 +1,791 @@
+// SPDX-License-Identifier: MIT
+// End-to-end tests of d88put: the real binaries, d88cut then d88put, in scratch
+// directories, with exit status, standard output, standard error, the new image and
+// every file left compared byte for byte. Where the new image may differ from the old
+// one is worked out with the reader's walk and the game's file table, independently of
+// d88put's own code.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <set>
+
+#include "d88/d88image.h"
+#include "imagegen/catalogue.h"
+#include "imagegen/game_disks.h"
+#include "imagegen/game_files.h"
+#include "put/put_messages.h"
+#include "tests/support.h"
+
+using namespace testing_support;
+using d88gen::Disk;
+
+namespace {
+
+bool TextLinesEndInCrLf()
+{
+    return EnvOr("D88CUT_TEXT_CRLF", "") == "1";
+}
+
+bool RunsUnderWine()
+{
+    for (const std::string& word : RunnerWords()) {
+        if (word.find("wine") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a text stream of the platform carries for `text`.
+Bytes Text(const std::string& text)
+{
+    Bytes bytes;
+    for (char ch : text) {
+        if (ch == '\n' && TextLinesEndInCrLf()) {
+            bytes.push_back('\r');
+        }
+        bytes.push_back(static_cast<std::uint8_t>(ch));
+    }
+    return bytes;
+}
+
+// A message as a pipe or a file gets it, with `name` in place of its %s.
+std::string Say(const Message& message, const std::string& name = "")
+{
+    char text[512];
+    std::snprintf(text, sizeof text, message.shiftJis, name.c_str());
+    return text;
+}
+
+std::string AsString(const Bytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+RunResult RunCut(const std::vector<std::string>& args, const std::string& dir)
+{
+    return RunTool(EnvOr("D88CUT_BINARY", D88CUT_BINARY), "d88cut", args, dir);
+}
+
+RunResult RunPut(const std::vector<std::string>& args, const std::string& dir,
+                 const RunOptions& options = {})
+{
+    return RunToolWith(EnvOr("D88PUT_BINARY", D88PUT_BINARY), "d88put", args, dir, options);
+}
+
+// The six sample disks in one image, as the bundled sample is made.
+Bytes SampleImage()
+{
+    std::vector<Disk> disks;
+    for (int kind = 1; kind <= 6; ++kind) {
+        disks.push_back(d88gen::MakeGameDisk(kind));
+    }
+    return d88gen::BuildImage(disks);
+}
+
+// The names of d88cut's progress lines, each once, where its last line has it: the
+// order in which d88put lists the files that d88cut left.
+std::vector<std::string> LeftNames(const Bytes& out)
+{
+    std::vector<std::string> names;
+    const std::string text = AsString(out);
+    const std::string prefix = "cutting ... ";
+    for (std::size_t at = 0; (at = text.find(prefix, at)) != std::string::npos;) {
+        at += prefix.size();
+        std::size_t end = text.find_first_of("\r\n", at);
+        const std::string name = text.substr(at, end - at);
+        for (auto it = names.begin(); it != names.end(); ++it) {
+            if (*it == name) {
+                names.erase(it);
+                break;
+            }
+        }
+        names.push_back(name);
+        at = end;
+    }
+    return names;
+}
+
+const d88gen::GameFile& RowOf(const std::string& name)
+{
+    for (const d88gen::GameFile& file : d88gen::kGameFiles) {
+        if (name == file.name) {
+            return file;
+        }
+    }
+    ADD_FAILURE() << "no such file " << name;
+    return d88gen::kGameFiles[0];
+}
+
+// For each byte of the file, the image offsets that it reads from on any disk of the
+// image at `path` (by the reader's walk of the file's run).
+std::vector<std::set<std::uint64_t>> PlacesOf(const std::string& path, const std::string& name)
+{
+    const d88gen::GameFile& row = RowOf(name);
+    std::vector<std::set<std::uint64_t>> places(static_cast<std::size_t>(row.size));
+    D88Image image;
+    if (!image.Open(path.c_str())) {
+        return places;
+    }
+    for (int disk = 0; disk < image.GetDiskCount(); ++disk) {
+        if (!image.SelectDisk(disk)) {
+            continue;
+        }
+        image.SetSectorRange(1, 16);
+        std::vector<std::uint8_t> run(static_cast<std::size_t>(row.offset + row.size));
+        std::int32_t start = 0;
+        image.WalkRun(row.track, row.c, row.h, row.r, 1, run.data(),
+                      static_cast<std::int32_t>(run.size()), [&](const D88Image::RunSector& s) {
+                          for (std::int32_t p = 0; p < s.got; ++p) {
+                              const std::int32_t i = start + p - row.offset;
+                              if (i >= 0 && i < row.size) {
+                                  places[static_cast<std::size_t>(i)].insert(
+                                      s.dataOffset + static_cast<std::uint64_t>(p));
+                              }
+                          }
+                          start += s.wanted;
+                      });
+    }
+    return places;
+}
+
+std::vector<std::string> DiskArgument(int forcedKind)
+{
+    return forcedKind == 0 ? std::vector<std::string>{}
+                           : std::vector<std::string>{std::to_string(forcedKind)};
+}
+
+std::vector<std::string> Args(std::vector<std::string> args, int forcedKind)
+{
+    for (const std::string& disk : DiskArgument(forcedKind)) {
+        args.push_back(disk);
+    }
+    return args;
+}
+
+struct RoundTripImage {
+    std::string name;
+    Bytes image;
+    int forcedKind;
+};
+
+std::vector<RoundTripImage> RoundTripImages()
+{
+    std::vector<RoundTripImage> images = {{"sample", SampleImage(), 0}};
+    for (const catalogue::Entry& entry : catalogue::Entries()) {
+        images.push_back({entry.name, entry.image, entry.forcedKind});
+    }
+    return images;
+}
+
+}  // namespace
+
+// For the sample and every catalogue image: the files cut and left alone give the image
+// back byte for byte, or "nothing to put" where d88cut wrote nothing; one file edited
+// in its first bytes comes back from the new image as edited, every other file as
+// before except in bytes that read what the edit changed, and the new image differs
+// from the old only where the edited file's slice lies.
+TEST(RoundTrip, EverySampleAndCatalogueImage)
+{
+    int edited = 0;
+    for (const RoundTripImage& c : RoundTripImages()) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", c.image));
+        const RunResult cut = RunCut(Args({"image.d88"}, c.forcedKind), dir.path());
+        const std::vector<std::string> names = LeftNames(cut.out);
+        const std::map<std::string, Bytes> before = ListFiles(dir.path());
+
+        const RunResult put = RunPut(Args({"image.d88", "new.d88"}, c.forcedKind), dir.path());
+        if (names.empty()) {
+            EXPECT_EQ(put.status, 1);
+            EXPECT_EQ(AsString(put.out), "");
+            EXPECT_EQ(AsString(put.err), AsString(Text(Say(kNothingToPutMessage))));
+            EXPECT_EQ(ListFiles(dir.path()), before);
+            continue;
+        }
+        std::string lines;
+        for (const std::string& name : names) {
+            lines += "unchanged ... " + name + "\n";
+        }
+        EXPECT_EQ(put.status, 0);
+        EXPECT_EQ(AsString(put.out), AsString(Text(lines)));
+        EXPECT_EQ(AsString(put.err), "");
+        EXPECT_EQ(ReadBytes(dir / "new.d88"), c.image);
+
+        // One file edited: a different one from image to image.
+        const std::string name = names[static_cast<std::size_t>(edited++) % names.size()];
+        Bytes file = before.at(name);
+        for (std::size_t i = 0; i < 16; ++i) {
+            file[i] = static_cast<std::uint8_t>(file[i] ^ 0x5A);
+        }
+        ASSERT_TRUE(d88gen::WriteBytes(dir / name, file));
+        const RunResult edit = RunPut(Args({"image.d88", "new.d88"}, c.forcedKind), dir.path());
+        EXPECT_EQ(edit.status, 0) << AsString(edit.err);
+        EXPECT_NE(AsString(edit.out).find("putting ... " + name), std::string::npos);
+        const Bytes patched = ReadBytes(dir / "new.d88");
+        ASSERT_EQ(patched.size(), c.image.size());
+        // The places that the edited bytes read from, on whichever disk.
+        std::set<std::uint64_t> slice;
+        const std::vector<std::set<std::uint64_t>> edits = PlacesOf(dir / "image.d88", name);
+        for (std::size_t i = 0; i < 16; ++i) {
+            slice.insert(edits[i].begin(), edits[i].end());
+        }
+        std::set<std::uint64_t> changed;
+        for (std::size_t i = 0; i < patched.size(); ++i) {
+            if (patched[i] != c.image[i]) {
+                EXPECT_EQ(slice.count(i), 1u)
+                    << "byte " << i << " changed outside the edits of " << name;
+                changed.insert(i);
+            }
+        }
+        EXPECT_FALSE(changed.empty());
+
+        ScratchDir again;
+        ASSERT_TRUE(d88gen::WriteBytes(again / "new.d88", patched));
+        RunCut(Args({"new.d88"}, c.forcedKind), again.path());
+        std::map<std::string, Bytes> after = ListFiles(again.path());
+        after.erase("new.d88");
+        std::map<std::string, Bytes> expected = before;
+        expected.erase("image.d88");
+        expected.erase("new.d88");
+        expected[name] = file;
+        ASSERT_EQ(after.size(), expected.size());
+        EXPECT_EQ(after[name], file);
+        for (const auto& [other, bytes] : expected) {
+            const Bytes& got = after[other];
+            ASSERT_EQ(got.size(), bytes.size()) << other;
+            if (got == bytes) {
+                continue;
+            }
+            // A file that shares sectors with the edited one reads its edits there.
+            const std::vector<std::set<std::uint64_t>> places = PlacesOf(dir / "image.d88", other);
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                if (got[i] == bytes[i]) {
+                    continue;
+                }
+                bool shared = false;
+                for (std::uint64_t place : places[i]) {
+                    shared = shared || changed.count(place) != 0;
+                }
+                EXPECT_TRUE(shared) << other << " byte " << i << " changed";
+            }
+        }
+    }
+}
+
+namespace {
+
+// A directory that holds the sample image, what d88cut cut from it, and an earlier
+// new image, which a refused put must leave as it stands.
+struct Workspace {
+    ScratchDir dir;
+    Bytes image;
+    std::map<std::string, Bytes> files;
+    const Bytes earlier = ToBytes("an earlier image\n");
+
+    explicit Workspace(const Bytes& bytes = SampleImage(),
+                       const std::vector<std::string>& args = {})
+        : image(bytes)
+    {
+        EXPECT_TRUE(d88gen::WriteBytes(dir / "image.d88", image));
+        std::vector<std::string> cutArgs = {"image.d88"};
+        cutArgs.insert(cutArgs.end(), args.begin(), args.end());
+        EXPECT_EQ(RunCut(cutArgs, dir.path()).status, 0);
+        files = ListFiles(dir.path());
+        files.erase("image.d88");
+        EXPECT_TRUE(d88gen::WriteBytes(dir / "new.d88", earlier));
+    }
+
+    void Change(const std::string& name, std::size_t at, const std::string& text)
+    {
+        Bytes& bytes = files.at(name);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            bytes[at + i] = static_cast<std::uint8_t>(text[i]);
+        }
+        EXPECT_TRUE(d88gen::WriteBytes(dir / name, bytes));
+    }
+};
+
+// The sample with one disk changed by `damage`.
+Bytes SampleWith(int kind, const std::function<void(Disk&)>& damage)
+{
+    std::vector<Disk> disks;
+    for (int k = 1; k <= 6; ++k) {
+        disks.push_back(d88gen::MakeGameDisk(k));
+    }
+    damage(disks[static_cast<std::size_t>(kind - 1)]);
+    return d88gen::BuildImage(disks);
+}
+
+}  // namespace
+
+// The modder's loop: cut, edit CHR1A, put, cut again.
+TEST(Put, TheEditedFileComesBackAndTheOthersStayAsTheyWere)
+{
+    Workspace cut;
+    cut.Change("CHR1A", 100, "translated text");
+    const RunResult put = RunPut({"image.d88", "patched.d88"}, cut.dir.path());
+    EXPECT_EQ(put.status, 0);
+    EXPECT_NE(AsString(put.out).find(AsString(Text("unchanged ... OP2\nputting ... CHR1A\n"
+                                                   "unchanged ... CHR1B\n"))),
+              std::string::npos);
+    EXPECT_EQ(AsString(put.err), "");
+    ScratchDir again;
+    ASSERT_TRUE(d88gen::WriteBytes(again / "patched.d88", ReadBytes(cut.dir / "patched.d88")));
+    RunCut({"patched.d88"}, again.path());
+    std::map<std::string, Bytes> after = ListFiles(again.path());
+    after.erase("patched.d88");
+    EXPECT_EQ(after, cut.files);
+    struct stat info;
+    ASSERT_EQ(stat((cut.dir / "patched.d88").c_str(), &info), 0);
+    if (!RunsUnderWine()) {
+        EXPECT_EQ(info.st_mode & 0777, 0644u);  // 0666 less the test's umask 022
+    }
+}
+
+// Bytes are the unit: OP1 and OP2 share track 1, R 10 to 16. OP1 edited alone changes
+// what d88cut then cuts as OP2; both edited alike, or in different bytes, go in; both
+// edited differently in one byte are refused, and nothing is written.
+TEST(Put, FilesThatShareSectorsAgreeByteByByte)
+{
+    struct Case {
+        const char* what;
+        std::string op1;  // OP1's new bytes from 2304 (R 10) on, where OP2 starts
+        std::size_t op2At;
+        std::string op2;  // OP2's new bytes from op2At on
+        bool refused;
+    };
+    const Case cases[] = {
+        {"OP1 alone", "AB", 0, "", false},
+        {"both alike", "AB", 0, "AB", false},
+        {"different bytes", "A", 1, "X", false},
+        {"one byte two ways", "AB", 0, "AC", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace cut;
+        cut.Change("OP1", 2304, c.op1);
+        if (!c.op2.empty()) {
+            cut.Change("OP2", c.op2At, c.op2);
+        }
+        const RunResult put = RunPut({"image.d88", "new.d88"}, cut.dir.path());
+        if (c.refused) {
+            EXPECT_EQ(put.status, 1);
+            EXPECT_EQ(AsString(put.out), "");
+            EXPECT_EQ(
+                AsString(put.err),
+                AsString(Text(Say(kOverlapConflictMessage, "OP1, OP2: track 1 (C 0 H 1 R 10 N 1)") +
+                              Say(kImageNotWrittenMessage))));
+            EXPECT_EQ(ReadBytes(cut.dir / "new.d88"), cut.earlier);
+            continue;
+        }
+        EXPECT_EQ(put.status, 0) << AsString(put.err);
+        ScratchDir again;
+        ASSERT_TRUE(d88gen::WriteBytes(again / "new.d88", ReadBytes(cut.dir / "new.d88")));
+        RunCut({"new.d88"}, again.path());
+        // Each reads the other's edits where they share bytes, and its own.
+        Bytes op1 = cut.files.at("OP1");
+        Bytes op2 = cut.files.at("OP2");
+        for (std::size_t i = 0; i < c.op1.size(); ++i) {
+            op2[i] = static_cast<std::uint8_t>(c.op1[i]);
+        }
+        for (std::size_t i = 0; i < c.op2.size(); ++i) {
+            op1[2304 + c.op2At + i] = static_cast<std::uint8_t>(c.op2[i]);
+            op2[c.op2At + i] = static_cast<std::uint8_t>(c.op2[i]);
+        }
+        EXPECT_EQ(ReadBytes(again / "OP1"), op1);
+        EXPECT_EQ(ReadBytes(again / "OP2"), op2);
+    }
+}
+
+// Each check that fails refuses the put: every problem reported, nothing written,
+// status 1, the directory as it stood.
+TEST(Put, RefusalsWriteNothing)
+{
+    // Map disk 1 without track 5, R 5 (MUS103's third sector), and with R 10 (MUS104's
+    // second) 100 bytes short of 256.
+    const Bytes damaged = SampleWith(4, [](Disk& disk) {
+        d88gen::RemoveSector(disk, 5, 5);
+        d88gen::FindSector(disk, 5, 10)->data.resize(100);
+    });
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::function<void(Workspace&)> prepare;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a file one byte short", SampleImage(),
+         [](Workspace& cut) {
+             Bytes& chr = cut.files.at("CHR1A");
+             chr.pop_back();
+             ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "CHR1A", chr));
+         },
+         Say(kWrongSizeMessage, "CHR1A: 3263 / 3264")},
+        {"a file one byte long", SampleImage(),
+         [](Workspace& cut) {
+             Bytes& op = cut.files.at("MUSDRV");
+             op.push_back(0);
+             ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "MUSDRV", op));
+         },
+         Say(kWrongSizeMessage, "MUSDRV: 1793 / 1792")},
+        {"a directory at a name", SampleImage(),
+         [](Workspace& cut) {
+             ASSERT_EQ(std::remove((cut.dir / "MUS200").c_str()), 0);
+             ASSERT_EQ(mkdir((cut.dir / "MUS200").c_str(), 0755), 0);
+         },
+         Say(kFileUnreadableMessage, "MUS200")},
+        {"a changed byte where the sector is missing", damaged,
+         [](Workspace& cut) { cut.Change("MUS103", 600, "x"); },
+         Say(kChangedOutsideImageMessage, "MUS103: track 5 (C 2 H 1 R 5 N 1)")},
+        {"changed bytes behind it", damaged,
+         [](Workspace& cut) {
+             cut.Change("MUS103", 1000, "x");
+             cut.Change("MUS103", 1300, "y");
+         },
+         Say(kChangedOutsideImageMessage,
+             "MUS103: track 5 (C 2 H 1 R 6 N 1), track 5 (C 2 H 1 R 8 N 1)")},
+        {"a changed byte where the sector is short", damaged,
+         [](Workspace& cut) { cut.Change("MUS104", 355, "ok"); },
+         Say(kChangedOutsideImageMessage, "MUS104: track 5 (C 2 H 1 R 10 N 1)")},
+        {"every problem at once", SampleImage(),
+         [](Workspace& cut) {
+             ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "INTDRV", ToBytes("short")));
+             cut.Change("OP1", 4000, "A");
+             cut.Change("OP2", 4000 - 2304, "B");
+             ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "MUS307", Bytes()));
+         },
+         Say(kWrongSizeMessage, "INTDRV: 5 / 1024") +
+             Say(kOverlapConflictMessage, "OP1, OP2: track 1 (C 0 H 1 R 16 N 1)") +
+             Say(kWrongSizeMessage, "MUS307: 0 / 1536")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace cut(c.image);
+        c.prepare(cut);
+        const std::map<std::string, Entry> before = ListEntries(cut.dir.path());
+        for (bool dryRun : {false, true}) {
+            const RunResult put = dryRun ? RunPut({"-n", "image.d88"}, cut.dir.path())
+                                         : RunPut({"image.d88", "new.d88"}, cut.dir.path());
+            EXPECT_EQ(put.status, 1);
+            EXPECT_EQ(AsString(put.err),
+                      AsString(Text(c.err + (dryRun ? "" : Say(kImageNotWrittenMessage)))));
+            if (!dryRun) {
+                EXPECT_EQ(AsString(put.out), "");
+            } else {
+                EXPECT_NE(AsString(put.out).find("refused ... "), std::string::npos);
+            }
+            EXPECT_TRUE(ListEntries(cut.dir.path()) == before);
+        }
+    }
+}
+
+TEST(Put, NothingToPut)
+{
+    for (const bool dryRun : {false, true}) {
+        ScratchDir dir;
+        ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", SampleImage()));
+        const RunResult put = dryRun ? RunPut({"-n", "image.d88"}, dir.path())
+                                     : RunPut({"image.d88", "new.d88"}, dir.path());
+        EXPECT_EQ(put.status, 1);
+        EXPECT_EQ(AsString(put.out), "");
+        EXPECT_EQ(AsString(put.err), AsString(Text(Say(kNothingToPutMessage))));
+        EXPECT_EQ(ListFiles(dir.path()).size(), 1u);
+    }
+}
+
+// -n lists what d88put would do and writes nothing.
+TEST(Put, DryRunListsEachFile)
+{
+    Workspace cut(d88gen::BuildImage({d88gen::MakeGameDisk(1)}));
+    cut.Change("OP1", 0, "abc");
+    ASSERT_EQ(std::remove((cut.dir / "MUSDRV").c_str()), 0);
+    const RunResult put = RunPut({"-n", "image.d88"}, cut.dir.path());
+    EXPECT_EQ(put.status, 0);
+    EXPECT_EQ(AsString(put.out), AsString(Text("unchanged ... INTDRV\nabsent ... MUSDRV\n"
+                                               "changed ... OP1 (3 bytes)\nunchanged ... OP2\n")));
+    EXPECT_EQ(AsString(put.err), "");
+    EXPECT_EQ(ReadBytes(cut.dir / "new.d88"), cut.earlier);
+}
+
+// NEWIMAGE may be IMAGE itself, and the image may come through a pipe.
+TEST(Put, IntoTheImageItselfAndFromAPipe)
+{
+    Workspace cut;
+    cut.Change("MUS205", 7, "new tune");
+    const RunResult put = RunPut({"image.d88", "image.d88"}, cut.dir.path());
+    EXPECT_EQ(put.status, 0);
+    const Bytes patched = ReadBytes(cut.dir / "image.d88");
+    EXPECT_NE(patched, cut.image);
+    ScratchDir again;
+    ASSERT_TRUE(d88gen::WriteBytes(again / "image.d88", patched));
+    RunCut({"image.d88"}, again.path());
+    EXPECT_EQ(ReadBytes(again / "MUS205"), cut.files.at("MUS205"));
+
+    if (!RunnerWords().empty()) {
+        return;  // the pipe is the shell's
+    }
+    ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "image.d88", cut.image));
+    const RunResult piped = RunProgram(
+        "/bin/sh", {"sh", "-c", "cat image.d88 | \"$0\" /dev/stdin piped.d88", D88PUT_BINARY},
+        cut.dir.path());
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(ReadBytes(cut.dir / "piped.d88"), patched);
+}
+
+// With two opening disks, the files are the second's (d88cut leaves its files), and
+// only the second disk changes.
+TEST(Put, SeveralDisksOfOneKindTakeTheLastOnesFiles)
+{
+    Disk second = d88gen::MakeGameDisk(1);
+    d88gen::FindSector(second, 0, 13)->data.assign(256, 's');
+    const Bytes first = d88gen::BuildDisk(d88gen::MakeGameDisk(1));
+    Workspace cut(d88gen::BuildImage({d88gen::MakeGameDisk(1), second}));
+    EXPECT_EQ(cut.files.at("INTDRV")[0], 's');
+    cut.Change("INTDRV", 0, "edited");
+    ASSERT_EQ(RunPut({"image.d88", "new.d88"}, cut.dir.path()).status, 0);
+    const Bytes patched = ReadBytes(cut.dir / "new.d88");
+    ASSERT_EQ(patched.size(), cut.image.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), patched.begin()));
+    EXPECT_NE(patched, cut.image);
+}
+
+// A record marked with a read error keeps its status; the note says so.
+TEST(Put, ErrorMarkedRecordsKeepTheirStatus)
+{
+    const Bytes image = SampleWith(2, [](Disk& disk) {
+        d88gen::FindSector(disk, 2, 5)->status = D88Image::kStatusDataCrcError;
+    });
+    Workspace cut(image);
+    cut.Change("CHR1B", 0, "x");
+    cut.Change("CHR1A", 0, "x");
+    const RunResult put = RunPut({"image.d88", "new.d88"}, cut.dir.path());
+    EXPECT_EQ(put.status, 0);
+    EXPECT_EQ(AsString(put.err), AsString(Text(Say(kErrorMarkedKeptMessage, "CHR1A"))));
+    const Bytes patched = ReadBytes(cut.dir / "new.d88");
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < patched.size(); ++i) {
+        differ += patched[i] != image[i] ? 1 : 0;
+    }
+    EXPECT_LE(differ, 2u);  // the two data bytes, no header, no status
+}
+
+// Where the new image cannot be written, what stood at its name stays, and no
+// temporary file is left: a read-only directory, a file size limit (with SIGXFSZ
+// ignored, and at its default, which ends the run).
+TEST(Put, FailedWritesLeaveWhatStood)
+{
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        bool readOnly;
+        long sizeLimit;
+        bool signalAtDefault;
+    };
+    const Case cases[] = {
+        {"a read-only directory", true, -1, false},
+        {"a file size limit", false, 100000, false},
+        {"a file size limit and its signal", false, 100000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (RunsUnderWine() && c.sizeLimit >= 0) {
+            continue;  // Windows has no file size limit
+        }
+        const bool unprivileged = c.readOnly && root;
+        if (unprivileged && (!CanRunUnprivileged() || RunsUnderWine())) {
+            continue;  // root writes anywhere
+        }
+        Workspace cut;
+        cut.Change("OP1", 0, "x");
+        ScratchDir out;
+        ASSERT_TRUE(d88gen::WriteBytes(out / "new.d88", cut.earlier));
+        if (unprivileged) {
+            ASSERT_EQ(chmod(cut.dir.path().c_str(), 0777), 0);
+            ASSERT_EQ(chmod(out.path().c_str(), 0777), 0);
+            ASSERT_EQ(chown(out.path().c_str(), UnprivilegedUser(), UnprivilegedGroup()), 0);
+        }
+        if (c.readOnly) {
+            ASSERT_EQ(chmod(out.path().c_str(), 0555), 0);
+        }
+        RunOptions options;
+        options.unprivileged = unprivileged;
+        options.fileSizeLimit = c.sizeLimit;
+        options.sizeSignalAtDefault = c.signalAtDefault;
+        const RunResult put = RunPut({"image.d88", out / "new.d88"}, cut.dir.path(), options);
+        chmod(out.path().c_str(), 0755);
+        if (c.signalAtDefault) {
+            EXPECT_EQ(put.signal, SIGXFSZ);
+        } else {
+            EXPECT_EQ(put.status, 1);
+            EXPECT_EQ(AsString(put.err), AsString(Text(Say(kNewImageWriteFailedMessage))));
+        }
+        const std::map<std::string, Entry> left = ListEntries(out.path());
+        EXPECT_EQ(left.size(), 1u);
+        EXPECT_EQ(ReadBytes(out / "new.d88"), cut.earlier);
+    }
+}
+
+// A symbolic link at NEWIMAGE is replaced, not followed.
+TEST(Put, ALinkAtTheNewNameIsReplaced)
+{
+    if (RunsUnderWine()) {
+        GTEST_SKIP() << "POSIX links";
+    }
+    Workspace cut;
+    ScratchDir outside;
+    ASSERT_TRUE(d88gen::WriteBytes(outside / "victim", ToBytes("victim")));
+    ASSERT_EQ(std::remove((cut.dir / "new.d88").c_str()), 0);
+    ASSERT_EQ(symlink((outside / "victim").c_str(), (cut.dir / "new.d88").c_str()), 0);
+    EXPECT_EQ(RunPut({"image.d88", "new.d88"}, cut.dir.path()).status, 0);
+    EXPECT_EQ(ReadBytes(outside / "victim"), ToBytes("victim"));
+    EXPECT_EQ(ListEntries(cut.dir.path()).at("new.d88").kind, Entry::kFile);
+    EXPECT_EQ(ReadBytes(cut.dir / "new.d88"), cut.image);
+}
+
+// Images and new images whose names no ANSI code page holds (under Wine, the
+// Windows build's Unicode names).
+TEST(Put, UnicodeNames)
+{
+    Workspace cut;
+    cut.Change("CHR2B", 10, "z");
+    ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "ディスク①.d88", cut.image));
+    const RunResult put = RunPut({"ディスク①.d88", "Ünïcødé 🎮.d88"}, cut.dir.path());
+    EXPECT_EQ(put.status, 0) << AsString(put.err);
+    ScratchDir again;
+    ASSERT_TRUE(d88gen::WriteBytes(again / "x.d88", ReadBytes(cut.dir / "Ünïcødé 🎮.d88")));
+    RunCut({"x.d88"}, again.path());
+    EXPECT_EQ(ReadBytes(again / "CHR2B"), cut.files.at("CHR2B"));
+    // A refusal leaves the Unicode name as it stood.
+    ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "CHR2B", ToBytes("short")));
+    EXPECT_EQ(RunPut({"ディスク①.d88", "Ünïcødé 🎮.d88"}, cut.dir.path()).status, 1);
+    EXPECT_EQ(ReadBytes(again / "x.d88"), ReadBytes(cut.dir / "Ünïcødé 🎮.d88"));
+}
+
+// Absent files keep what the image has; on a terminal, one line names them.
+TEST(Put, AbsentFilesAreNamedOnATerminalOnly)
+{
+    if (!RunnerWords().empty()) {
+        GTEST_SKIP() << "the native program on a pseudo-terminal";
+    }
+    Workspace cut;
+    cut.Change("OP1", 0, "x");
+    ASSERT_EQ(std::remove((cut.dir / "OP2").c_str()), 0);
+    ASSERT_EQ(std::remove((cut.dir / "MUS307").c_str()), 0);
+    const RunResult piped = RunPut({"image.d88", "new.d88"}, cut.dir.path());
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(AsString(piped.err), "");
+    EXPECT_EQ(AsString(piped.out).find("OP2"), std::string::npos);
+
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios mode;
+    tcgetattr(slave, &mode);
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST | ONLCR);
+    tcsetattr(slave, TCSANOW, &mode);
+    const std::string binary = D88PUT_BINARY;
+    const std::string dir = cut.dir.path();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("LC_ALL");
+        unsetenv("LC_CTYPE");
+        unsetenv("LC_MESSAGES");
+        unsetenv("LANGUAGE");
+        setenv("LANG", "ja_JP.UTF-8", 1);  // a Japanese UTF-8 terminal
+        const int null = open("/dev/null", O_RDWR);
+        if (null < 0 || chdir(dir.c_str()) != 0) {
+            _exit(127);
+        }
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(slave, 2);
+        close(master);
+        execl(binary.c_str(), "d88put", "image.d88", "new.d88", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    std::string err;
+    char chunk[512];
+    for (ssize_t got;
+         (got = read(master, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR);) {
+        err.append(chunk, got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    close(master);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    char expected[256];
+    std::snprintf(expected, sizeof expected, kAbsentFilesMessage.utf8, "OP2 MUS307");
+    EXPECT_EQ(err, expected);
+}
+
+// Standard output that cannot take the lines makes the status 1, with a message.
+TEST(Put, StandardOutputThatFails)
+{
+    if (RunsUnderWine()) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    Workspace cut;
+    RunOptions options;
+    options.output = Output::kFull;
+    const RunResult put = RunPut({"image.d88", "new.d88"}, cut.dir.path(), options);
+    EXPECT_EQ(put.status, 1);
+    EXPECT_EQ(AsString(put.err), Say(kStandardOutputFailedMessage));
+    const RunResult help = RunPut({"--help"}, cut.dir.path(), options);
+    EXPECT_EQ(help.status, 1);
+    EXPECT_EQ(AsString(help.err), Say(kStandardOutputFailedMessage));
+}
+
+TEST(Put, CommandLine)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // its start
+        bool usage;
+    };
+    const Case cases[] = {
+        {{}, 1, "", true},
+        {{"image.d88"}, 1, "", true},
+        {{"-n"}, 1, "", true},
+        {{"image.d88", "new.d88", "7"}, 1, "", true},
+        {{"-n", "image.d88", "new.d88"}, 1, "", true},
+        {{"image.d88", "new.d88", "1", "2"}, 1, "", true},
+        {{"--help"}, 0, "Usage: d88put d88file newd88file [DiskNo.]\n", false},
+        {{"-h"}, 0, "Usage: d88put d88file newd88file [DiskNo.]\n", false},
+        {{"--version"}, 0, "d88put " D88CUT_VERSION "\n", false},
+        {{"missing.d88", "new.d88"}, 1, "", false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        const RunResult run = RunPut(c.args, dir.path());
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(AsString(run.out).rfind(AsString(Text(c.out)), 0), 0u);
+        if (c.usage) {
+            EXPECT_EQ(AsString(run.err).rfind("Usage: ", 0), 0u);
+        } else if (c.status == 1) {
+            EXPECT_EQ(AsString(run.err), AsString(Text(Say(kOpenFailedMessage))));
+        } else {
+            EXPECT_EQ(AsString(run.err), "");
+        }
+        EXPECT_TRUE(ListFiles(dir.path()).empty());
+    }
+}
+
+// Both forms of every message say the same.
+TEST(PutMessages, ShiftJisAndUtf8Agree)
+{
+    for (const Message* message : kAllPutMessages) {
+        EXPECT_EQ(FromShiftJis(message->shiftJis), message->utf8);
+    }
+}
