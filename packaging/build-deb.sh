@@ -10,6 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# CPack makes the package's folders with the modes that the umask gives: the umask of
+# dpkg-buildpackage, whatever the caller's.
+umask 022
 if [ -z "${SOURCE_DATE_EPOCH:-}" ] && git rev-parse --git-dir >/dev/null 2>&1; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
   export SOURCE_DATE_EPOCH
