@@ -9,9 +9,10 @@
 # The same commit gives the same bytes, wherever the checkout lies and whatever the
 # time, time zone, locale or umask: times come from the last commit, archives hold
 # sorted names with fixed times, owners and modes (packaging/check-reproducible.sh
-# builds it twice and compares). Before it packs anything it checks each program: the
-# archives are unpacked and their programs cut the sample image, natively, under qemu
-# and under Wine. Installs nothing; needs what .ci/run installs.
+# builds it twice and compares). Then it checks what it made: each archive's listing,
+# and the programs unpacked from the archives on the sample image, natively, under qemu
+# and under Wine; SHA256SUMS is written once all is well. Installs nothing; needs what
+# .ci/run installs (bash .ci/run install).
 #   bash packaging/release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -162,7 +163,8 @@ EOF
 cp "$work/web/d88cut.html" "$dist/d88cut-$version.html"
 
 # The checks. Each archive's listing: names, modes and owners as the rules above say.
-# expected_listing TOP EXTRA...: the lines "MODE OWNER NAME" of a Linux archive.
+# linux_listing TOP, windows_listing TOP: the lines "MODE [OWNER] NAME" that the
+# archive of folder TOP must show.
 linux_listing() {
   local top=$1
   {
@@ -208,12 +210,15 @@ for entry in zipfile.ZipFile(sys.argv[1]).infolist():
     print(stat.filemode(entry.external_attr >> 16), entry.filename)
 EOF
 check_listing "$top.zip" "$work/check/expected" "$work/check/actual"
-# The Debian package: owned by root, nothing writable but by its owner.
-dpkg-deb -c "$dist/d88cut_${version}_${arch}.deb" >"$work/check/actual"
-if awk '$2 != "root/root" || $1 ~ /^.....w/ || $1 ~ /^........w/ || ($1 ~ /^d/ && $1 != "drwxr-xr-x")' \
-    "$work/check/actual" | grep .; then
-  fail "the Debian package holds the entries above, not owned by root or with a wrong mode"
-fi
+# The Debian package and its .tar.gz: owned by root, nothing writable but by its owner.
+dpkg-deb -c "$dist/d88cut_${version}_${arch}.deb" >"$work/check/deb"
+tar -tvzf "$dist/d88cut-${version}-Linux.tar.gz" >"$work/check/tgz"
+for package in deb tgz; do
+  if awk '$2 != "root/root" || $1 ~ /^.....w/ || $1 ~ /^........w/ || ($1 ~ /^d/ && $1 != "drwxr-xr-x")' \
+      "$work/check/$package" | grep .; then
+    fail "the Debian package's $package holds the entries above, not owned by root or with a wrong mode"
+  fi
+done
 
 # No program and no page names the folder it was built in.
 for file in "$dist"/*.html; do
