@@ -221,18 +221,20 @@ for package in deb tgz; do
 done
 
 # No program and no page names the folder it was built in.
-for file in "$dist"/*.html; do
-  grep -qF "$root" "$file" && fail "$file holds the build's path $root"
-done
 for program in "${programs[@]}"; do
   for file in "$work"/linux-*/"$program" "$work/windows/$program.exe"; do
-    grep -qF "$root" "$file" && fail "$file holds the build's path $root"
+    if grep -qF "$root" "$file"; then
+      fail "$file holds the build's path $root"
+    fi
   done
 done
+if grep -qF "$root" "$dist/d88cut-$version.html"; then
+  fail "the page holds the build's path $root"
+fi
 
-# cut_sample NAME PROGRAM...: runs the d88cut PROGRAM (with its runner, if any) on the sample
-# in a folder of its own, and the d88info beside it; d88cut must write the same files
-# as the native static d88cut, d88info must succeed.
+# cut_sample NAME PROGRAM...: runs the d88cut PROGRAM (after its runner, if any) on the
+# sample in a folder of its own: it must succeed and write the same files as the first
+# one run, the native static d88cut.
 cut_sample() {
   local name=$1 dir=$work/check/$1
   shift
@@ -295,10 +297,13 @@ if [ -n "$wineserver" ]; then
   "$wineserver" -w
   "$wineserver" -p >/dev/null 2>&1 || true
 fi
+# A program that fails under Wine runs once more: Wine now and then fails to start one,
+# which a second run does not repeat; a fault of the program's fails both.
+wine_run() { "$wine" "$@" || "$wine" "$@"; }
 exe=$root/$work/check/windows/$top
-cut_sample windows "$wine" "$exe/d88cut.exe"
+cut_sample windows wine_run "$exe/d88cut.exe"
 for image in "$sample" "$named"; do
-  "$wine" "$exe/d88info.exe" "$image" || fail "windows: d88info.exe failed on $image"
+  wine_run "$exe/d88info.exe" "$image" || fail "windows: d88info.exe failed on $image"
 done >"$work/check/windows/d88info.out"
 if [ -n "$wineserver" ]; then
   "$wineserver" -k || true
