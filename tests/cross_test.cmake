@@ -4,7 +4,7 @@
 # there under qemu, then the native end-to-end test programs against the cross-built
 # programs. Prints "SKIPPED:" and stops when the cross compiler, qemu or GoogleTest's
 # sources (for the unit tests) are missing.
-#   cmake -DPLATFORM=armhf|s390x -DSOURCE_DIR=... -DWORK_DIR=... -DWERROR=ON|OFF
+#   cmake -DPLATFORM=armhf|aarch64|s390x -DSOURCE_DIR=... -DWORK_DIR=... -DWERROR=ON|OFF
 #         -DTOOL_TEST=... -DINFO_TEST=... -DROBUSTNESS_TEST=... -DLARGE_OFFSET_TEST=... -DPUT_TEST=...
 #         [-DGTEST_SOURCE_DIR=/usr/src/googletest] -P cross_test.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -13,12 +13,16 @@ if(PLATFORM STREQUAL "armhf")
   set(triplet arm-linux-gnueabihf)
   set(qemu qemu-arm)
   set(debian_compiler g++-arm-linux-gnueabihf)
+elseif(PLATFORM STREQUAL "aarch64")
+  set(triplet aarch64-linux-gnu)
+  set(qemu qemu-aarch64)
+  set(debian_compiler g++-aarch64-linux-gnu)
 elseif(PLATFORM STREQUAL "s390x")
   set(triplet s390x-linux-gnu)
   set(qemu qemu-s390x)
   set(debian_compiler g++-s390x-linux-gnu)
 else()
-  message(FATAL_ERROR "PLATFORM must be armhf or s390x, not \"${PLATFORM}\"")
+  message(FATAL_ERROR "PLATFORM must be armhf, aarch64 or s390x, not \"${PLATFORM}\"")
 endif()
 if(NOT GTEST_SOURCE_DIR)
   set(GTEST_SOURCE_DIR /usr/src/googletest)
