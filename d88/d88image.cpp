@@ -490,6 +490,41 @@ std::int32_t D88Image::IndexedTrackAt(std::uint64_t start)
 // and returns its slot. The index takes the place of any other reader's; when it is
 // full, it starts again empty. A walk that met a failed read leaves its records in the
 // slot for the lookup that asked, but not in the index.
+namespace {
+
+// The keys of one track, sorted: the walk wrote them in the order of their places, so
+// a stable sort by the ID alone (a radix sort over its four bytes, each pass skipped
+// where every key has the same byte there, as C, H and N mostly are) sorts them whole,
+// in a few passes over the keys and without the comparisons of a general sort.
+std::uint64_t sortScratch[kMaxWalk];
+
+void SortKeys(std::uint64_t* keys, std::int32_t count)
+{
+    std::uint64_t* from = keys;
+    std::uint64_t* to = sortScratch;
+    for (int shift = 16; shift < 48; shift += 8) {
+        std::int32_t start[257] = {};
+        for (std::int32_t i = 0; i < count; ++i) {
+            ++start[(from[i] >> shift & 0xFF) + 1];
+        }
+        if (count == 0 || start[(from[0] >> shift & 0xFF) + 1] == count) {
+            continue;  // one byte value only: the order stays as it is
+        }
+        for (int b = 0; b < 256; ++b) {
+            start[b + 1] += start[b];
+        }
+        for (std::int32_t i = 0; i < count; ++i) {
+            to[start[from[i] >> shift & 0xFF]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    if (from != keys) {
+        std::memcpy(keys, from, static_cast<std::size_t>(count) * sizeof keys[0]);
+    }
+}
+
+}  // namespace
+
 std::int32_t D88Image::IndexTrack(std::uint64_t start)
 {
     if (recordIndex.owner != this) {
@@ -516,7 +551,7 @@ std::int32_t D88Image::IndexTrack(std::uint64_t start)
         keys[count++] = IdKey(header.id) << 16 | static_cast<std::uint64_t>(place);
         return false;
     });
-    std::sort(keys, keys + count);
+    SortKeys(keys, count);
     std::int32_t kept = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         if (kept == 0 || keys[i] >> 16 != keys[kept - 1] >> 16) {
