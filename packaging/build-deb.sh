@@ -38,8 +38,9 @@ if command -v lintian >/dev/null; then
     trap 'rm -rf "$scratch"' EXIT
     cp "$deb" "$scratch/"
     chown -R nobody "$scratch"
-    runuser -u nobody -- env HOME="$scratch" lintian --pedantic --display-info \
-      "$scratch/$(basename "$deb")"
+    # From inside that directory: nobody may not enter the one the script runs in.
+    (cd "$scratch" && runuser -u nobody -- env HOME="$scratch" lintian --pedantic --display-info \
+      "$scratch/$(basename "$deb")")
   else
     lintian --pedantic --display-info "$deb"
   fi
