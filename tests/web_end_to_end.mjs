@@ -3,11 +3,11 @@
 // shows and hands out with what the native d88cut and d88info write for the same
 // images: every file's bytes, the zip's entries, the messages, d88info's report. Then
 // the bad input: a file that is no image, an empty one, one over the size limit, the
-// same file twice, many at once, zips of images, and a narrow window. Exits 1 after any
-// failure.
+// same file twice, many at once, zips of images, and a narrow window. Last, edited files
+// put back into an image, against the native d88put. Exits 1 after any failure.
 //
 //   node web_end_to_end.mjs --page HTML --modules WEB_PACKAGE_JSON --d88cut BIN --d88info BIN
-//     --sample IMAGE --images DIR --forced DIR --work DIR [--chromium PATH]
+//     --d88put BIN --sample IMAGE --images DIR --forced DIR --work DIR [--chromium PATH]
 //
 // IMAGES holds the catalogue's images; FORCED the same names, each a disk-number byte
 // (0 for none) before the image.
@@ -515,6 +515,11 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   const lied = await section(await indexOf('lying.zip'));
   check(lied.state === 'not-image' && lied.text.includes('huge.d88: inflates past the 128 MiB limit: not opened'),
     `lying.zip: an entry that inflates past the limit is stopped (${lied.text})`);
+  // The new image of an entry is named after the entry's base name.
+  for (const [path, name] of [['disks/disk1.d88', 'disk1-patched.d88'], ['copies/opening', 'opening-patched.d88']]) {
+    const hint = await page.locator(`section[data-image="six.zip/${path}"] .put-part .hint`).textContent();
+    check(hint.includes(`into ${name}.`), `six.zip/${path}: the files put back make ${name} (${hint})`);
+  }
   const images = await page.evaluate(() => [...document.querySelectorAll('[data-image]')].filter((node) => node.tagName === 'SECTION').map((node) => node.dataset.image));
   check(new Set(images).size === images.length, `every section's data-image is its own (${images.join(', ')})`);
 }
@@ -586,7 +591,118 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   await cdp.detach();
 }
 
-// 10. A phone-sized window: nothing wider than the window.
+// 10. Edited files put back into an image, through the file input and dropped on the
+// put area, against the native d88put on the same files: its -n listing, its messages,
+// and the new image byte for byte; a file refused leaves nothing to download.
+{
+  const dir = join(work, 'put');
+  mkdirSync(dir);
+  const image = join(dir, 'game.d88');
+  copyFileSync(resolve(options.sample), image);
+  // A directory of files: the image's cut with DiskNo., each changed by `edit`.
+  const files = (label, diskNo, edit) => {
+    const at = join(dir, label);
+    mkdirSync(at);
+    for (const [name, bytes] of nativeCut(image, diskNo).files) {
+      const edited = edit(name, Buffer.from(bytes));
+      if (edited) writeFileSync(join(at, name), edited);
+    }
+    return at;
+  };
+  const nativePut = (at, args) => {
+    const run = spawnSync(resolve(options.d88put), args, { cwd: at });
+    return { status: run.status, lines: run.stdout.toString('latin1').split('\n').filter((line) => line !== ''),
+      messages: shiftJis.decode(run.stderr).split('\n').filter((line) => line !== '') };
+  };
+  const flip = (bytes, ...offsets) => { for (const at of offsets) bytes[at] ^= 0xa5; return bytes; };
+  const cases = [
+    { label: 'CHR1A edited', diskNo: 0, edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 0, 1, 100, 3000) : bytes),
+      said: /^game\.d88: 1 file changed, 30 unchanged: game-patched\.d88 is ready\.$/ },
+    { label: 'untouched', diskNo: 0, edit: (name, bytes) => bytes, said: /^game\.d88: No file changed, 31 unchanged: game-patched\.d88 is ready, the image as it was\.$/ },
+    { label: 'CHR1A a byte short', diskNo: 0, edit: (name, bytes) => (name === 'CHR1A' ? bytes.subarray(1) : flip(bytes, 5)),
+      said: /^game\.d88: Nothing was put back, refused: CHR1A; there is no new image\.$/ },
+    { label: 'MUS100 edited with DiskNo. 4', diskNo: 4, edit: (name, bytes) => (name === 'MUS100' ? flip(bytes, 7) : bytes),
+      said: /^game\.d88: With DiskNo\. 4: 1 file changed, 6 unchanged: game-patched\.d88 is ready\.$/ },
+    { label: 'CHR1A alone, dropped', diskNo: 0, drop: true, edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 9) : null),
+      said: /^game\.d88: 1 file changed, 0 unchanged, 30 absent: game-patched\.d88 is ready\.$/ },
+    { label: 'no file of the plan', diskNo: 0, extra: true, edit: () => null,
+      said: /^game\.d88: Nothing was put back, none of the files chosen is one that d88cut cuts from this image; there is no new image\.$/ },
+  ];
+  await page.setInputFiles('#images', [image]);
+  await settled();
+  const at = await indexOf('game.d88');
+  const put = page.locator('section.image').nth(at).locator('.put-part');
+  const putDone = () => page.waitForFunction((at) => !['queued', 'running'].includes(
+    document.querySelectorAll('section.image')[at].querySelector('.put-part').dataset.state), at, { timeout: 60000 });
+  await heard(/^game\.d88: /, 'the cut of game.d88');
+  for (const { label, diskNo, edit, drop, extra, said } of cases) {
+    if (await page.locator('section.image').nth(at).locator('select').inputValue() !== String(diskNo || '')) {
+      await page.locator('section.image').nth(at).locator('select').selectOption(String(diskNo || ''));
+      await settled();
+      await putDone();
+      await page.evaluate(() => window.announced.splice(0));
+    }
+    const from = files(label.replace(/\W+/g, '-'), diskNo, edit);
+    if (extra) writeFileSync(join(from, 'notes.txt'), 'not a file of the game\n');
+    const paths = readdirSync(from).sort().map((name) => join(from, name));
+    if (drop) {
+      const transfer = await page.evaluateHandle((entries) => {
+        const data = new DataTransfer();
+        for (const [name, bytes] of entries) data.items.add(new File([Uint8Array.from(bytes)], name));
+        return data;
+      }, paths.map((path) => [path.split('/').pop(), Array.from(readFileSync(path))]));
+      const before = await sectionCount();
+      await put.dispatchEvent('dragover', { dataTransfer: transfer });
+      await put.dispatchEvent('drop', { dataTransfer: transfer });
+      check(await sectionCount() === before, `${label}: files dropped on the put area are no images`);
+    } else {
+      await put.locator('input[type=file]').setInputFiles(paths);
+    }
+    await putDone();
+    const shown = await put.evaluate(async (node) => {
+      const link = node.querySelector('a.patched');
+      return {
+        state: node.dataset.state,
+        lines: [...node.querySelectorAll('table.put-check tbody tr')].map((row) =>
+          `${row.dataset.state} ... ${row.cells[0].textContent}${row.cells[1].textContent.slice(row.dataset.state.length)}`),
+        messages: [...node.querySelectorAll('ul.messages li')].map((li) => ({ text: li.querySelector('.text').textContent,
+          meaning: li.querySelector('.meaning') ? li.querySelector('.meaning').textContent : '' })),
+        problem: node.querySelector('.put-status').classList.contains('problem'),
+        download: link && link.getAttribute('download'),
+        bytes: link ? Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer())) : null,
+      };
+    });
+    const args = diskNo ? [String(diskNo)] : [];
+    const listing = nativePut(from, ['-n', image, ...args]);
+    const native = nativePut(from, [image, join(from, 'new.d88'), ...args]);
+    check(JSON.stringify(shown.lines) === JSON.stringify(listing.lines),
+      `${label}: the check is that of d88put -n\n--- page\n${shown.lines.join('\n')}\n--- d88put -n\n${listing.lines.join('\n')}`);
+    check(JSON.stringify(shown.messages.map((m) => m.text)) === JSON.stringify(native.status === 0 ? native.messages : listing.messages) &&
+      shown.messages.every((m) => m.meaning !== ''), `${label}: d88put's messages, each with its meaning (${JSON.stringify(shown.messages)})`);
+    if (native.status === 0) {
+      check(shown.state === 'done' && !shown.problem && shown.download === 'game-patched.d88' &&
+        shown.bytes && sameBytes(shown.bytes, readFileSync(join(from, 'new.d88'))),
+        `${label}: game-patched.d88 is the native d88put's new image (${shown.state}, ${shown.download})`);
+    } else {
+      check(shown.state === 'refused' && shown.problem && shown.bytes === null,
+        `${label}: refused as d88put refuses (exit ${native.status}), nothing to download (${shown.state}, ${shown.download})`);
+    }
+    if (label === 'untouched') check(sameBytes(shown.bytes || [], readFileSync(image)), `${label}: the new image is the image`);
+    await heard(said, `${label}: the outcome of the put`);
+  }
+  // The meaning of a refusal names the file and its sizes.
+  await page.locator('section.image').nth(at).locator('select').selectOption('');
+  await settled();
+  await putDone();
+  await put.locator('input[type=file]').setInputFiles(readdirSync(join(dir, 'CHR1A-a-byte-short')).map((name) => join(dir, 'CHR1A-a-byte-short', name)));
+  await putDone();
+  const meanings = await put.locator('ul.messages .meaning').allTextContents();
+  check(meanings[0] === `CHR1A: ${nativeCut(image).files.get('CHR1A').length - 1} / ${nativeCut(image).files.get('CHR1A').length}: ` +
+    "the file's size is not the size that d88cut cuts; nothing is written.", `the wrong size's meaning names the file and its sizes (${meanings[0]})`);
+  await fits(320, 'files put back');
+}
+
+// 11. A phone-sized window: nothing wider than the window.
 await fits(320, 'large images');
 
 const offline = requests.filter((url) => !/^(file|data|blob):/.test(url));

@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: MIT
 # The page d88cut.html end to end: builds it with Emscripten into WORK_DIR, writes the
 # image catalogue, then drives the page in headless Chromium from file:// and compares
-# every file, zip entry, message and report it shows with what the native d88cut and
-# d88info write (tests/web_end_to_end.mjs). Prints "SKIPPED:" and stops when Emscripten,
-# Node or Chromium is missing.
-#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DD88CUT=... -DD88INFO=... -DCORPUS=...
+# every file, zip entry, message and report it shows with what the native d88cut,
+# d88info and d88put write (tests/web_end_to_end.mjs). Prints "SKIPPED:" and stops when
+# Emscripten, Node or Chromium is missing.
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DD88CUT=... -DD88INFO=... -DD88PUT=... -DCORPUS=...
 #         -DSAMPLE=... -DWERROR=ON|OFF -P web_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
@@ -29,7 +29,7 @@ run(${CORPUS} ${WORK_DIR}/images ${WORK_DIR}/forced)
 
 execute_process(COMMAND ${NODE} ${CMAKE_CURRENT_LIST_DIR}/web_end_to_end.mjs
     --page ${WORK_DIR}/build-web/d88cut.html --modules ${SOURCE_DIR}/web/package.json
-    --d88cut ${D88CUT} --d88info ${D88INFO} --sample ${SAMPLE}
+    --d88cut ${D88CUT} --d88info ${D88INFO} --d88put ${D88PUT} --sample ${SAMPLE}
     --images ${WORK_DIR}/images --forced ${WORK_DIR}/forced --work ${WORK_DIR}/scratch
     --chromium ${CHROMIUM}
   RESULT_VARIABLE status)

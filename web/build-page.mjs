@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Writes d88cut.html: the page's template with its style sheet, fflate's browser build,
-// the Emscripten module (the wasm already inside it) and the page's script inlined, so
-// that the one file needs nothing else. Prints the page's size.
+// the Emscripten module (the wasm already inside it) and the page's script (without its
+// lines of comment) inlined, so that the one file needs nothing else. Prints the page's
+// size.
 //   node build-page.mjs MODULE.js FFLATE_PACKAGE_DIR OUTPUT.html
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -25,12 +26,16 @@ function inline(name, text, tag) {
   return text.trim();
 }
 
+// The page's script without its lines of comment (its licence line kept): they are
+// for its readers, and the page is held to its weight.
+const withoutCommentLines = (text) => text.replace(/^[ \t]*\/\/(?! SPDX-).*\n/gm, '');
+
 const fflateVersion = JSON.parse(read(join(fflateDir, 'package.json'))).version;
 const scripts = [
   `/* fflate ${fflateVersion}\n${read(join(fflateDir, 'LICENSE')).trim()} */\n` +
     inline('fflate', read(join(fflateDir, 'umd', 'index.js')), 'script'),
   inline(modulePath, read(modulePath), 'script'),
-  inline('page.js', read(join(here, 'page.js')), 'script'),
+  inline('page.js', withoutCommentLines(read(join(here, 'page.js'))), 'script'),
 ];
 
 const template = read(join(here, 'page.html'));

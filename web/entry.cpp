@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The page's entry points: the command's and d88info's, each given a command line built
-// from the page's strings; and the game's disks and the command's messages, as the
+// The page's entry points: d88cut's, d88info's and d88put's, each given a command line
+// built from the page's strings; and the game's disks and the programs' messages, as the
 // programs name and word them.
 // Standard output goes out line by line, as standard error does unbuffered, so that the
 // page sees the lines of both in the order they were written: a message about a file
@@ -16,6 +16,8 @@
 #include "game/disk_kind.h"
 #include "game/plans.h"
 #include "info/d88info.h"
+#include "put/d88put.h"
+#include "put/put_messages.h"
 #include "tool/d88cut.h"
 #include "tool/messages.h"
 
@@ -43,7 +45,33 @@ constexpr NamedMessage kPageMessages[] = {
     {"disk_read_failed", &kDiskReadFailedMessage},
     {"probe_read_failed", &kProbeReadFailedMessage},
     {"standard_output_failed", &kStandardOutputFailedMessage},
+    // d88put's own, about the files put back and the new image.
+    {"wrong_size", &kWrongSizeMessage},
+    {"file_unreadable", &kFileUnreadableMessage},
+    {"changed_outside_image", &kChangedOutsideImageMessage},
+    {"overlap_conflict", &kOverlapConflictMessage},
+    {"nothing_to_put", &kNothingToPutMessage},
+    {"absent_files", &kAbsentFilesMessage},
+    {"error_marked_kept", &kErrorMarkedKeptMessage},
+    {"image_not_written", &kImageNotWrittenMessage},
+    {"new_image_write_failed", &kNewImageWriteFailedMessage},
 };
+
+// Every message of d88put's is in the table, in its order, behind d88cut's.
+constexpr std::size_t kCutMessageCount = 9;
+constexpr std::size_t kPutMessageCount = sizeof kAllPutMessages / sizeof kAllPutMessages[0];
+static_assert(sizeof kPageMessages / sizeof kPageMessages[0] == kCutMessageCount + kPutMessageCount,
+              "d88put's messages and the page's table differ");
+constexpr bool PutMessagesInOrder()
+{
+    for (std::size_t i = 0; i < kPutMessageCount; ++i) {
+        if (kPageMessages[kCutMessageCount + i].message != kAllPutMessages[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(PutMessagesInOrder(), "d88put's messages and the page's table differ");
 
 // A table built as text in static storage: pieces appended in turn, cut short where
 // the room ends (the page's test finds a table cut short).
@@ -103,6 +131,21 @@ EMSCRIPTEN_KEEPALIVE int WebRunD88InfoJson(const char* image)
     return status;
 }
 
+// `d88put IMAGE NEWIMAGE [DISKNO]`, or with an empty newImage `d88put -n IMAGE
+// [DISKNO]`; an empty diskNo gives no DiskNo. The files put back are those in the
+// current directory.
+EMSCRIPTEN_KEEPALIVE int WebRunD88Put(const char* image, const char* newImage, const char* diskNo)
+{
+    char program[] = "d88put";
+    char dryRun[] = "-n";
+    const bool check = newImage[0] == '\0';
+    char* argv[] = {program, check ? dryRun : const_cast<char*>(image),
+                    const_cast<char*>(check ? image : newImage), const_cast<char*>(diskNo), nullptr};
+    const int status = RunD88Put(diskNo[0] != '\0' ? 4 : 3, argv);
+    std::fflush(nullptr);
+    return status;
+}
+
 // The game's disks, one line each, its fields parted by tabs: the DiskNo., the English
 // name, the recognition message as a UTF-8 terminal shows it (without its line end),
 // what that message says, and the names of the disk's files in the order they are cut,
@@ -133,12 +176,12 @@ EMSCRIPTEN_KEEPALIVE const char* WebDiskKinds()
     return table.text;
 }
 
-// The command's other messages, one line each: the page's word for it, its UTF-8 text
-// (a format with at most one %s: the file's name or the disk's number) without its line
-// end, and what it says; parted by tabs.
+// The programs' other messages, one line each: the page's word for it, its UTF-8 text
+// (a format with at most one %s: the file's name, the disk's number, or for d88put the
+// names with sizes or sectors) without its line end, and what it says; parted by tabs.
 EMSCRIPTEN_KEEPALIVE const char* WebMessages()
 {
-    static TableText<2048> table;
+    static TableText<4096> table;
     table.length = 0;
     for (const NamedMessage& named : kPageMessages) {
         table.Append(named.word);

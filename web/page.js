@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The page: hands each chosen image to the command's and d88info's own entry points,
+// The page: hands each chosen image to the entry points of d88cut, d88info and d88put,
 // compiled to WebAssembly (createD88Cut, from the Emscripten module inlined before this
 // script), and shows what they wrote. It reads no byte of an image itself: what it tells
 // of an image comes from d88info's account as data, d88cut's output and the files it
 // wrote; the names of the disks and the words of the messages come from the module. Of
-// a zip it reads the entries, and hands each one over as an image of its own.
+// a zip it reads the entries, and hands each one over as an image of its own. Edited
+// files go back into an image through d88put, which checks them and writes the new
+// image.
 'use strict';
 (() => {
   // Over this size a file is not read: the largest images, 64 disks of the largest kind,
@@ -104,7 +106,7 @@
   // instance, with its state as the module starts. Standard output and standard error
   // come byte by byte, not through Emscripten's UTF-8 line printer; both are kept as raw
   // lines in the order written.
-  async function runTools(item, image, { info, diskNo }) {
+  async function openInstance() {
     let lines = [];
     const pending = { out: [], err: [] };
     const sink = (stream) => (byte) => {
@@ -123,8 +125,12 @@
       lines = [];
       return result;
     };
-    const [instance, imageBytes] = await Promise.all([
-      createD88Cut({ stdin: () => null, stdout: sink('out'), stderr: sink('err') }), image]);
+    const instance = await createD88Cut({ stdin: () => null, stdout: sink('out'), stderr: sink('err') });
+    return { instance, finish };
+  }
+
+  async function runTools(item, image, { info, diskNo }) {
+    const [{ instance, finish }, imageBytes] = await Promise.all([openInstance(), image]);
     const fs = instance.FS;
     fs.mkdir('/image');
     fs.writeFile(`/image/${item.fsName}`, imageBytes, { canOwn: true });
@@ -144,6 +150,30 @@
       if (name !== '.' && name !== '..') runs.cut.files.set(name, fs.readFile(`/out/${name}`));
     }
     return runs;
+  }
+
+  // d88put on one image and the files chosen for it, in a module instance of its own
+  // for each run, as d88cut runs: the image is /image/NAME, the files stand in the
+  // current directory /put. `d88put -n` checks them; when it would write, `d88put IMAGE
+  // /new/NEW` runs in a fresh instance, and the new image is read back.
+  async function runPut(item, files, diskNo) {
+    const imageBytes = await readImage(item);
+    const run = async (newName) => {
+      const { instance, finish } = await openInstance();
+      const fs = instance.FS;
+      fs.mkdir('/image');
+      fs.writeFile(`/image/${item.fsName}`, imageBytes);
+      fs.mkdir('/put');
+      for (const [name, bytes] of files) fs.writeFile(`/put/${name}`, bytes);
+      fs.mkdir('/new');
+      fs.chdir('/put');
+      const result = finish(instance.ccall('WebRunD88Put', 'number', ['string', 'string', 'string'],
+        [`/image/${item.fsName}`, newName ? `/new/${newName}` : '', diskNo]));
+      if (newName && result.status === 0) result.image = fs.readFile(`/new/${newName}`);
+      return result;
+    };
+    const check = await run('');
+    return { check, put: check.status === 0 ? await run('new.d88') : null };
   }
 
   function text(lines, stream, decoder) {
@@ -189,6 +219,7 @@
     item.disks = el('div', { class: 'disks-part' });
     item.messages = el('div', { class: 'messages-part' });
     item.files = el('div', { class: 'files-part' });
+    makePutPart(item);
   }
 
   function setState(item, state, message, problem) {
@@ -305,6 +336,24 @@
       el('pre', { class: 'report', tabindex: '0', text: item.report }));
   }
 
+  // What a message says, its %s filled in: a meaning that starts with the names of
+  // what stands there ("NAME: SIZE / PLANNED: ...") has them replaced by the message's.
+  function meaningOf(known, value) {
+    if (/^disk_|^probe_/.test(known.word)) return `${sentence(known.meaning.replace(/\bdisk N\b/, `disk ${value}`))}.`;
+    if (value === undefined || known.word === 'recognised') return `${sentence(known.meaning)}.`;
+    return `${value}: ${known.meaning.replace(/^[A-Z][A-Z ,/]*: (?:[A-Z][A-Z ,/]*: )?/, '')}.`;
+  }
+
+  function messageList(shown, none) {
+    return shown.length
+      ? el('ul', { class: 'messages' }, ...shown.map(({ message, meaning }) => {
+        const line = el('span', { class: 'text', text: message });
+        if (/[^\x00-\x7f]/.test(message)) line.lang = 'ja';
+        return el('li', {}, line, ...(meaning ? [el('span', { class: 'meaning', text: meaning })] : []));
+      }))
+      : el('p', { class: 'muted', text: none });
+  }
+
   // d88cut's messages, each with its meaning, and the cuts they tell: a progress line
   // "cutting ... NAME" starts a cut of NAME, and a message about NAME belongs to its
   // latest cut.
@@ -328,10 +377,7 @@
         const match = known.pattern.exec(message);
         if (!match) continue;
         const value = match[1];
-        if (known.word === 'recognised') meaning = `${sentence(known.meaning)}.`;
-        else if (/^disk_|^probe_/.test(known.word)) meaning = `${sentence(known.meaning.replace(/\bdisk N\b/, `disk ${value}`))}.`;
-        else if (value !== undefined) meaning = `${value}: ${known.meaning}.`;
-        else meaning = `${sentence(known.meaning)}.`;
+        meaning = meaningOf(known, value);
         const cut = value !== undefined ? latest.get(value) : undefined;
         if (cut && known.word === 'unreadable_sectors') cut.marks.add('read only in part');
         if (cut && known.word === 'error_marked_sectors') cut.marks.add('from error-marked sectors');
@@ -389,13 +435,7 @@
     const kind = item.select.value !== '' ? kinds.find((one) => one.number === item.select.value) : null;
     showDisks(item, account, kind);
     const { cuts, shown } = readCut(result, messages);
-    item.messages.replaceChildren(el('h3', { text: 'Messages' }), shown.length
-      ? el('ul', { class: 'messages' }, ...shown.map(({ message, meaning }) => {
-        const line = el('span', { class: 'text', text: message });
-        if (/[^\x00-\x7f]/.test(message)) line.lang = 'ja';
-        return el('li', {}, line, ...(meaning ? [el('span', { class: 'meaning', text: meaning })] : []));
-      }))
-      : el('p', { class: 'muted', text: 'd88cut wrote no message.' }));
+    item.messages.replaceChildren(el('h3', { text: 'Messages' }), messageList(shown, 'd88cut wrote no message.'));
 
     const rows = planRows(account, kind, cuts);
     revoke(item);
@@ -464,6 +504,141 @@
   function revoke(item) {
     for (const url of item.urls) URL.revokeObjectURL(url);
     item.urls = [];
+    if (item.putUrl) URL.revokeObjectURL(item.putUrl);
+    item.putUrl = null;
+  }
+
+  // ---------------------------------------------------------------------------------
+  // Edited files put back into an image
+
+  // The new image is named after the image (a zip's entry by its base name).
+  const patchedName = (item) => `${item.name.replace(/^.*\//, '').replace(/\.d88$/i, '') || 'image'}-patched.d88`;
+
+  function makePutPart(item) {
+    const id = `${item.section.id}-put`;
+    const input = el('input', { type: 'file', id, multiple: '' });
+    item.putStatus = el('p', { class: 'put-status muted', text: 'No file chosen yet.' });
+    item.putResult = el('div', {});
+    item.put = el('div', { class: 'put-part', 'data-state': 'idle' }, el('h3', { text: 'Put files back' }),
+      el('p', {}, el('label', { for: id, text: 'Choose the edited files' }), ' ', input),
+      el('p', { class: 'hint', text: `or drop them on this area. d88put checks each file against what d88cut cuts from ` +
+        `this image and writes the changed bytes where d88cut cut them from, into ${patchedName(item)}.` }),
+      item.putStatus, item.putResult);
+    input.addEventListener('change', () => {
+      choosePut(item, [...input.files]);
+      input.value = '';
+    });
+    // Files dropped here are edited files, not images.
+    item.put.addEventListener('dragover', (event) => {
+      if (!carriesFiles(event)) return;
+      event.preventDefault();
+      event.stopPropagation();
+      event.dataTransfer.dropEffect = 'copy';
+      document.body.classList.remove('dragging');
+      item.put.classList.add('dragging');
+    });
+    item.put.addEventListener('dragleave', (event) => {
+      if (!item.put.contains(event.relatedTarget)) item.put.classList.remove('dragging');
+    });
+    item.put.addEventListener('drop', (event) => {
+      item.put.classList.remove('dragging');
+      if (!carriesFiles(event)) return;
+      event.preventDefault();
+      event.stopPropagation();
+      choosePut(item, [...event.dataTransfer.files]);
+    });
+  }
+
+  // The files chosen for an image, by name: a later one of the same name replaces an
+  // earlier; one over the size limit is not read.
+  function choosePut(item, files) {
+    if (files.length === 0) return;
+    item.putChosen = files.filter((file) => file.size <= SIZE_LIMIT);
+    item.putTooLarge = files.filter((file) => file.size > SIZE_LIMIT).map((file) => file.name);
+    item.put.dataset.state = 'queued';
+    item.putStatus.textContent = 'Waiting to check the files…';
+    queue = queue.then(() => items.has(item) && putJob(item));
+  }
+
+  async function putJob(item) {
+    try {
+      await putBack(item);
+    } catch (error) {
+      showPut(item, 'error', `The files could not be put back: ${error && error.message ? error.message : error}`, true);
+    }
+  }
+
+  function showPut(item, state, message, problem) {
+    item.put.dataset.state = state;
+    item.putStatus.textContent = message;
+    item.putStatus.className = `put-status${problem ? ' problem' : ''}`;
+    announce(`${item.key}: ${message}`);
+  }
+
+  // d88put's -n listing, one line per planned file: "STATE ... NAME (DETAIL)".
+  function readListing(result) {
+    return result.lines.filter((line) => line.stream === 'out').map((line) => shiftJis.decode(line.bytes).replace(/\r?\n$/, ''))
+      .map((line) => /^(\w+) \.\.\. (\S+)(?: \((.*)\))?$/.exec(line)).filter(Boolean)
+      .map(([, state, name, detail]) => ({ state, name, detail: detail || '' }));
+  }
+
+  async function putBack(item) {
+    item.put.dataset.state = 'running';
+    item.putStatus.textContent = 'Checking the files…';
+    const { messages } = await game;
+    const files = new Map();
+    for (const file of item.putChosen) {
+      if (file.name !== '' && file.name !== '.' && file.name !== '..' && !file.name.includes('/')) {
+        files.set(file.name, new Uint8Array(await file.arrayBuffer()));
+      }
+    }
+    const diskNo = item.select.value;
+    const { check, put } = await runPut(item, files, diskNo);
+    const listing = readListing(check);
+    const planned = new Set(listing.map((row) => row.name));
+    const ignored = [...files.keys()].filter((name) => !planned.has(name)).concat(item.putTooLarge);
+    const shown = (result) => result.lines.filter((line) => line.stream === 'err').map((line) => {
+      const message = shiftJis.decode(line.bytes).replace(/\r?\n$/, '');
+      const known = messages.find((one) => one.pattern.test(message));
+      return { message, meaning: known ? meaningOf(known, known.pattern.exec(message)[1]) : '' };
+    });
+    const said = shown(check).concat(put ? shown(put) : []);
+    if (item.putUrl) URL.revokeObjectURL(item.putUrl);
+    item.putUrl = null;
+    const parts = [];
+    if (listing.length > 0) {
+      parts.push(el('table', { class: 'files put-check' },
+        el('thead', {}, el('tr', {}, el('th', { text: 'File' }), el('th', { text: "d88put's check" }))),
+        el('tbody', {}, ...listing.map((row) => el('tr', { 'data-state': row.state },
+          el('td', { text: row.name }),
+          el('td', { class: row.state === 'refused' ? 'problem' : row.state === 'changed' ? 'mark' : '',
+            text: `${row.state}${row.detail ? ` (${row.detail})` : ''}` }))))));
+    }
+    if (ignored.length > 0) {
+      parts.push(el('p', { class: 'muted put-ignored', text: `Left out, not files that d88cut cuts from this image${
+        item.putTooLarge.length ? ' or over the size limit' : ''}: ${ignored.join(', ')}.` }));
+    }
+    parts.push(el('h4', { text: "d88put's messages" }), messageList(said, 'd88put wrote no message.'));
+    const count = (state) => listing.filter((row) => row.state === state).length;
+    const name = patchedName(item);
+    const withDiskNo = diskNo ? `With DiskNo. ${diskNo}: ` : '';
+    if (put && put.status === 0 && put.image) {
+      item.putUrl = URL.createObjectURL(new Blob([put.image], { type: 'application/octet-stream' }));
+      parts.unshift(el('p', {}, el('a', { class: 'patched', href: item.putUrl, download: name, text: `Download ${name}` }),
+        ` (${bytesText(put.image.length)})`));
+      const changed = count('changed');
+      item.putResult.replaceChildren(...parts);
+      showPut(item, 'done', sentence(`${withDiskNo}${changed ? `${plural(changed, 'file', 'files')} changed` : 'no file changed'}, ` +
+        `${count('unchanged')} unchanged${count('absent') ? `, ${count('absent')} absent` : ''}: ` +
+        `${name} is ready${changed ? '' : ', the image as it was'}.`));
+      return;
+    }
+    const refused = listing.filter((row) => row.state === 'refused').map((row) => row.name);
+    item.putResult.replaceChildren(...parts);
+    const why = refused.length ? `refused: ${list([...new Set(refused)])}`
+      : ![...files.keys()].some((one) => planned.has(one)) ? 'none of the files chosen is one that d88cut cuts from this image'
+        : `d88put ended with exit status ${(put || check).status}, see its messages`;
+    showPut(item, 'refused', sentence(`${withDiskNo}nothing was put back, ${why}; there is no new image.`), true);
   }
 
   // ---------------------------------------------------------------------------------
@@ -563,7 +738,7 @@
     const outcome = showCut(item, account, cut, kinds, messages);
     performance.mark('d88cut: results shown');
     item.section.append(item.disks, el('div', { class: 'diskno' },
-      el('label', { for: item.select.id, text: 'DiskNo.: ' }), item.select), item.messages, item.files);
+      el('label', { for: item.select.id, text: 'DiskNo.: ' }), item.select), item.messages, item.files, item.put);
     finished(item, outcome);
   }
 
@@ -572,6 +747,8 @@
     const { kinds, messages } = await game;
     const { cut } = await runTools(item, readImage(item), { info: false, diskNo: item.select.value });
     finished(item, showCut(item, item.account, cut, kinds, messages));
+    // The files chosen to put back are checked again with the DiskNo. chosen.
+    if (item.putChosen && !item.rerunWaiting) await putJob(item);
   }
 
   // Done, unless the DiskNo. was changed again while this run went on.
