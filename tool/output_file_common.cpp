@@ -42,3 +42,12 @@ void NextTemporaryName(const char* name, char* out, std::size_t room)
     }
     out[length] = '\0';
 }
+
+std::int64_t NextOfWholeFile(void* context, const std::uint8_t*& piece)
+{
+    WholeFile& file = *static_cast<WholeFile*>(context);
+    piece = file.bytes;
+    const std::int64_t size = file.given ? 0 : file.size;
+    file.given = true;
+    return size;
+}

@@ -34,6 +34,14 @@ extern volatile std::sig_atomic_t temporaryArmed;
 // Marks the temporary name as one that may exist, once it is formed in full.
 void ArmTemporaryName();
 
+// A file written from memory, as a byte source of one piece (see output_file.h).
+struct WholeFile {
+    const std::uint8_t* bytes;
+    std::int64_t size;
+    bool given;  // the piece was handed out; the next call ends the file
+};
+std::int64_t NextOfWholeFile(void* context, const std::uint8_t*& piece);
+
 // Output names are ASCII; a file system that folds case finds "op1" at "OP1".
 template <typename Char>
 bool SameNameIgnoringCase(const char* name, const Char* other)

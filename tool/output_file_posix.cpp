@@ -163,22 +163,6 @@ void RememberImage(const char* path)
 
 namespace {
 
-// The one piece of a file that is written from memory.
-struct WholeFile {
-    const std::uint8_t* bytes;
-    std::int64_t size;
-    bool given;
-};
-
-std::int64_t NextOfWholeFile(void* context, const std::uint8_t*& piece)
-{
-    WholeFile& file = *static_cast<WholeFile*>(context);
-    piece = file.bytes;
-    const std::int64_t size = file.given ? 0 : file.size;
-    file.given = true;
-    return size;
-}
-
 // Writes the bytes of `source` to a new temporary file and renames it over `target`.
 // The temporary file's name is the first `directoryLength` bytes of `target` (its
 // directory part, perhaps none) and a temporary name formed from `stem`.
