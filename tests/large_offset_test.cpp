@@ -175,14 +175,7 @@ void ExpectDisks(const Image& image, const std::string& path)
 // end in CR LF).
 Bytes Text(const std::string& text)
 {
-    Bytes bytes;
-    for (char ch : text) {
-        if (ch == '\n' && EnvOr("D88CUT_TEXT_CRLF", "") == "1") {
-            bytes.push_back('\r');
-        }
-        bytes.push_back(static_cast<std::uint8_t>(ch));
-    }
-    return bytes;
+    return PlatformText(text);
 }
 
 // The run of d88cut on the image: the game disks' messages and files in disk order.

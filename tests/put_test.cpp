@@ -29,11 +29,6 @@ using d88gen::Disk;
 
 namespace {
 
-bool TextLinesEndInCrLf()
-{
-    return EnvOr("D88CUT_TEXT_CRLF", "") == "1";
-}
-
 bool RunsUnderWine()
 {
     for (const std::string& word : RunnerWords()) {
@@ -47,14 +42,7 @@ bool RunsUnderWine()
 // What a text stream of the platform carries for `text`.
 Bytes Text(const std::string& text)
 {
-    Bytes bytes;
-    for (char ch : text) {
-        if (ch == '\n' && TextLinesEndInCrLf()) {
-            bytes.push_back('\r');
-        }
-        bytes.push_back(static_cast<std::uint8_t>(ch));
-    }
-    return bytes;
+    return PlatformText(text);
 }
 
 // A message as a pipe or a file gets it, with `name` in place of its %s.

@@ -445,6 +445,23 @@ RunResult WaitFor(const Started& started)
     return result;
 }
 
+bool TextLinesEndInCrLf()
+{
+    return EnvOr("D88CUT_TEXT_CRLF", "") == "1";
+}
+
+Bytes PlatformText(const std::string& text)
+{
+    Bytes bytes;
+    for (char ch : text) {
+        if (ch == '\n' && TextLinesEndInCrLf()) {
+            bytes.push_back('\r');
+        }
+        bytes.push_back(static_cast<std::uint8_t>(ch));
+    }
+    return bytes;
+}
+
 bool StraceRuns()
 {
     return RunProgram("/usr/bin/env", {"env", "strace", "-o", "/dev/null", "true"}, "/").status ==

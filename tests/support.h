@@ -48,6 +48,11 @@ struct RunResult {
 // The value of the environment variable `name`, or `fallback` where it is unset or empty.
 std::string EnvOr(const char* name, const std::string& fallback);
 
+// True when the platform under test ends text lines in CR LF (D88CUT_TEXT_CRLF=1, as
+// the Windows build does), and what a text stream of it carries for `text`.
+bool TextLinesEndInCrLf();
+Bytes PlatformText(const std::string& text);
+
 // D88CUT_RUNNER: a command prefix that runs the programs under test (an emulator, a
 // memory checker), split into words; none when unset.
 std::vector<std::string> RunnerWords();

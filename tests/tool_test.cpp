@@ -33,22 +33,10 @@ namespace {
 // The binary under test is the one just built, unless D88CUT_BINARY names another;
 // D88CUT_RUNNER runs it under a prefix, and D88CUT_TEXT_CRLF=1 says that the platform
 // ends text lines in CR LF.
-bool TextLinesEndInCrLf()
-{
-    return EnvOr("D88CUT_TEXT_CRLF", "") == "1";
-}
-
 // What a text stream of the platform carries for `text`.
 Bytes Text(const std::string& text)
 {
-    Bytes bytes;
-    for (char ch : text) {
-        if (ch == '\n' && TextLinesEndInCrLf()) {
-            bytes.push_back('\r');
-        }
-        bytes.push_back(static_cast<std::uint8_t>(ch));
-    }
-    return bytes;
+    return PlatformText(text);
 }
 
 // Runs d88cut with `args` (argument 0 excluded) in `dir`, as the program "d88cut".
