@@ -347,8 +347,8 @@ struct ImageAccount {
 struct TrackAccount {
     std::int32_t disk;
     std::int32_t track;
-    std::int32_t count;  // records listed, into `records`
-    bool more;           // the track lists more than kMaxListedSectors
+    std::int32_t count;                             // records listed, into `records`
+    bool more;                                      // the track lists more than kMaxListedSectors
     std::int32_t sameAs[kMaxListedSectors + 1];     // the earlier record with its ID; -1 if none
     std::int32_t delivered[kMaxListedSectors + 1];  // bytes reading its ID delivers
 };
@@ -406,7 +406,8 @@ void ExamineFile(D88Image& image, const Cut& cut, FileAccount& file)
     std::snprintf(file.name, sizeof file.name, "%s", cut.name);
     file.cut.name = file.name;
     const std::int32_t runLength = cut.offset + cut.size;
-    const std::int32_t sectorSize = cut.n >= 0 && cut.n <= D88Image::kMaxSizeCode ? 128 << cut.n : 0;
+    const std::int32_t sectorSize =
+        cut.n >= 0 && cut.n <= D88Image::kMaxSizeCode ? 128 << cut.n : 0;
     const std::int32_t sectors = sectorSize > 0 ? (runLength + sectorSize - 1) / sectorSize : 0;
     file.sectors = sectors < kMaxRunSectors ? sectors : kMaxRunSectors;
     file.stoppedAt = file.sectors;
@@ -922,8 +923,7 @@ void JsonString(const char* text)
         } else if (byte >= 0xF0 && byte <= 0xF4) {
             const unsigned char low = byte == 0xF0 ? 0x90 : 0x80;
             const unsigned char high = byte == 0xF4 ? 0x8F : 0xBF;
-            sequence = p[1] >= low && p[1] <= high && (p[2] & 0xC0) == 0x80 &&
-                               (p[3] & 0xC0) == 0x80
+            sequence = p[1] >= low && p[1] <= high && (p[2] & 0xC0) == 0x80 && (p[3] & 0xC0) == 0x80
                            ? 4
                            : 0;
         }
@@ -1034,7 +1034,7 @@ void JsonVerdict(const Recognition& recognition)
         OutText(", \"forced\": false, \"reason\": null}");
         return;
     }
-    const char* reason = recognition.readFailed                 ? "read_error"
+    const char* reason = recognition.readFailed               ? "read_error"
                          : BadKindByteProbe(recognition) != 0 ? "bad_kind_byte"
                                                               : "no_probe_matched";
     Out("{\"action\": \"skip\", \"kind\": null, \"kind_name\": null, \"forced\": false, "
@@ -1095,8 +1095,8 @@ void JsonImplausible(const DiskAccount& disk)
             bool holds;
             const char* word;
         } reasons[] = {
-            {j.unknownMediaType, "media_type"},        {j.oddWriteProtect, "write_protect"},
-            {j.sizeBelowHeader, "size_below_header"},  {j.sizeBeyondFloppy, "size_beyond_floppy"},
+            {j.unknownMediaType, "media_type"},       {j.oddWriteProtect, "write_protect"},
+            {j.sizeBelowHeader, "size_below_header"}, {j.sizeBeyondFloppy, "size_beyond_floppy"},
             {j.noTrackInside, "no_track_inside"},
         };
         const char* separator = "";
@@ -1113,7 +1113,9 @@ void JsonImplausible(const DiskAccount& disk)
 void JsonDisk(const DiskAccount& disk)
 {
     Out("{\"index\": %d, \"offset\": %lu, ", disk.index, static_cast<unsigned long>(disk.offset));
-    JsonKeyString("name", disk.nameDecodes ? disk.decodedName : IsPlainAscii(disk.name) ? disk.name : nullptr);
+    JsonKeyString("name", disk.nameDecodes          ? disk.decodedName
+                          : IsPlainAscii(disk.name) ? disk.name
+                                                    : nullptr);
     OutText(", \"name_bytes\": \"");
     for (const char* p = disk.name; *p != '\0'; ++p) {
         Out("%02x", static_cast<unsigned>(static_cast<unsigned char>(*p)));

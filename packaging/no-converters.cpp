@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <iconv.h>
 
-extern "C" iconv_t __wrap_iconv_open(const char*, const char*) {
+extern "C" iconv_t __wrap_iconv_open(const char*, const char*)
+{
     errno = EINVAL;
     return reinterpret_cast<iconv_t>(-1);
 }

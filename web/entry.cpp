@@ -140,7 +140,8 @@ EMSCRIPTEN_KEEPALIVE int WebRunD88Put(const char* image, const char* newImage, c
     char dryRun[] = "-n";
     const bool check = newImage[0] == '\0';
     char* argv[] = {program, check ? dryRun : const_cast<char*>(image),
-                    const_cast<char*>(check ? image : newImage), const_cast<char*>(diskNo), nullptr};
+                    const_cast<char*>(check ? image : newImage), const_cast<char*>(diskNo),
+                    nullptr};
     const int status = RunD88Put(diskNo[0] != '\0' ? 4 : 3, argv);
     std::fflush(nullptr);
     return status;
