@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/recognition.h"
+#include "tool/extraction.h"
 #include "tool/messages.h"
 
 namespace {
@@ -126,14 +127,11 @@ void CollectPutFiles(D88Image& image, int forcedKind, PutSet& set, std::uint8_t*
     const bool directoryIncomplete = image.ReadFailed();
     const int diskCount = image.GetDiskCount();
     for (int i = 0; i < diskCount; ++i) {
-        if (!image.SelectDisk(i) && image.ReadFailed()) {
-            WriteDiskMessage(kDiskReadFailedMessage, i);
+        if (!SelectDiskAsCut(image, i)) {
             ++set.readFailures;
         } else {
-            image.SetSectorRange(kFirstRunSector, kLastRunSector);
-            const Recognition recognition = IdentifyDisk(image, buffer, forcedKind);
+            const Recognition recognition = IdentifyDiskAsCut(image, buffer, forcedKind);
             if (recognition.readFailed) {
-                WriteDiskMessage(kProbeReadFailedMessage, i);
                 ++set.readFailures;
             }
             PlanRoom room;

@@ -202,12 +202,10 @@ int Run(int argc, char** argv)
         if (forcedKind != 0 && i > 0) {
             diskAccounts[i] = {DiskOutcome::NotLookedAt, 0,
                                0};  // a forced kind names the first disk only
-        } else if (!toolImage.SelectDisk(i) && toolImage.ReadFailed()) {
-            WriteDiskMessage(kDiskReadFailedMessage, i);
+        } else if (!SelectDiskAsCut(toolImage, i)) {
             ++failedReads;
             diskAccounts[i] = {DiskOutcome::ReadFailed, 0, 0};
         } else {
-            toolImage.SetSectorRange(kFirstRunSector, kLastRunSector);
             diskAccounts[i] = RecognizeDisk(forcedKind);
         }
     }

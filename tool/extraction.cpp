@@ -62,11 +62,29 @@ std::uint16_t RunExtractionPlan(DiskKind kind)
     return notOnDisk;
 }
 
+bool SelectDiskAsCut(D88Image& image, int index)
+{
+    if (!image.SelectDisk(index) && image.ReadFailed()) {
+        WriteDiskMessage(kDiskReadFailedMessage, index);
+        return false;
+    }
+    image.SetSectorRange(kFirstRunSector, kLastRunSector);
+    return true;
+}
+
+Recognition IdentifyDiskAsCut(D88Image& image, std::uint8_t* buffer, int forcedKind)
+{
+    const Recognition recognition = IdentifyDisk(image, buffer, forcedKind);
+    if (recognition.readFailed) {
+        WriteDiskMessage(kProbeReadFailedMessage, image.GetCurrentDisk());
+    }
+    return recognition;
+}
+
 DiskAccount RecognizeDisk(int forcedKind)
 {
-    const Recognition recognition = IdentifyDisk(toolImage, transferBuffer, forcedKind);
+    const Recognition recognition = IdentifyDiskAsCut(toolImage, transferBuffer, forcedKind);
     if (recognition.readFailed) {
-        WriteDiskMessage(kProbeReadFailedMessage, toolImage.GetCurrentDisk());
         ++failedReads;
     }
     if (recognition.kind == 0) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "game/disk_kind.h"
+#include "game/recognition.h"
 #include "tool/tool_state.h"
 
 // What became of one file of a plan.
@@ -28,6 +29,14 @@ CutOutcome CutFile(const char* name, std::int32_t track, std::int32_t c, std::in
 // Cuts every file of the kind's plan out of the current disk, in the plan's order;
 // returns the files whose first sector is not on the disk, file i as bit i.
 std::uint16_t RunExtractionPlan(DiskKind kind);
+
+// The two steps of taking a disk as d88cut takes it, which d88put takes the same way.
+// SelectDiskAsCut makes disk `index` of `image` current with the sector range of the
+// plans' runs; false, with the message written, when its header could not be read.
+// IdentifyDiskAsCut settles its kind as IdentifyDisk does, with the message written
+// when a probe's read failed (Recognition::readFailed).
+bool SelectDiskAsCut(D88Image& image, int index);
+Recognition IdentifyDiskAsCut(D88Image& image, std::uint8_t* buffer, int forcedKind);
 
 // Identifies the current disk of the tool's reader, writes the kind's recognition
 // message and runs its extraction plan; a disk that cannot be placed is skipped
