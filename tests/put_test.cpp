@@ -29,16 +29,6 @@ using d88gen::Disk;
 
 namespace {
 
-bool RunsUnderWine()
-{
-    for (const std::string& word : RunnerWords()) {
-        if (word.find("wine") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // What a text stream of the platform carries for `text`.
 Bytes Text(const std::string& text)
 {

@@ -445,6 +445,16 @@ RunResult WaitFor(const Started& started)
     return result;
 }
 
+bool RunsUnderWine()
+{
+    for (const std::string& word : RunnerWords()) {
+        if (word.find("wine") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TextLinesEndInCrLf()
 {
     return EnvOr("D88CUT_TEXT_CRLF", "") == "1";

@@ -53,6 +53,9 @@ std::string EnvOr(const char* name, const std::string& fallback);
 bool TextLinesEndInCrLf();
 Bytes PlatformText(const std::string& text);
 
+// True when the runner is Wine: the programs under test are the Windows build.
+bool RunsUnderWine();
+
 // D88CUT_RUNNER: a command prefix that runs the programs under test (an emulator, a
 // memory checker), split into words; none when unset.
 std::vector<std::string> RunnerWords();

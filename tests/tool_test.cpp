@@ -795,16 +795,6 @@ TEST(Extraction, FilesCutFromErrorMarkedSectorsAreNamed)
 
 namespace {
 
-bool RunsUnderWine()
-{
-    for (const std::string& word : RunnerWords()) {
-        if (word.find("wine") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string Describe(const std::map<std::string, Entry>& entries)
 {
     static const char* const kinds[] = {"file", "link", "directory", "other"};
