@@ -49,34 +49,31 @@ set(ENV{D88CUT_BINARY} ${WORK_DIR}/d88cut.exe)
 set(ENV{D88CUT_RUNNER} ${WINE64})
 set(ENV{D88CUT_TEXT_CRLF} 1)
 # The one test that calls the tool's entry point in-process is not about the binary.
-set(test_command ${TOOL_TEST} --gtest_filter=-CommandLine.UsageWithoutAProgramNameNamesTheTool)
-execute_process(COMMAND ${test_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
-# The build is deterministic and Wine is not: a fault of the build fails a second run
-# of the whole suite too, while a start-up failure of Wine's does not come back.
-if(NOT status EQUAL 0)
-  message("The end-to-end tests failed under Wine, as shown above; running them all again.")
-  execute_process(COMMAND ${test_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
-endif()
+# run_under_wine(WHAT COMMAND...): runs a test program against the Windows build and
+# sets `status`. The build is deterministic and Wine is not: a fault of the build fails
+# a second run of the whole program too, while a start-up failure of Wine's does not
+# come back, so a failed run is run once more.
+function(run_under_wine what)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message("The ${what} failed under Wine, as shown above; running them all again.")
+    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE result)
+  endif()
+  set(status ${result} PARENT_SCOPE)
+endfunction()
+
+run_under_wine("end-to-end tests" ${TOOL_TEST}
+  --gtest_filter=-CommandLine.UsageWithoutAProgramNameNamesTheTool)
 # The cuts of images past 2 and 4 GiB, by the large-image test program beside the tool
 # tests (its cases that run no program are not about the Windows build).
 get_filename_component(test_dir ${TOOL_TEST} DIRECTORY)
 if(status EQUAL 0 AND EXISTS ${test_dir}/large_offset_test${CMAKE_EXECUTABLE_SUFFIX})
-  set(large_command ${test_dir}/large_offset_test --gtest_filter=LargeOffsetCut.*)
-  execute_process(COMMAND ${large_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message("The large-image tests failed under Wine, as shown above; running them again.")
-    execute_process(COMMAND ${large_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
-  endif()
+  run_under_wine("large-image tests" ${test_dir}/large_offset_test --gtest_filter=LargeOffsetCut.*)
 endif()
 # d88put.exe beside d88cut.exe: the round trip, the refusals and the Unicode names.
 if(status EQUAL 0 AND EXISTS ${test_dir}/put_test${CMAKE_EXECUTABLE_SUFFIX})
   set(ENV{D88PUT_BINARY} ${WORK_DIR}/d88put.exe)
-  set(put_command ${test_dir}/put_test)
-  execute_process(COMMAND ${put_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message("The d88put tests failed under Wine, as shown above; running them again.")
-    execute_process(COMMAND ${put_command} WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE status)
-  endif()
+  run_under_wine("d88put tests" ${test_dir}/put_test)
 endif()
 
 # Images whose names no ANSI code page holds: d88cut.exe and d88info.exe must read
