@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/scratch.h"
 #include "info/d88info.h"
 
 namespace {
@@ -33,8 +34,7 @@ std::FILE* report = stderr;  // the fuzzer's standard error, kept when d88info's
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/d88-info-fuzz-XXXXXX";
+    std::string pattern = ScratchPattern("info");
     if (mkdtemp(pattern.data()) == nullptr) {
         Fail("cannot create", pattern.c_str());
     }

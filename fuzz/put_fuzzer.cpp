@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch.h"
 #include "put/put_core.h"
 
 namespace {
@@ -74,13 +75,8 @@ std::vector<std::uint64_t> Places(const PutFile& file)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/d88-put-fuzz-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    Check(fd >= 0, "cannot create the image file");
-    close(fd);
-    imagePath = pattern;
-    std::atexit([] { unlink(imagePath.c_str()); });
+    imagePath = ScratchFile("put");
+    Check(!imagePath.empty(), "cannot create the image file");
     return 0;
 }
 

@@ -17,6 +17,7 @@
 
 #include "d88/d88image.h"
 #include "fuzz/reader_model.h"
+#include "fuzz/scratch.h"
 
 namespace {
 
@@ -121,13 +122,8 @@ Address PickAddress(FuzzedDataProvider& in, const Model& model)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/d88-reader-fuzz-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    Check(fd >= 0, "cannot create the image file");
-    close(fd);
-    imagePath = pattern;
-    std::atexit([] { unlink(imagePath.c_str()); });
+    imagePath = ScratchFile("reader");
+    Check(!imagePath.empty(), "cannot create the image file");
     return 0;
 }
 

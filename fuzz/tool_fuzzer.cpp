@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fuzz/reader_model.h"
+#include "fuzz/scratch.h"
 #include "imagegen/game_files.h"
 #include "tool/d88cut.h"
 #include "tool/messages.h"
@@ -191,8 +192,7 @@ void CheckAndClearOutputs(std::map<std::string, std::vector<std::uint8_t>> expec
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/d88-tool-fuzz-XXXXXX";
+    std::string pattern = ScratchPattern("tool");
     if (mkdtemp(pattern.data()) == nullptr) {
         Fail("cannot create", pattern.c_str());
     }
