@@ -72,18 +72,55 @@ std::FILE* OpenScratchFile()
 
 // True, with the file's size, when `file` is a regular file, which the reader reads in
 // place; false, with no size, for a pipe, a FIFO, a device or a terminal. False with
-// `known` cleared when the file cannot be asked at all.
-bool IsRegularFile(std::FILE* file, std::uint64_t& size, bool& known)
+// `known` cleared when the file cannot be asked at all. `facts` gets the file's
+// identity and, for a regular file, its modification time.
+bool IsRegularFile(std::FILE* file, std::uint64_t& size, bool& known, D88Image::FileFacts& facts)
 {
+    facts = {};
 #if defined(_WIN32)
     struct _stat64 info;
     known = _fstat64(_fileno(file), &info) == 0;
     const bool regular = known && (info.st_mode & _S_IFMT) == _S_IFREG;
+    // _fstat64 has neither an identity nor more than whole seconds: the handle has both.
+    BY_HANDLE_FILE_INFORMATION handleInfo;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (known && handle != INVALID_HANDLE_VALUE &&
+        GetFileInformationByHandle(handle, &handleInfo) != 0) {
+        facts.identified = true;
+        facts.device = handleInfo.dwVolumeSerialNumber;
+        facts.inode = static_cast<std::uint64_t>(handleInfo.nFileIndexHigh) << 32 |
+                      handleInfo.nFileIndexLow;
+        if (regular) {
+            // FILETIME counts 100 ns from 1601; 11,644,473,600 s lie before 1970.
+            const std::uint64_t ticks =
+                static_cast<std::uint64_t>(handleInfo.ftLastWriteTime.dwHighDateTime) << 32 |
+                handleInfo.ftLastWriteTime.dwLowDateTime;
+            facts.timed = true;
+            facts.seconds = static_cast<std::int64_t>(ticks / 10000000) - 11644473600LL;
+            facts.nanoseconds = static_cast<std::int32_t>(ticks % 10000000) * 100;
+        }
+    }
 #else
     struct stat info;
     known = fstat(fileno(file), &info) == 0;
     const bool regular = known && S_ISREG(info.st_mode);
+    if (known) {
+        facts.identified = true;
+        facts.device = static_cast<std::uint64_t>(info.st_dev);
+        facts.inode = static_cast<std::uint64_t>(info.st_ino);
+        if (regular) {
+            facts.timed = true;
+#if defined(__APPLE__)
+            facts.seconds = static_cast<std::int64_t>(info.st_mtimespec.tv_sec);
+            facts.nanoseconds = static_cast<std::int32_t>(info.st_mtimespec.tv_nsec);
+#else
+            facts.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+            facts.nanoseconds = static_cast<std::int32_t>(info.st_mtim.tv_nsec);
 #endif
+        }
+    }
+#endif
+    facts.wholeSeconds = facts.timed && facts.nanoseconds == 0;
     size = regular && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     return regular;
 }
@@ -157,6 +194,9 @@ D88Image::D88Image()
       readReport{0, 0, -1},
       imageSize(0),
       readFailed(false),
+      fileFacts(),
+      leadingCount(0),
+      leadingBytes(),
       readPosition(0),
       windowStart(0),
       windowEnd(0)
@@ -200,19 +240,47 @@ bool D88Image::Open(const char* path)
     DropWindow();
     readFailed = false;
     bool known = false;
-    if (!IsRegularFile(imageFile, imageSize, known) && (!known || !TakeInStream())) {
+    if (!IsRegularFile(imageFile, imageSize, known, fileFacts) && (!known || !TakeInStream())) {
         Close();
         return false;
     }
+    return ReadDirectory();
+}
 
-    // Every disk starts where the previous one's disk size says; the walk trusts the
-    // sizes and stops only at a header that the file does not hold in full, or at 64.
+bool D88Image::OpenStream(std::FILE* file)
+{
+    Close();
+    if (file == nullptr) {
+        return false;
+    }
+    imageFile = file;
+    std::setvbuf(imageFile, nullptr, _IONBF, 0);
+    DropWindow();
+    readFailed = false;
+    bool known = false;
+    if (!IsRegularFile(imageFile, imageSize, known, fileFacts) && (!known || !TakeInStream())) {
+        Close();
+        return false;
+    }
+    fileFacts = {};
+    return ReadDirectory();
+}
+
+// Every disk starts where the previous one's disk size says; the walk trusts the sizes
+// and stops only at a header that the file does not hold in full, or at 64.
+bool D88Image::ReadDirectory()
+{
     std::uint32_t offset = 0;
     diskCount = 0;
     while (diskCount < kMaxDisks) {
         std::uint8_t header[kDiskHeaderSize];
         // Straight from the file: a window's worth of bytes per disk would be wasted here.
-        if (ReadFromFile(offset, header, kDiskHeaderSize) < kDiskHeaderSize) {
+        const std::int32_t got = ReadFromFile(offset, header, kDiskHeaderSize);
+        if (diskCount == 0) {
+            std::memcpy(leadingBytes, header, static_cast<std::size_t>(got));
+            leadingCount = got;
+        }
+        if (got < kDiskHeaderSize) {
             break;  // the end of the image, or a failed read, which readFailed tells
         }
         directory[diskCount] = offset;
@@ -272,6 +340,8 @@ bool D88Image::Close()
     mediaType = -1;
     imageSize = 0;
     readFailed = false;
+    fileFacts = {};
+    leadingCount = 0;
     return true;
 }
 

@@ -92,6 +92,11 @@ public:
     // cannot be opened. Elsewhere the path's bytes go to fopen as they are.
     // After Open no disk is current until SelectDisk makes one so.
     bool Open(const char* path);
+    // Open for a stream that the caller has opened for reading (an archive's entry,
+    // taken into an unnamed temporary file, say): the reader owns it from here on and
+    // closes it, also when the result is false. The file's facts say that it has no
+    // time of its own.
+    bool OpenStream(std::FILE* file);
     // Closes the image, if one is open; always true.
     bool Close();
     std::int32_t GetDiskCount() const { return diskCount; }
@@ -99,6 +104,34 @@ public:
     // The bytes of the open image: a regular file's size when it was opened, or what
     // was taken in from a pipe or another stream; 0 when none is open.
     std::uint64_t GetImageSize() const { return imageSize; }
+
+    // What the one fstat of Open learnt of the image's file. `identified` when the
+    // file's identity is known: device and inode (on Windows the volume's serial number
+    // and the file index), by which a program tells whether a name it is about to
+    // replace is the image, whatever path the image was named by. `timed` when the
+    // file's last modification time is known (a regular file opened by Open; never a
+    // stream taken in, nor one given to OpenStream): seconds since 1970 and the
+    // nanoseconds within, and `wholeSeconds` when the nanoseconds are zero, as on file
+    // systems and platforms that keep whole seconds only.
+    struct FileFacts {
+        bool identified;
+        bool timed;
+        bool wholeSeconds;
+        std::uint64_t device;
+        std::uint64_t inode;
+        std::int64_t seconds;
+        std::int32_t nanoseconds;
+    };
+    const FileFacts& GetFileFacts() const { return fileFacts; }
+
+    // The first bytes of the image's file as Open read them (up to a disk header's
+    // 688), for a program that tells other kinds of file by their first bytes without
+    // reading them again; `count` is how many there are.
+    const std::uint8_t* GetLeadingBytes(std::int32_t& count) const
+    {
+        count = leadingCount;
+        return leadingBytes;
+    }
 
     // Copies `count` bytes of the open image, as stored, from file offset `offset` on
     // into `destination`, past the reader's window and without moving it; the result
@@ -238,6 +271,7 @@ private:
 
     void ClearCurrentDisk();
     bool TakeInStream();
+    bool ReadDirectory();
     bool SeekToTrack(std::int32_t track);
     bool ReadSectorHeader(SectorHeader& header);
     // The record that a lookup read from.
@@ -298,6 +332,9 @@ private:
     ReadReport readReport;
     std::uint64_t imageSize;
     bool readFailed;
+    FileFacts fileFacts;
+    std::int32_t leadingCount;
+    std::uint8_t leadingBytes[kDiskHeaderSize];
 
     std::uint64_t readPosition;  // where the next read begins in the image file
     std::uint64_t windowStart;   // file offset of window[0]
