@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "put/d88put.h"
 
-#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -13,6 +13,7 @@
 
 #include "d88cut_version.h"
 #include "game/disk_kind.h"
+#include "put/directory_file.h"
 #include "put/put_core.h"
 #include "put/put_messages.h"
 #include "tool/output_file.h"
@@ -36,8 +37,8 @@ int Usage(char** argv, int argc)
 }
 
 constexpr char kHelp[] =
-    "Usage: d88put d88file newd88file [DiskNo.]\n"
-    "       d88put -n d88file [DiskNo.]\n"
+    "Usage: d88put [-f NAME]... d88file newd88file [DiskNo.]\n"
+    "       d88put -n [-f NAME]... d88file [DiskNo.]\n"
     "       d88put --help | -h | --version\n"
     "\n"
     "Puts the files that d88cut cut from a D88 image, edited, back into a copy of it.\n"
@@ -88,25 +89,58 @@ bool StandardErrorIsTerminal()
 #endif
 }
 
-// Reads the file at the cut's name in the current directory: its first bytes (as many
-// as the plan's size) into the file, and its size by reading to its end.
+// The image's time, and the names given with -f.
+D88Image::FileFacts imageFacts;
+constexpr int kMaxForced = 64;
+const char* forcedNames[kMaxForced];
+int forcedCount = 0;
+
+bool IsForced(const char* name)
+{
+    for (int i = 0; i < forcedCount; ++i) {
+        if (std::strcmp(forcedNames[i], name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads the regular file at the cut's name in the current directory: its size and time
+// from the open file, then, when the size is the plan's, its bytes into the file.
 void ReadDirectoryFile(PutFile& file)
 {
-    errno = 0;
-    std::FILE* stream = std::fopen(file.name, "rb");
-    if (stream == nullptr) {
-        if (errno != ENOENT) {
+    std::FILE* stream = nullptr;
+    std::int64_t size = 0;
+    FileTime time = {};
+    switch (OpenRegularFile(file.name, stream, size, time)) {
+        case DirectoryFileOutcome::Absent:
+            return;
+        case DirectoryFileOutcome::NotRegular:
+            file.problems |= kNotRegular;
+            file.state = PutState::Refused;
+            return;
+        case DirectoryFileOutcome::Failed:
             file.problems |= kUnreadable;
             file.state = PutState::Refused;
-        }
+            return;
+        case DirectoryFileOutcome::Opened:
+            break;
+    }
+    file.forced = IsForced(file.name);
+    file.newer = imageFacts.timed &&
+                 ComparesNewer(time.seconds, time.nanoseconds, time.wholeSeconds,
+                               imageFacts.seconds, imageFacts.nanoseconds, imageFacts.wholeSeconds);
+    if (size != file.cut.size) {
+        std::fclose(stream);
+        JudgeFile(file, size);  // refused at once, whatever the file's length
         return;
     }
-    std::int64_t size = static_cast<std::int64_t>(
-        std::fread(file.fileBytes, 1, static_cast<std::size_t>(file.cut.size), stream));
-    std::uint8_t rest[4096];
-    for (std::size_t got = 1; got > 0 && std::ferror(stream) == 0;) {
-        got = std::fread(rest, 1, sizeof rest, stream);
-        size += static_cast<std::int64_t>(got);
+    // One byte more tells a file that grew since its size was taken.
+    const std::size_t wanted = static_cast<std::size_t>(file.cut.size);
+    std::size_t got = std::fread(file.fileBytes, 1, wanted, stream);
+    std::uint8_t more = 0;
+    if (got == wanted) {
+        got += std::fread(&more, 1, 1, stream);
     }
     const bool failed = std::ferror(stream) != 0;
     std::fclose(stream);
@@ -115,7 +149,7 @@ void ReadDirectoryFile(PutFile& file)
         file.state = PutState::Refused;
         return;
     }
-    JudgeFile(file, size);
+    JudgeFile(file, static_cast<std::int64_t>(got));
 }
 
 // The files that `file` conflicts with, by name, for -n's listing.
@@ -131,6 +165,93 @@ void ConflictPartners(const PutSet& set, int index, char* out, std::size_t room)
     }
 }
 
+// The bytes of a file from `from` on, up to 8 of `length`, in hex: "41 42 ...".
+void AppendHex(char* out, std::size_t room, std::size_t& length, const std::uint8_t* bytes,
+               std::int32_t from, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count && i < 8; ++i) {
+        if (length < room) {
+            const int n = std::snprintf(out + length, room - length, i == 0 ? "%02X" : " %02X",
+                                        bytes[from + i]);
+            length += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+    }
+    if (count > 8 && length < room) {
+        length += std::snprintf(out + length, room - length, " ...");
+    }
+}
+
+void AppendPlace(char* out, std::size_t room, std::size_t& length, const PutFile& file,
+                 std::int32_t from, std::int32_t count)
+{
+    if (length < room) {
+        const int n = count == 1 ? std::snprintf(out + length, room - length, "%s %ld (", file.name,
+                                                 static_cast<long>(from))
+                                 : std::snprintf(out + length, room - length, "%s %ld-%ld (",
+                                                 file.name, static_cast<long>(from),
+                                                 static_cast<long>(from + count - 1));
+        length += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    AppendHex(out, room, length, file.fileBytes, from, count);
+    if (length < room) {
+        length += std::snprintf(out + length, room - length, ")");
+    }
+}
+
+// The first three runs of the pair's clashing bytes, each with the bytes in both files
+// and their values, then how many more: "OP1 2304-2305 (41 42), OP2 0-1 (41 43)".
+void AppendRuns(const PutSet& set, ClashKind kind, int a, int b, char* out, std::size_t room,
+                std::size_t& length)
+{
+    int shown = 0;
+    for (int i = 0; i < set.clashRunCount && shown < 3; ++i) {
+        const ClashRun& run = set.clashRuns[i];
+        if (run.kind != kind || run.a != a || run.b != b) {
+            continue;
+        }
+        if (shown++ > 0 && length < room) {
+            length += std::snprintf(out + length, room - length, "; ");
+        }
+        AppendPlace(out, room, length, set.files[a], run.aIndex, run.length);
+        if (length < room) {
+            length += std::snprintf(out + length, room - length, ", ");
+        }
+        AppendPlace(out, room, length, set.files[b], run.bIndex, run.length);
+    }
+    const long more = set.clashRunsOf[kind][a][b] - shown;
+    if (more > 0 && length < room) {
+        length += std::snprintf(out + length, room - length, "; %ld more run%s", more,
+                                more == 1 ? "" : "s");
+    }
+    if (length >= room) {
+        length = room - 1;
+    }
+}
+
+// The first file that `file` clashes with in the way `kind`, -1 for none.
+int ClashPartner(const PutSet& set, ClashKind kind, int index)
+{
+    for (int other = 0; other < set.count; ++other) {
+        if (set.clashRunsOf[kind][index][other] != 0) {
+            return other;
+        }
+    }
+    return -1;
+}
+
+// Each file that differs from the image but is not newer than it, one line each.
+void ReportStale(const PutSet& set)
+{
+    char detail[kDetailRoom];
+    for (int f = 0; f < set.count; ++f) {
+        const PutFile& file = set.files[f];
+        if (file.state == PutState::Stale) {
+            std::snprintf(detail, sizeof detail, "%s (-f %s)", file.name, file.name);
+            WriteMessage(kStaleMessage, detail);
+        }
+    }
+}
+
 // Every refusal, one message each, in the order of the files.
 void ReportProblems(const PutSet& set)
 {
@@ -138,6 +259,9 @@ void ReportProblems(const PutSet& set)
     char sectors[kSectorsRoom];
     for (int f = 0; f < set.count; ++f) {
         const PutFile& file = set.files[f];
+        if ((file.problems & kNotRegular) != 0) {
+            WriteMessage(kNotRegularMessage, file.name);
+        }
         if ((file.problems & kUnreadable) != 0) {
             WriteMessage(kFileUnreadableMessage, file.name);
         }
@@ -151,12 +275,40 @@ void ReportProblems(const PutSet& set)
             std::snprintf(detail, sizeof detail, "%s: %s", file.name, sectors);
             WriteMessage(kChangedOutsideImageMessage, detail);
         }
+        if ((file.problems & kOnStructure) != 0) {
+            const int n = std::snprintf(
+                detail, sizeof detail, "%s byte %ld (image offset %llu): %s", file.name,
+                static_cast<long>(file.structureIndex),
+                static_cast<unsigned long long>(file.structureOffset), file.structureWhat);
+            if (file.structureBytes > 1 && n > 0 && static_cast<std::size_t>(n) < sizeof detail) {
+                std::snprintf(detail + n, sizeof detail - static_cast<std::size_t>(n),
+                              ", and %ld more byte%s", static_cast<long>(file.structureBytes - 1),
+                              file.structureBytes == 2 ? "" : "s");
+            }
+            WriteMessage(kOnStructureMessage, detail);
+        }
         for (int other = f; other < set.count; ++other) {
             if (set.conflictSectors[f][other] != 0) {
                 FormatSectors(file, set.conflictSectors[f][other], sectors, sizeof sectors);
-                std::snprintf(detail, sizeof detail, "%s, %s: %s", file.name, set.files[other].name,
-                              sectors);
+                std::size_t length = static_cast<std::size_t>(
+                    std::snprintf(detail, sizeof detail, "%s, %s: %s: ", file.name,
+                                  set.files[other].name, sectors));
+                if (length >= sizeof detail) {
+                    length = sizeof detail - 1;
+                }
+                AppendRuns(set, kDisagree, f, other, detail, sizeof detail, length);
                 WriteMessage(kOverlapConflictMessage, detail);
+            }
+        }
+        for (int other = 0; other < set.count; ++other) {
+            if (set.clashRunsOf[kOverOld][f][other] != 0) {
+                std::size_t length = static_cast<std::size_t>(std::snprintf(
+                    detail, sizeof detail, "%s, %s: ", file.name, set.files[other].name));
+                AppendRuns(set, kOverOld, f, other, detail, sizeof detail, length);
+                if (length < sizeof detail) {
+                    std::snprintf(detail + length, sizeof detail - length, "; -f %s", file.name);
+                }
+                WriteMessage(kOverKeptMessage, detail);
             }
         }
     }
@@ -173,13 +325,23 @@ void ListFiles(const PutSet& set)
                 std::printf(kAbsentLine, file.name);
                 break;
             case PutState::Unchanged:
-                std::printf(kUnchangedLine, file.name);
+                if (file.throughBytes > 0) {
+                    std::printf(kChangedThroughLine, file.name,
+                                static_cast<long>(file.throughBytes), set.files[file.through].name);
+                } else {
+                    std::printf(kUnchangedLine, file.name);
+                }
                 break;
             case PutState::Changed:
                 std::printf(kChangedLine, file.name, static_cast<long>(file.changedBytes));
                 break;
+            case PutState::Stale:
+                std::printf(kStaleLine, file.name, file.name);
+                break;
             case PutState::Refused:
-                if ((file.problems & kUnreadable) != 0) {
+                if ((file.problems & kNotRegular) != 0) {
+                    std::snprintf(reason, sizeof reason, "not a regular file");
+                } else if ((file.problems & kUnreadable) != 0) {
                     std::snprintf(reason, sizeof reason, "cannot be read");
                 } else if ((file.problems & kWrongSize) != 0) {
                     std::snprintf(reason, sizeof reason, "%lld bytes, not %ld",
@@ -187,8 +349,15 @@ void ListFiles(const PutSet& set)
                                   static_cast<long>(file.cut.size));
                 } else if ((file.problems & kOutsideImage) != 0) {
                     std::snprintf(reason, sizeof reason, "changed bytes where the image has none");
-                } else {
+                } else if ((file.problems & kOnStructure) != 0) {
+                    std::snprintf(reason, sizeof reason, "changed bytes on the image's structure");
+                } else if ((file.problems & kConflict) != 0) {
                     ConflictPartners(set, f, reason, sizeof reason);
+                } else {
+                    const int other = ClashPartner(set, kOverOld, f);
+                    std::snprintf(reason, sizeof reason,
+                                  "changes bytes that %s, not newer than the image, keeps",
+                                  other >= 0 ? set.files[other].name : "?");
                 }
                 std::printf(kRefusedLine, file.name, reason);
                 break;
@@ -213,6 +382,228 @@ void SayAbsentFiles(const PutSet& set)
     }
     if (length > 0) {
         WriteMessage(kAbsentFilesMessage, names);
+    }
+}
+
+// The planned files that stand in the directory although the image yields them from no
+// disk: runs of one kind's plan, told on a terminal and by -n. Looked for only there,
+// and when no planned file is present.
+struct AbsentRun {
+    int kind;
+    char first[8];
+    char last[8];
+};
+constexpr int kMaxAbsentRuns = 64;
+AbsentRun absentRuns[kMaxAbsentRuns];
+int absentRunCount = 0;
+
+bool Collected(const PutSet& set, const char* name)
+{
+    for (int f = 0; f < set.count; ++f) {
+        if (std::strcmp(set.files[f].name, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void FindAbsentDisks(const PutSet& set)
+{
+    absentRunCount = 0;
+    for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
+        PlanRoom room;
+        bool inRun = false;
+        for (const Cut* cut = ListPlan(kind, room); cut->name != nullptr; ++cut) {
+            const bool stands = !Collected(set, cut->name) && StandsInDirectory(cut->name);
+            if (!stands) {
+                inRun = false;
+                continue;
+            }
+            if (!inRun && absentRunCount < kMaxAbsentRuns) {
+                AbsentRun& run = absentRuns[absentRunCount++];
+                run.kind = kind;
+                std::snprintf(run.first, sizeof run.first, "%s", cut->name);
+                inRun = true;
+            }
+            if (inRun) {
+                std::snprintf(absentRuns[absentRunCount - 1].last, sizeof absentRuns[0].last, "%s",
+                              cut->name);
+            }
+        }
+    }
+}
+
+void FormatAbsentNames(const AbsentRun& run, char* out, std::size_t room)
+{
+    if (std::strcmp(run.first, run.last) == 0) {
+        std::snprintf(out, room, "%s", run.first);
+    } else {
+        std::snprintf(out, room, "%s to %s", run.first, run.last);
+    }
+}
+
+void SayAbsentDisks()
+{
+    char names[32];
+    char detail[kDetailRoom];
+    for (int i = 0; i < absentRunCount; ++i) {
+        FormatAbsentNames(absentRuns[i], names, sizeof names);
+        std::snprintf(detail, sizeof detail, "%s: %s", names,
+                      kDiskKinds[absentRuns[i].kind].english);
+        WriteMessage(kAbsentDiskMessage, detail);
+    }
+}
+
+void ListAbsentDisks(const char* imagePath)
+{
+    char names[32];
+    for (int i = 0; i < absentRunCount; ++i) {
+        FormatAbsentNames(absentRuns[i], names, sizeof names);
+        std::printf(kNotPutLine, names, kDiskKinds[absentRuns[i].kind].english, imagePath);
+    }
+}
+
+// Names in the directory that are close to a planned name: another case, an extension
+// ("OP1.bin"), a copy's number ("CHR1A (1)"); each with the planned name it should have.
+constexpr int kMaxNearNames = 32;
+struct NearName {
+    char name[64];
+    const char* planned;
+};
+struct NearNames {
+    const PutSet* set;
+    int count;
+    NearName names[kMaxNearNames];
+};
+NearNames nearNames;
+char plannedNames[(kLastDiskKind + 1) * kMaxPutFiles][8];
+int plannedCount = 0;
+
+void CollectPlannedNames()
+{
+    plannedCount = 0;
+    for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
+        PlanRoom room;
+        for (const Cut* cut = ListPlan(kind, room); cut->name != nullptr; ++cut) {
+            std::snprintf(plannedNames[plannedCount++], sizeof plannedNames[0], "%s", cut->name);
+        }
+    }
+}
+
+bool SameLetters(const char* a, const char* b, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return b[length] == '\0';
+}
+
+// The planned name that `name` is close to, or null: the name without a last extension
+// and without a copy's number in brackets behind it, compared without case.
+const char* PlannedNameNear(const char* name)
+{
+    std::size_t length = std::strlen(name);
+    if (length >= sizeof NearName::name) {
+        return nullptr;
+    }
+    for (int i = 0; i < plannedCount; ++i) {
+        if (std::strcmp(name, plannedNames[i]) == 0) {
+            return nullptr;  // a planned name itself
+        }
+    }
+    for (std::size_t dot = length; dot > 1; --dot) {
+        if (name[dot - 1] == '.') {
+            length = dot - 1;
+            break;
+        }
+    }
+    if (length > 0 && name[length - 1] == ')') {
+        std::size_t open = length - 1;
+        while (open > 0 && name[open - 1] >= '0' && name[open - 1] <= '9') {
+            --open;
+        }
+        if (open > 1 && open < length - 1 && name[open - 1] == '(') {
+            length = open - 1;
+            while (length > 0 && name[length - 1] == ' ') {
+                --length;
+            }
+        }
+    }
+    for (int i = 0; i < plannedCount; ++i) {
+        if (SameLetters(name, plannedNames[i], length)) {
+            return plannedNames[i];
+        }
+    }
+    return nullptr;
+}
+
+void VisitNearName(const char* name, void*)
+{
+    const char* planned = PlannedNameNear(name);
+    if (planned == nullptr || nearNames.count == kMaxNearNames) {
+        return;
+    }
+    // Another case of a name that the directory holds: a file system that ignores case
+    // opened it as the planned file.
+    const PutSet& set = *nearNames.set;
+    for (int f = 0; f < set.count; ++f) {
+        if (std::strcmp(set.files[f].name, planned) == 0 &&
+            set.files[f].state != PutState::Absent &&
+            SameLetters(name, planned, std::strlen(name))) {
+            return;
+        }
+    }
+    NearName& near = nearNames.names[nearNames.count++];
+    std::snprintf(near.name, sizeof near.name, "%s", name);
+    near.planned = planned;
+}
+
+void FindNearNames(const PutSet& set)
+{
+    nearNames.set = &set;
+    nearNames.count = 0;
+    CollectPlannedNames();
+    ListCurrentDirectory(VisitNearName, nullptr);
+    // In the order of their names, whatever order the directory lists them in.
+    std::qsort(nearNames.names, static_cast<std::size_t>(nearNames.count), sizeof(NearName),
+               [](const void* a, const void* b) {
+                   return std::strcmp(static_cast<const NearName*>(a)->name,
+                                      static_cast<const NearName*>(b)->name);
+               });
+}
+
+void SayNearNames()
+{
+    char detail[kDetailRoom];
+    for (int i = 0; i < nearNames.count; ++i) {
+        std::snprintf(detail, sizeof detail, "%s -> %s", nearNames.names[i].name,
+                      nearNames.names[i].planned);
+        WriteMessage(kNearNameMessage, detail);
+    }
+}
+
+void ListNearNames()
+{
+    for (int i = 0; i < nearNames.count; ++i) {
+        std::printf(kNearNameLine, nearNames.names[i].name, nearNames.names[i].planned);
+    }
+}
+
+// After a put: each file of the directory that another file's edit reached.
+void SayThrough(const PutSet& set)
+{
+    char detail[kDetailRoom];
+    for (int f = 0; f < set.count; ++f) {
+        const PutFile& file = set.files[f];
+        if (file.throughBytes > 0) {
+            std::snprintf(detail, sizeof detail, "%s (%s)", file.name,
+                          set.files[file.through].name);
+            WriteMessage(kThroughMessage, detail);
+        }
     }
 }
 
@@ -256,8 +647,12 @@ int WriteNewImage(const char* path)
     // ends the process leaves nothing behind.
     for (int f = 0; f < putSet.count; ++f) {
         const PutFile& file = putSet.files[f];
-        if (file.state != PutState::Absent) {
-            std::printf(file.state == PutState::Changed ? kPuttingLine : kUnchangedLine, file.name);
+        if (file.state == PutState::Changed) {
+            std::printf(kPuttingLine, file.name);
+        } else if (file.state == PutState::Unchanged && file.throughBytes > 0) {
+            std::printf(kChangingThroughLine, file.name, putSet.files[file.through].name);
+        } else if (file.state == PutState::Unchanged) {
+            std::printf(kUnchangedLine, file.name);
         }
     }
     std::fflush(stdout);
@@ -276,6 +671,7 @@ int WriteNewImage(const char* path)
             WriteMessage(kErrorMarkedKeptMessage, file.name);
         }
     }
+    SayThrough(putSet);
     return 0;
 }
 
@@ -291,16 +687,31 @@ int Run(int argc, char** argv)
             return 0;
         }
     }
-    const bool dryRun = argc >= 2 && std::strcmp(argv[1], "-n") == 0;
-    if (argc < 3 || argc > 4) {
+    // The options, before the names: -n once, -f NAME any number of times.
+    bool dryRun = false;
+    forcedCount = 0;
+    int next = 1;
+    for (; next < argc; ++next) {
+        if (std::strcmp(argv[next], "-n") == 0 && !dryRun) {
+            dryRun = true;
+        } else if (std::strcmp(argv[next], "-f") == 0 && next + 1 < argc &&
+                   forcedCount < kMaxForced) {
+            forcedNames[forcedCount++] = argv[++next];
+        } else {
+            break;
+        }
+    }
+    const int names = argc - next;
+    if (dryRun ? names < 1 || names > 2 : names < 2 || names > 3) {
         return Usage(argv, argc);
     }
-    const char* imagePath = dryRun ? argv[2] : argv[1];
-    const char* newImagePath = dryRun ? nullptr : argv[2];
+    const char* imagePath = argv[next];
+    const char* newImagePath = dryRun ? nullptr : argv[next + 1];
+    const char* diskArgument = names == (dryRun ? 2 : 3) ? argv[argc - 1] : nullptr;
     // Only the first character of DiskNo. counts, as for d88cut.
     int forcedKind = 0;
-    if (argc == 4) {
-        forcedKind = argv[3][0] - '0';
+    if (diskArgument != nullptr) {
+        forcedKind = diskArgument[0] - '0';
         if (forcedKind < kFirstDiskKind || forcedKind > kLastDiskKind) {
             return Usage(argv, argc);
         }
@@ -310,28 +721,66 @@ int Run(int argc, char** argv)
         WriteMessage(kOpenFailedMessage);
         return 1;
     }
+    imageFacts = putImage.GetFileFacts();
     CollectPutFiles(putImage, forcedKind, putSet, transfer);
+    putSet.timed = imageFacts.timed;
+    if (putSet.count == 0 && putSet.readFailures == 0) {
+        WriteMessage(kNoDiskMessage, imagePath);
+        return 1;
+    }
     bool present = false;
     for (int f = 0; f < putSet.count; ++f) {
         ReadDirectoryFile(putSet.files[f]);
         present = present || putSet.files[f].state != PutState::Absent;
     }
+    ApplyTimes(putSet);
     FindConflicts(putSet);
+    FindSharedEffects(putSet);
+    FindStructureEdits(putImage, putSet);
+    const bool terminal = !dryRun && StandardErrorIsTerminal();
+    if (dryRun || terminal || !present) {
+        FindAbsentDisks(putSet);
+    }
+    if (dryRun || terminal) {
+        FindNearNames(putSet);
+    }
+    ReportStale(putSet);
     ReportProblems(putSet);
     if (!present && putSet.readFailures == 0) {
+        if (terminal) {
+            SayAbsentDisks();
+            SayNearNames();
+        }
+        if (dryRun) {
+            ListAbsentDisks(imagePath);
+            ListNearNames();
+        }
         WriteMessage(kNothingToPutMessage);
         return 1;
     }
     const bool sound = NoneRefused(putSet) && putSet.readFailures == 0;
     if (dryRun) {
         ListFiles(putSet);
+        ListAbsentDisks(imagePath);
+        ListNearNames();
         return sound ? 0 : 1;
     }
     if (!sound) {
         WriteMessage(kImageNotWrittenMessage);
         return 1;
     }
-    SayAbsentFiles(putSet);
+    if (terminal) {
+        SayAbsentFiles(putSet);
+        SayAbsentDisks();
+        SayNearNames();
+        bool changed = false;
+        for (int f = 0; f < putSet.count; ++f) {
+            changed = changed || putSet.files[f].state == PutState::Changed;
+        }
+        if (!putSet.timed && changed) {
+            WriteMessage(kUntimedMessage);
+        }
+    }
     return WriteNewImage(newImagePath);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "d88/d88format.h"
 #include "game/recognition.h"
 #include "tool/extraction.h"
 #include "tool/messages.h"
@@ -17,6 +18,7 @@ struct Edit {
     std::uint8_t value;
     std::uint8_t file;
     std::uint8_t sector;  // the sector of the file's run that it lies in
+    std::int16_t index;   // its place in the file
 };
 
 // Every changed byte of every file, for the search of bytes that two changes share.
@@ -40,6 +42,56 @@ bool PlaceOf(const PutFile& file, std::int32_t i, std::uint64_t& offset, int& se
     }
     offset = file.sectors[sector].dataOffset + static_cast<std::uint64_t>(within);
     return true;
+}
+
+// Adds one clashing byte to the runs: joined to the pair's last run where it follows
+// on in both files.
+std::int16_t lastRun[kClashKinds][kMaxPutFiles][kMaxPutFiles];
+
+void ClearClashes(PutSet& set)
+{
+    set.clashRunCount = 0;
+    std::memset(set.clashRunsOf, 0, sizeof set.clashRunsOf);
+    std::memset(lastRun, 0xFF, sizeof lastRun);
+}
+
+void AddClash(PutSet& set, ClashKind kind, int a, std::int32_t aIndex, int b, std::int32_t bIndex)
+{
+    const std::int16_t last = lastRun[kind][a][b];
+    if (last >= 0) {
+        ClashRun& run = set.clashRuns[last];
+        if (run.aIndex + run.length == aIndex && run.bIndex + run.length == bIndex) {
+            ++run.length;
+            return;
+        }
+    }
+    ++set.clashRunsOf[kind][a][b];
+    if (set.clashRunCount == kMaxClashRuns) {
+        lastRun[kind][a][b] = -1;
+        return;
+    }
+    lastRun[kind][a][b] = static_cast<std::int16_t>(set.clashRunCount);
+    set.clashRuns[set.clashRunCount++] = {static_cast<std::uint8_t>(kind),
+                                          static_cast<std::uint8_t>(a),
+                                          static_cast<std::uint8_t>(b),
+                                          aIndex,
+                                          bIndex,
+                                          1};
+}
+
+// True when the file's bytes stand for changes to put: changed, and not refused for
+// what it is (its size, a failed read, not a regular file) nor stale.
+bool GoesIn(const PutFile& file)
+{
+    return file.changedBytes > 0 && file.state != PutState::Stale &&
+           (file.problems & (kWrongSize | kUnreadable | kNotRegular)) == 0;
+}
+
+// True when the directory's bytes of the file were read whole, whatever its state.
+bool BytesRead(const PutFile& file)
+{
+    return file.state != PutState::Absent &&
+           (file.problems & (kWrongSize | kUnreadable | kNotRegular)) == 0;
 }
 
 PutFile* FileNamed(PutSet& set, const char* name)
@@ -113,6 +165,14 @@ void CollectFile(D88Image& image, const Cut& cut, int disk, int order, PutSet& s
     file->fileSize = -1;
     file->changedBytes = 0;
     file->outsideSectors = 0;
+    file->newer = false;
+    file->forced = false;
+    file->throughBytes = 0;
+    file->through = -1;
+    file->structureBytes = 0;
+    file->structureIndex = 0;
+    file->structureOffset = 0;
+    file->structureWhat[0] = '\0';
 }
 
 }  // namespace
@@ -123,6 +183,8 @@ void CollectPutFiles(D88Image& image, int forcedKind, PutSet& set, std::uint8_t*
     set.readFailures = 0;
     set.editCount = 0;
     set.nextEdit = 0;
+    set.timed = false;
+    ClearClashes(set);
     std::memset(set.conflictSectors, 0, sizeof set.conflictSectors);
     const bool directoryIncomplete = image.ReadFailed();
     const int diskCount = image.GetDiskCount();
@@ -197,9 +259,10 @@ void JudgeFile(PutFile& file, std::int64_t size)
 void FindConflicts(PutSet& set)
 {
     std::size_t count = 0;
+    ClearClashes(set);
     for (int f = 0; f < set.count; ++f) {
         const PutFile& file = set.files[f];
-        if (file.changedBytes == 0 || (file.problems & (kWrongSize | kUnreadable)) != 0) {
+        if (!GoesIn(file)) {
             continue;
         }
         const std::uint8_t* cut = file.runBytes + file.cut.offset;
@@ -208,12 +271,14 @@ void FindConflicts(PutSet& set)
             int sector = 0;
             if (file.fileBytes[i] != cut[i] && PlaceOf(file, i, offset, sector)) {
                 edits[count++] = {offset, file.fileBytes[i], static_cast<std::uint8_t>(f),
-                                  static_cast<std::uint8_t>(sector)};
+                                  static_cast<std::uint8_t>(sector), static_cast<std::int16_t>(i)};
             }
         }
     }
     std::sort(edits, edits + count, [](const Edit& a, const Edit& b) {
-        return a.offset != b.offset ? a.offset < b.offset : a.file < b.file;
+        return a.offset != b.offset ? a.offset < b.offset
+               : a.file != b.file   ? a.file < b.file
+                                    : a.index < b.index;
     });
     // The changes of one byte of the image, side by side: any two that differ conflict.
     for (std::size_t start = 0; start < count;) {
@@ -230,6 +295,7 @@ void FindConflicts(PutSet& set)
                 set.files[a.file].problems |= kConflict;
                 set.files[edits[y].file].problems |= kConflict;
                 set.conflictSectors[a.file][edits[y].file] |= std::uint64_t{1} << a.sector;
+                AddClash(set, kDisagree, a.file, a.index, edits[y].file, edits[y].index);
             }
         }
         start = end;
@@ -301,5 +367,229 @@ void FormatSectors(const PutFile& file, std::uint64_t mask, char* out, std::size
     }
     if (length >= room && room > 0) {
         out[room - 1] = '\0';
+    }
+}
+
+bool ComparesNewer(std::int64_t seconds, std::int32_t nanoseconds, bool wholeSeconds,
+                   std::int64_t imageSeconds, std::int32_t imageNanoseconds, bool imageWholeSeconds)
+{
+    if (wholeSeconds || imageWholeSeconds) {
+        return seconds > imageSeconds + 2;
+    }
+    return seconds != imageSeconds ? seconds > imageSeconds : nanoseconds > imageNanoseconds;
+}
+
+void ApplyTimes(PutSet& set)
+{
+    if (!set.timed) {
+        return;
+    }
+    for (int f = 0; f < set.count; ++f) {
+        PutFile& file = set.files[f];
+        const bool differs = file.changedBytes > 0 &&
+                             (file.problems & (kWrongSize | kUnreadable | kNotRegular)) == 0;
+        if (differs && !file.newer && !file.forced) {
+            // Not put: where the image lacks a sector behind its bytes does not matter.
+            file.problems &= ~static_cast<unsigned>(kOutsideImage);
+            file.outsideSectors = 0;
+            file.state = file.problems != 0 ? PutState::Refused : PutState::Stale;
+        }
+    }
+}
+
+namespace {
+
+// A stretch of the image that a file's slice reads in one record: the file's bytes
+// from firstIndex on lie at [start, end).
+struct Span {
+    std::uint64_t start;
+    std::uint64_t end;
+    std::int32_t firstIndex;
+    int file;
+};
+
+Span spans[kMaxPutFiles * kMaxPutSectors];
+
+// One byte of the image that files a and b both read, at their bytes ia and ib.
+void SharedByte(PutSet& set, int a, std::int32_t ia, int b, std::int32_t ib)
+{
+    PutFile& fa = set.files[a];
+    PutFile& fb = set.files[b];
+    const std::uint8_t image = fa.runBytes[fa.cut.offset + ia];
+    const std::uint8_t va = fa.fileBytes[ia];
+    const std::uint8_t vb = fb.fileBytes[ib];
+    const bool aIn = GoesIn(fa) && va != image;
+    const bool bIn = GoesIn(fb) && vb != image;
+    if (aIn == bIn) {
+        return;  // neither changes it, or both do (alike, or refused as a conflict)
+    }
+    PutFile& changer = aIn ? fa : fb;
+    PutFile& other = aIn ? fb : fa;
+    const int c = aIn ? a : b;
+    const int o = aIn ? b : a;
+    const std::int32_t ic = aIn ? ia : ib;
+    const std::int32_t io = aIn ? ib : ia;
+    const std::uint8_t kept = aIn ? vb : va;
+    if (kept != image) {
+        return;  // the other is stale or refused there: its word does not count
+    }
+    if (set.timed && !other.newer && !changer.forced) {
+        // The other file may hold the image's byte because it was cut from this image
+        // and left alone, or the changer may hold an earlier image's byte: only a
+        // newer other file tells the two apart.
+        changer.problems |= kOverKept;
+        AddClash(set, kOverOld, c, ic, o, io);
+        return;
+    }
+    if (other.state == PutState::Unchanged || other.state == PutState::Changed) {
+        ++other.throughBytes;
+        if (other.through < 0) {
+            other.through = c;
+        }
+    }
+}
+
+}  // namespace
+
+void FindSharedEffects(PutSet& set)
+{
+    if (set.editCount == 0) {
+        return;
+    }
+    int count = 0;
+    for (int f = 0; f < set.count; ++f) {
+        const PutFile& file = set.files[f];
+        if (!BytesRead(file)) {
+            continue;
+        }
+        const std::int32_t size = SectorSize(file.cut);
+        for (int k = 0; k < file.walked; ++k) {
+            const std::int32_t first = k * size;
+            const std::int32_t lo = std::max(first, file.cut.offset);
+            const std::int32_t hi =
+                std::min(first + file.sectors[k].got, file.cut.offset + file.cut.size);
+            if (lo >= hi) {
+                continue;
+            }
+            const std::uint64_t start =
+                file.sectors[k].dataOffset + static_cast<std::uint64_t>(lo - first);
+            spans[count++] = {start, start + static_cast<std::uint64_t>(hi - lo),
+                              lo - file.cut.offset, f};
+        }
+    }
+    std::sort(spans, spans + count, [](const Span& x, const Span& y) { return x.start < y.start; });
+    for (int i = 0; i < count; ++i) {
+        for (int j = i + 1; j < count && spans[j].start < spans[i].end; ++j) {
+            const Span& x = spans[i];
+            const Span& y = spans[j];
+            if (x.file == y.file) {
+                continue;
+            }
+            const std::uint64_t end = std::min(x.end, y.end);
+            for (std::uint64_t at = y.start; at < end; ++at) {
+                SharedByte(set, x.file, x.firstIndex + static_cast<std::int32_t>(at - x.start),
+                           y.file, y.firstIndex + static_cast<std::int32_t>(at - y.start));
+            }
+        }
+    }
+    for (int f = 0; f < set.count; ++f) {
+        if (set.files[f].problems != 0) {
+            set.files[f].state = PutState::Refused;
+        }
+    }
+}
+
+namespace {
+
+// The headers of one track's records, as the reader's walk lists them.
+D88Image::RecordHeader records[65535];
+// The file offsets at which a walk of the image's tracks starts, walked once each.
+constexpr int kStartSlots = 1 << 14;
+std::uint64_t walkedStarts[kStartSlots];
+
+// True the first time `start` is seen (0 stands for an empty slot: no track starts at
+// the file's first byte, which is a disk header).
+bool FirstWalkFrom(std::uint64_t start)
+{
+    std::size_t slot = static_cast<std::size_t>((start * 0x9E3779B97F4A7C15ull) >> 50);
+    for (;; slot = (slot + 1) % kStartSlots) {
+        if (walkedStarts[slot] == start) {
+            return false;
+        }
+        if (walkedStarts[slot] == 0) {
+            walkedStarts[slot] = start;
+            return true;
+        }
+    }
+}
+
+// Marks the changed bytes in [start, end) of the image as lying on `what`.
+void MarkStructure(PutSet& set, std::uint64_t start, std::uint64_t end, const char* what, long disk,
+                   long track, std::uint8_t* marked)
+{
+    const Edit* from =
+        std::lower_bound(edits, edits + set.editCount, start,
+                         [](const Edit& e, std::uint64_t at) { return e.offset < at; });
+    for (const Edit* e = from; e < edits + set.editCount && e->offset < end; ++e) {
+        const std::size_t at = static_cast<std::size_t>(e - edits);
+        if (marked[at] != 0) {
+            continue;
+        }
+        marked[at] = 1;
+        PutFile& file = set.files[e->file];
+        file.problems |= kOnStructure;
+        if (file.structureBytes++ == 0 || e->index < file.structureIndex) {
+            file.structureIndex = e->index;
+            file.structureOffset = e->offset;
+            std::snprintf(file.structureWhat, sizeof file.structureWhat, what, disk, track);
+        }
+    }
+}
+
+std::uint8_t markedEdits[kMaxPutFiles * kMaxPutRun];
+
+}  // namespace
+
+void FindStructureEdits(D88Image& image, PutSet& set)
+{
+    if (set.editCount == 0) {
+        return;
+    }
+    std::memset(walkedStarts, 0, sizeof walkedStarts);
+    std::memset(markedEdits, 0, set.editCount);
+    const int diskCount = image.GetDiskCount();
+    for (int d = 0; d < diskCount; ++d) {
+        if (!image.SelectDisk(d)) {
+            WriteDiskMessage(kDiskReadFailedMessage, d);
+            ++set.readFailures;
+            continue;
+        }
+        const std::uint64_t diskStart = image.GetDiskOffset();
+        MarkStructure(set, diskStart, diskStart + D88Image::kDiskHeaderSize,
+                      "the header of disk %ld", d, 0, markedEdits);
+        const std::uint8_t* header = image.GetDiskHeader();
+        for (int t = 0; t < D88Image::kTrackCount; ++t) {
+            const std::uint32_t entry = DecodeLE32(header + d88format::kTrackTableField + 4 * t);
+            if (entry == 0 || entry > image.GetDiskSize() || !FirstWalkFrom(diskStart + entry)) {
+                continue;
+            }
+            const std::int32_t listed = image.ReadRecordHeaders(t, records, 65535);
+            if (image.ReadFailed()) {
+                WriteDiskMessage(kDiskReadFailedMessage, d);
+                ++set.readFailures;
+                break;
+            }
+            std::uint64_t at = diskStart + entry;
+            for (std::int32_t k = 0; k < listed; ++k) {
+                MarkStructure(set, at, at + D88Image::kSectorHeaderSize,
+                              "a record header of disk %ld, track %ld", d, t, markedEdits);
+                at += D88Image::kSectorHeaderSize + static_cast<std::uint64_t>(records[k].dataSize);
+            }
+        }
+    }
+    for (int f = 0; f < set.count; ++f) {
+        if (set.files[f].problems != 0) {
+            set.files[f].state = PutState::Refused;
+        }
     }
 }

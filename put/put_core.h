@@ -24,6 +24,7 @@ enum class PutState {
     Absent,     // not in the directory: the image keeps what it has
     Unchanged,  // every byte is what d88cut cuts
     Changed,    // some bytes differ, and all of them can go in
+    Stale,      // some bytes differ, but the file is not newer than the image: not put
     Refused,    // some check failed: see the problem bits
 };
 
@@ -33,7 +34,26 @@ enum PutProblem : unsigned {
     kUnreadable = 1u << 1,    // the file stands there but cannot be read
     kOutsideImage = 1u << 2,  // a changed byte falls where the run delivered nothing
     kConflict = 1u << 3,      // another file changes a shared byte to another value
+    kNotRegular = 1u << 4,    // a FIFO, a device, a directory or a socket at the name
+    kOverKept = 1u << 5,      // a changed byte that another file, not newer, keeps
+    kOnStructure = 1u << 6,   // a changed byte lies on a disk header or a record header
 };
+
+// How two files' bytes clash on bytes of the image that both read.
+enum ClashKind {
+    kDisagree = 0,  // both change the byte, to different values
+    kOverOld = 1,   // the first changes it, the second (not newer than the image) keeps it
+    kClashKinds = 2,
+};
+
+// A run of bytes, consecutive in both files, that clash: file `a` from byte aIndex on,
+// file `b` from bIndex on.
+struct ClashRun {
+    std::uint8_t kind;
+    std::uint8_t a, b;
+    std::int32_t aIndex, bIndex, length;
+};
+constexpr int kMaxClashRuns = 256;
 
 // One file that the image yields: the cut that d88cut leaves at its name (the last disk
 // whose run of it starts with a whole sector), where each byte of it lies, and what the
@@ -60,6 +80,21 @@ struct PutFile {
     std::uint8_t fileBytes[kMaxPutRun];
     std::int32_t changedBytes;     // bytes of the file that differ from the cut
     std::uint64_t outsideSectors;  // run sectors holding changed bytes that the image lacks
+
+    // What the command learnt of the file's time: newer than the image (by the rule of
+    // ComparesNewer), or named with -f, which counts as newer.
+    bool newer;
+    bool forced;
+    // Bytes that another file's edit changes and that this file, put or unchanged, then
+    // no longer holds as d88cut would cut them from the new image; `through` is the
+    // first such file, -1 for none.
+    std::int32_t throughBytes;
+    int through;
+    // The first changed byte that lies on structure, and what lies there.
+    std::int32_t structureBytes;
+    std::int32_t structureIndex;
+    std::uint64_t structureOffset;
+    char structureWhat[64];
 };
 
 struct PutSet {
@@ -68,6 +103,14 @@ struct PutSet {
     // For a pair of conflicting files a < b: the sectors of a's run where they disagree.
     std::uint64_t conflictSectors[kMaxPutFiles][kMaxPutFiles];
     int readFailures;  // reads of the image that failed, each already reported
+    // The image's time is known: a file that differs but is not newer is stale, and a
+    // changed byte that an older file keeps is refused. Without a time, every file
+    // that differs is put, as if cut from this image.
+    bool timed;
+    // The runs of clashing bytes, the first kMaxClashRuns of them; each pair's count.
+    int clashRunCount;
+    ClashRun clashRuns[kMaxClashRuns];
+    std::int32_t clashRunsOf[kClashKinds][kMaxPutFiles][kMaxPutFiles];
     // The changed bytes that FindConflicts found, in the order of their places in the
     // image, and the next that PatchPiece writes.
     std::size_t editCount;
@@ -89,6 +132,29 @@ void JudgeFile(PutFile& file, std::int64_t size);
 // byte with different values refuse it likewise. Judges by the image bytes that each
 // slice reads, not by the plans.
 void FindConflicts(PutSet& set);
+
+// Where a file's time stands against the image's: newer only when later, where either
+// time has whole seconds only when later by more than 2 s; equal counts as not newer.
+bool ComparesNewer(std::int64_t seconds, std::int32_t nanoseconds, bool wholeSeconds,
+                   std::int64_t imageSeconds, std::int32_t imageNanoseconds,
+                   bool imageWholeSeconds);
+
+// After JudgeFile, with each file's `newer` and `forced` set: a file that differs but
+// is not newer than a timed image, nor forced, is stale and is not put.
+void ApplyTimes(PutSet& set);
+
+// Where the image bytes that a changed byte goes into are read by another present file
+// too: refuses the change when that file keeps the image's byte and is not newer than
+// a timed image (kOverKept, both files), and counts, for each file put or unchanged,
+// the bytes that it then no longer holds as the new image has them. After
+// FindConflicts.
+void FindSharedEffects(PutSet& set);
+
+// Refuses each file with a changed byte on the image's structure: a disk header (the
+// track table in it) or a record header of any track of any disk of the image, as the
+// reader's walks read them. After FindConflicts; reads the image only when some byte
+// changes. Counts a failed read of the image.
+void FindStructureEdits(D88Image& image, PutSet& set);
 
 // True when no file is refused.
 bool NoneRefused(const PutSet& set);

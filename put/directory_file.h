@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+// The files at the plan's names in the current directory, as d88put reads them: only
+// regular files (after following links), opened so that nothing can block, their size
+// and last modification time from the open file; and the directory's names, for the
+// names close to a planned one. One half per platform behind this header.
+#ifndef D88PUT_DIRECTORY_FILE_H
+#define D88PUT_DIRECTORY_FILE_H
+
+#include <cstdint>
+#include <cstdio>
+
+// A file's last modification time: seconds since 1970 and the nanoseconds within;
+// `wholeSeconds` when the nanoseconds are zero, as where a file system keeps whole
+// seconds only.
+struct FileTime {
+    std::int64_t seconds;
+    std::int32_t nanoseconds;
+    bool wholeSeconds;
+};
+
+enum class DirectoryFileOutcome {
+    Absent,      // nothing at the name (a dangling link included)
+    NotRegular,  // a FIFO, a device, a directory, a socket: not opened for reading
+    Failed,      // it stands there but could not be looked at or opened
+    Opened,      // `stream` is open for reading, `size` and `time` come from its fstat
+};
+
+// Opens the regular file at `name` for reading: the name is looked at first, and the
+// open file again, so that what the name leads to cannot be swapped for a FIFO in
+// between; a FIFO or a device is never opened in a way that waits.
+DirectoryFileOutcome OpenRegularFile(const char* name, std::FILE*& stream, std::int64_t& size,
+                                     FileTime& time);
+
+// True when something stands at `name` (after following links).
+bool StandsInDirectory(const char* name);
+
+// Hands each name of the current directory to `visit`; false when it cannot be listed.
+bool ListCurrentDirectory(void (*visit)(const char* name, void* context), void* context);
+
+#endif

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+
+#include "put/directory_file.h"
+
+namespace {
+
+// FILETIME counts 100 ns from 1601; the C library's times count seconds from 1970.
+constexpr std::uint64_t kUnixEpochInFileTime = 116444736000000000ull;
+
+}  // namespace
+
+DirectoryFileOutcome OpenRegularFile(const char* name, std::FILE*& stream, std::int64_t& size,
+                                     FileTime& time)
+{
+    stream = nullptr;
+    struct _stat64 info;
+    if (_stat64(name, &info) != 0) {
+        return errno == ENOENT ? DirectoryFileOutcome::Absent : DirectoryFileOutcome::Failed;
+    }
+    if ((info.st_mode & _S_IFMT) != _S_IFREG) {
+        return DirectoryFileOutcome::NotRegular;
+    }
+    const int descriptor = _open(name, _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        return errno == ENOENT ? DirectoryFileOutcome::Absent : DirectoryFileOutcome::Failed;
+    }
+    BY_HANDLE_FILE_INFORMATION facts;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(handle, &facts) ||
+        (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        _close(descriptor);
+        return DirectoryFileOutcome::NotRegular;
+    }
+    stream = _fdopen(descriptor, "rb");
+    if (stream == nullptr) {
+        _close(descriptor);
+        return DirectoryFileOutcome::Failed;
+    }
+    size = static_cast<std::int64_t>(static_cast<std::uint64_t>(facts.nFileSizeHigh) << 32 |
+                                     facts.nFileSizeLow);
+    const std::uint64_t ticks = static_cast<std::uint64_t>(facts.ftLastWriteTime.dwHighDateTime)
+                                    << 32 |
+                                facts.ftLastWriteTime.dwLowDateTime;
+    const std::int64_t since = static_cast<std::int64_t>(ticks - kUnixEpochInFileTime);
+    std::int64_t seconds = since / 10000000;
+    std::int64_t rest = since % 10000000;
+    if (rest < 0) {
+        rest += 10000000;
+        --seconds;
+    }
+    time = {seconds, static_cast<std::int32_t>(rest * 100), rest == 0};
+    return DirectoryFileOutcome::Opened;
+}
+
+bool StandsInDirectory(const char* name)
+{
+    struct _stat64 info;
+    return _stat64(name, &info) == 0;
+}
+
+bool ListCurrentDirectory(void (*visit)(const char* name, void* context), void* context)
+{
+    struct __finddata64_t entry;
+    const intptr_t search = _findfirst64("*", &entry);
+    if (search == -1) {
+        return errno == ENOENT;
+    }
+    do {
+        visit(entry.name, context);
+    } while (_findnext64(search, &entry) == 0);
+    _findclose(search);
+    return true;
+}
