@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <set>
 
@@ -135,6 +136,16 @@ std::vector<std::set<std::uint64_t>> PlacesOf(const std::string& path, const std
     return places;
 }
 
+// A fixed day, so that the rounds' file times do not depend on the clock.
+constexpr std::time_t kDay = 1767261600;  // 2026-01-01 10:00 UTC
+
+// Sets the file's modification time to `seconds` after kDay, `nanoseconds` within.
+void SetTime(const std::string& path, long seconds, long nanoseconds = 0)
+{
+    const timespec times[2] = {{kDay + seconds, nanoseconds}, {kDay + seconds, nanoseconds}};
+    EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
 std::vector<std::string> DiskArgument(int forcedKind)
 {
     return forcedKind == 0 ? std::vector<std::string>{}
@@ -178,6 +189,7 @@ TEST(RoundTrip, EverySampleAndCatalogueImage)
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", c.image));
+        SetTime(dir / "image.d88", 0);  // older than the files cut from it
         const RunResult cut = RunCut(Args({"image.d88"}, c.forcedKind), dir.path());
         const std::vector<std::string> names = LeftNames(cut.out);
         const std::map<std::string, Bytes> before = ListFiles(dir.path());
@@ -186,7 +198,7 @@ TEST(RoundTrip, EverySampleAndCatalogueImage)
         if (names.empty()) {
             EXPECT_EQ(put.status, 1);
             EXPECT_EQ(AsString(put.out), "");
-            EXPECT_EQ(AsString(put.err), AsString(Text(Say(kNothingToPutMessage))));
+            EXPECT_EQ(AsString(put.err), AsString(Text(Say(kNoDiskMessage, "image.d88"))));
             EXPECT_EQ(ListFiles(dir.path()), before);
             continue;
         }
@@ -281,8 +293,14 @@ struct Workspace {
         files = ListFiles(dir.path());
         files.erase("image.d88");
         EXPECT_TRUE(d88gen::WriteBytes(dir / "new.d88", earlier));
+        // The image an hour older than the files cut from it.
+        SetTime(dir / "image.d88", 0);
+        for (const auto& [name, bytes] : files) {
+            SetTime(dir / name, 3600);
+        }
     }
 
+    // An edit, an hour after the cut.
     void Change(const std::string& name, std::size_t at, const std::string& text)
     {
         Bytes& bytes = files.at(name);
@@ -290,6 +308,7 @@ struct Workspace {
             bytes[at + i] = static_cast<std::uint8_t>(text[i]);
         }
         EXPECT_TRUE(d88gen::WriteBytes(dir / name, bytes));
+        SetTime(dir / name, 7200);
     }
 };
 
@@ -361,7 +380,8 @@ TEST(Put, FilesThatShareSectorsAgreeByteByByte)
             EXPECT_EQ(AsString(put.out), "");
             EXPECT_EQ(
                 AsString(put.err),
-                AsString(Text(Say(kOverlapConflictMessage, "OP1, OP2: track 1 (C 0 H 1 R 10 N 1)") +
+                AsString(Text(Say(kOverlapConflictMessage,
+                                  "OP1, OP2: track 1 (C 0 H 1 R 10 N 1): OP1 2305 (42), OP2 1 (43)") +
                               Say(kImageNotWrittenMessage))));
             EXPECT_EQ(ReadBytes(cut.dir / "new.d88"), cut.earlier);
             continue;
@@ -421,7 +441,7 @@ TEST(Put, RefusalsWriteNothing)
              ASSERT_EQ(std::remove((cut.dir / "MUS200").c_str()), 0);
              ASSERT_EQ(mkdir((cut.dir / "MUS200").c_str(), 0755), 0);
          },
-         Say(kFileUnreadableMessage, "MUS200")},
+         Say(kNotRegularMessage, "MUS200")},
         {"a changed byte where the sector is missing", damaged,
          [](Workspace& cut) { cut.Change("MUS103", 600, "x"); },
          Say(kChangedOutsideImageMessage, "MUS103: track 5 (C 2 H 1 R 5 N 1)")},
@@ -443,7 +463,8 @@ TEST(Put, RefusalsWriteNothing)
              ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "MUS307", Bytes()));
          },
          Say(kWrongSizeMessage, "INTDRV: 5 / 1024") +
-             Say(kOverlapConflictMessage, "OP1, OP2: track 1 (C 0 H 1 R 16 N 1)") +
+             Say(kOverlapConflictMessage,
+                 "OP1, OP2: track 1 (C 0 H 1 R 16 N 1): OP1 4000 (41), OP2 1696 (42)") +
              Say(kWrongSizeMessage, "MUS307: 0 / 1536")},
     };
     for (const Case& c : cases) {
@@ -637,6 +658,7 @@ TEST(Put, UnicodeNames)
     Workspace cut;
     cut.Change("CHR2B", 10, "z");
     ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "ディスク①.d88", cut.image));
+    SetTime(cut.dir / "ディスク①.d88", 0);
     const RunResult put = RunPut({"ディスク①.d88", "Ünïcødé 🎮.d88"}, cut.dir.path());
     EXPECT_EQ(put.status, 0) << AsString(put.err);
     ScratchDir again;
@@ -739,8 +761,10 @@ TEST(Put, CommandLine)
         {{"image.d88", "new.d88", "7"}, 1, "", true},
         {{"-n", "image.d88", "new.d88"}, 1, "", true},
         {{"image.d88", "new.d88", "1", "2"}, 1, "", true},
-        {{"--help"}, 0, "Usage: d88put d88file newd88file [DiskNo.]\n", false},
-        {{"-h"}, 0, "Usage: d88put d88file newd88file [DiskNo.]\n", false},
+        {{"--help"}, 0, "Usage: d88put [-f NAME]... d88file newd88file [DiskNo.]\n", false},
+        {{"-h"}, 0, "Usage: d88put [-f NAME]... d88file newd88file [DiskNo.]\n", false},
+        {{"-f", "OP1"}, 1, "", true},
+        {{"-n", "-n", "image.d88"}, 1, "", true},
         {{"--version"}, 0, "d88put " D88CUT_VERSION "\n", false},
         {{"missing.d88", "new.d88"}, 1, "", false},
     };
