@@ -106,7 +106,8 @@ const d88gen::GameFile& RowOf(const std::string& name)
 
 // For each byte of the file, the image offsets that it reads from on any disk of the
 // image at `path` (by the reader's walk of the file's run).
-std::vector<std::set<std::uint64_t>> PlacesOf(const std::string& path, const std::string& name)
+std::vector<std::set<std::uint64_t>> PlacesOf(const std::string& path, const std::string& name,
+                                               int onlyDisk = -1)
 {
     const d88gen::GameFile& row = RowOf(name);
     std::vector<std::set<std::uint64_t>> places(static_cast<std::size_t>(row.size));
@@ -115,7 +116,7 @@ std::vector<std::set<std::uint64_t>> PlacesOf(const std::string& path, const std
         return places;
     }
     for (int disk = 0; disk < image.GetDiskCount(); ++disk) {
-        if (!image.SelectDisk(disk)) {
+        if ((onlyDisk >= 0 && disk != onlyDisk) || !image.SelectDisk(disk)) {
             continue;
         }
         image.SetSectorRange(1, 16);
@@ -789,5 +790,293 @@ TEST(PutMessages, ShiftJisAndUtf8Agree)
 {
     for (const Message* message : kAllPutMessages) {
         EXPECT_EQ(FromShiftJis(message->shiftJis), message->utf8);
+    }
+}
+
+namespace {
+
+// The line of a put's standard output that names `name`, without its line end; empty
+// when none does.
+std::string LineOf(const RunResult& run, const std::string& name)
+{
+    const std::string text = AsString(run.out);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::size_t dots = line.find(" ... ");
+        if (dots != std::string::npos && line.compare(dots + 5, name.size(), name) == 0 &&
+            (line.size() == dots + 5 + name.size() || line[dots + 5 + name.size()] == ' ')) {
+            return line;
+        }
+        at = end + 1;
+    }
+    return "";
+}
+
+// "41 42": bytes in hex, as the refusals show them.
+std::string Hex(const Bytes& bytes, std::size_t at, std::size_t count)
+{
+    std::string text;
+    char one[4];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(one, sizeof one, i == 0 ? "%02X" : " %02X", bytes[at + i]);
+        text += one;
+    }
+    return text;
+}
+
+// Seconds from kDay to an hour from now: a time newer than any image written today.
+long Later()
+{
+    return static_cast<long>(std::time(nullptr) - kDay) + 3600;
+}
+
+// The modder's loop, as rounds of edits and puts: a folder that cut the sample at
+// image.d88, the pristine image beside it, and what the image should hold.
+struct Loop : Workspace {
+    Bytes expected = image;
+
+    // Edits `name` at `at` in the folder at time `seconds` after kDay, and notes where the
+    // edit lands in the image.
+    void Edit(const std::string& name, std::size_t at, const std::string& text, long seconds)
+    {
+        Change(name, at, text);
+        SetTime(dir / name, seconds);
+        Land(name, at, text);
+    }
+
+    void Land(const std::string& name, std::size_t at, const std::string& text)
+    {
+        // The sample holds one disk of each kind, in the order of the kinds.
+        const std::vector<std::set<std::uint64_t>> places =
+            PlacesOf(dir / "pristine.d88", name, RowOf(name).kind - 1);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            for (std::uint64_t place : places[at + i]) {
+                expected[place] = static_cast<std::uint8_t>(text[i]);
+            }
+        }
+    }
+
+    Loop() { EXPECT_TRUE(d88gen::WriteBytes(dir / "pristine.d88", image)); }
+
+    RunResult Put(const std::vector<std::string>& args) { return RunPut(args, dir.path()); }
+};
+
+}  // namespace
+
+// The rounds of a modder's loop, each with the files' times set: the lines for the
+// files concerned, the messages, the status and the image, byte for byte. Byte 3000
+// of OP1 is byte 696 of OP2 (track 1, R 12); OP2's bytes from 1792 on are its own.
+TEST(Rounds, NoPutUndoesAnEdit)
+{
+    struct Row {
+        const char* what;
+        std::function<void(Loop&)> run;
+    };
+    const Row rows[] = {
+        {"edit OP1 where it shares bytes, put in place, and again",
+         [](Loop& loop) {
+             loop.Edit("OP1", 3000, "XY", 7200);
+             const RunResult first = loop.Put({"image.d88", "image.d88"});
+             EXPECT_EQ(first.status, 0);
+             EXPECT_EQ(LineOf(first, "OP1"), "putting ... OP1");
+             EXPECT_EQ(LineOf(first, "OP2"), "changing ... OP2 (through OP1)");
+             EXPECT_EQ(AsString(first.err), AsString(Text(Say(kThroughMessage, "OP2 (OP1)"))));
+             EXPECT_EQ(ReadBytes(loop.dir / "image.d88"), loop.expected);
+             const RunResult second = loop.Put({"image.d88", "image.d88"});
+             EXPECT_EQ(second.status, 0);
+             EXPECT_EQ(LineOf(second, "OP1"), "unchanged ... OP1");
+             EXPECT_EQ(LineOf(second, "OP2"), "");
+             EXPECT_EQ(AsString(second.err),
+                       AsString(Text(Say(kStaleMessage, "OP2 (-f OP2)"))));
+             const RunResult listed = loop.Put({"-n", "image.d88"});
+             EXPECT_EQ(LineOf(listed, "OP2"), "stale ... OP2 (not newer than the image: -f OP2 "
+                                              "puts it)");
+         }},
+        {"the same with the clock's own times, within one second",
+         [](Loop& loop) {
+             // The cut again, on the clock, with a pause longer than its tick.
+             const auto pause = [] { usleep(20000); };
+             ASSERT_TRUE(d88gen::WriteBytes(loop.dir / "image.d88", loop.image));
+             pause();
+             ASSERT_EQ(RunCut({"image.d88"}, loop.dir.path()).status, 0);
+             pause();
+             loop.Change("OP1", 3000, "XY");
+             loop.Land("OP1", 3000, "XY");
+             ASSERT_TRUE(d88gen::WriteBytes(loop.dir / "OP1", loop.files.at("OP1")));
+             pause();
+             const RunResult first = loop.Put({"image.d88", "image.d88"});
+             EXPECT_EQ(LineOf(first, "OP1"), "putting ... OP1");
+             pause();
+             const RunResult second = loop.Put({"image.d88", "image.d88"});
+             EXPECT_EQ(second.status, 0);
+             EXPECT_EQ(AsString(second.err),
+                       AsString(Text(Say(kStaleMessage, "OP2 (-f OP2)"))));
+         }},
+        {"after OP1's shared edit, edit OP2 in its own bytes and put in place",
+         [](Loop& loop) {
+             loop.Edit("OP1", 3000, "XY", 7200);
+             ASSERT_EQ(loop.Put({"image.d88", "image.d88"}).status, 0);
+             const Bytes put = ReadBytes(loop.dir / "image.d88");
+             const Bytes op2 = loop.files.at("OP2");
+             loop.Change("OP2", 1900, "new");
+             SetTime(loop.dir / "OP2", Later());
+             const RunResult run = loop.Put({"image.d88", "image.d88"});
+             EXPECT_EQ(run.status, 1);
+             EXPECT_EQ(AsString(run.out), "");
+             EXPECT_EQ(AsString(run.err),
+                       AsString(Text(Say(kOverKeptMessage, "OP2, OP1: OP2 696-697 (" +
+                                                               Hex(op2, 696, 2) +
+                                                               "), OP1 3000-3001 (58 59); -f OP2") +
+                                     Say(kImageNotWrittenMessage))));
+             EXPECT_EQ(ReadBytes(loop.dir / "image.d88"), put);
+         }},
+        {"edit OP1, put from the pristine image; edit OP1 again, put from it again",
+         [](Loop& loop) {
+             loop.Edit("OP1", 100, "first", 7200);
+             ASSERT_EQ(loop.Put({"image.d88", "new.d88"}).status, 0);
+             loop.Edit("OP1", 3000, "second", 10800);
+             const RunResult run = loop.Put({"image.d88", "new.d88"});
+             EXPECT_EQ(run.status, 0);
+             EXPECT_EQ(LineOf(run, "OP1"), "putting ... OP1");
+             EXPECT_EQ(LineOf(run, "OP2"), "changing ... OP2 (through OP1)");
+             EXPECT_EQ(ReadBytes(loop.dir / "new.d88"), loop.expected);
+         }},
+        {"put OP1's edit into P1; edit CHR1A; put P1 into P2",
+         [](Loop& loop) {
+             loop.Edit("OP1", 3000, "XY", 7200);
+             ASSERT_EQ(loop.Put({"image.d88", "p1.d88"}).status, 0);
+             loop.Edit("CHR1A", 10, "translated", Later());
+             const RunResult run = loop.Put({"p1.d88", "p2.d88"});
+             EXPECT_EQ(run.status, 0);
+             EXPECT_EQ(LineOf(run, "OP1"), "unchanged ... OP1");
+             EXPECT_EQ(LineOf(run, "CHR1A"), "putting ... CHR1A");
+             EXPECT_EQ(AsString(run.err), AsString(Text(Say(kStaleMessage, "OP2 (-f OP2)"))));
+             EXPECT_EQ(ReadBytes(loop.dir / "p2.d88"), loop.expected);
+         }},
+        {"two folders cut one image; B edits CHR1A and puts in place, then A edits MUS100",
+         [](Loop& loop) {
+             // B is a second cut of the same image, in a folder of its own.
+             ScratchDir b;
+             ASSERT_TRUE(d88gen::WriteBytes(b / "CHR1A", loop.files.at("CHR1A")));
+             Bytes chr = loop.files.at("CHR1A");
+             chr[20] = 'B';
+             ASSERT_TRUE(d88gen::WriteBytes(b / "CHR1A", chr));
+             SetTime(b / "CHR1A", 7200);
+             loop.Land("CHR1A", 20, "B");
+             ASSERT_EQ(RunPut({loop.dir / "image.d88", loop.dir / "image.d88"}, b.path()).status,
+                       0);
+             loop.Edit("MUS100", 5, "A", Later());
+             const RunResult run = loop.Put({"image.d88", "image.d88"});
+             EXPECT_EQ(run.status, 0);
+             EXPECT_EQ(LineOf(run, "MUS100"), "putting ... MUS100");
+             EXPECT_EQ(LineOf(run, "CHR1A"), "");
+             EXPECT_EQ(AsString(run.err),
+                       AsString(Text(Say(kStaleMessage, "CHR1A (-f CHR1A)"))));
+             EXPECT_EQ(ReadBytes(loop.dir / "image.d88"), loop.expected);
+         }},
+        {"a file newer than the image, one as old, one within two whole seconds",
+         [](Loop& loop) {
+             struct Time {
+                 const char* name;
+                 long seconds, nanoseconds;  // the file's, against the image's 100 s and 500 ns
+                 bool put;
+             };
+             const Time times[] = {
+                 {"CHR2A", 100, 501, true},  {"CHR2B", 100, 500, false},
+                 {"MUS200", 99, 900, false}, {"MUS201", 102, 0, false},
+                 {"MUS202", 103, 0, true},
+             };
+             for (const Time& t : times) {
+                 loop.Change(t.name, 0, "x");
+                 SetTime(loop.dir / t.name, t.seconds, t.nanoseconds);
+                 if (t.put) {
+                     loop.Land(t.name, 0, "x");
+                 }
+             }
+             SetTime(loop.dir / "image.d88", 100, 500);
+             SetTime(loop.dir / "MUS201", 102, 0);
+             // Whole seconds on the image too for the last two: a file system's.
+             const RunResult run = loop.Put({"-n", "image.d88"});
+             EXPECT_EQ(LineOf(run, "CHR2A"), "changed ... CHR2A (1 bytes)");
+             EXPECT_EQ(LineOf(run, "CHR2B").rfind("stale ... CHR2B", 0), 0u);
+             EXPECT_EQ(LineOf(run, "MUS200").rfind("stale ... MUS200", 0), 0u);
+             EXPECT_EQ(LineOf(run, "MUS201").rfind("stale ... MUS201", 0), 0u);
+             EXPECT_EQ(LineOf(run, "MUS202"), "changed ... MUS202 (1 bytes)");
+         }},
+        {"every file present, MUS100 edited, an image without map disk 1",
+         [](Loop& loop) {
+             std::vector<Disk> disks;
+             for (int kind : {1, 2, 3, 5, 6}) {
+                 disks.push_back(d88gen::MakeGameDisk(kind));
+             }
+             const Bytes partial = d88gen::BuildImage(disks);
+             ASSERT_TRUE(d88gen::WriteBytes(loop.dir / "partial.d88", partial));
+             SetTime(loop.dir / "partial.d88", 0);
+             loop.Change("MUS100", 0, "x");
+             const RunResult listed = loop.Put({"-n", "partial.d88"});
+             EXPECT_EQ(listed.status, 0);
+             EXPECT_NE(AsString(listed.out)
+                           .find(AsString(Text("not put ... MUS100 to MUS106 (no map disk 1 "
+                                               "(Glassland) in partial.d88)\n"))),
+                       std::string::npos);
+             const RunResult run = loop.Put({"partial.d88", "new.d88"});
+             EXPECT_EQ(run.status, 0);
+             EXPECT_EQ(LineOf(run, "MUS100"), "");
+             EXPECT_EQ(ReadBytes(loop.dir / "new.d88"), partial);
+         }},
+        {"an image of no disk of the game",
+         [](Loop& loop) {
+             ASSERT_TRUE(d88gen::WriteBytes(loop.dir / "blank.d88", Bytes(688 * 2, 0)));
+             loop.Change("OP1", 0, "x");
+             const RunResult run = loop.Put({"blank.d88", "new.d88"});
+             EXPECT_EQ(run.status, 1);
+             EXPECT_EQ(AsString(run.out), "");
+             EXPECT_EQ(AsString(run.err), AsString(Text(Say(kNoDiskMessage, "blank.d88"))));
+             EXPECT_EQ(ReadBytes(loop.dir / "new.d88"), loop.earlier);
+         }},
+        {"the image as standard input, a file or a pipe",
+         [](Loop& loop) {
+             if (!RunnerWords().empty()) {
+                 return;  // the redirections are the shell's
+             }
+             loop.Edit("OP1", 100, "stdin", 7200);
+             const RunResult redirected = RunProgram(
+                 "/bin/sh", {"sh", "-c", "\"$0\" /dev/stdin new.d88 < image.d88", D88PUT_BINARY},
+                 loop.dir.path());
+             EXPECT_EQ(redirected.status, 0);
+             EXPECT_EQ(ReadBytes(loop.dir / "new.d88"), loop.expected);
+             // A pipe has no time: the edit goes in, though older than the image's file.
+             SetTime(loop.dir / "image.d88", 10800);
+             const RunResult piped = RunProgram(
+                 "/bin/sh",
+                 {"sh", "-c", "cat image.d88 | \"$0\" /dev/stdin piped.d88", D88PUT_BINARY},
+                 loop.dir.path());
+             EXPECT_EQ(piped.status, 0);
+             EXPECT_EQ(AsString(piped.err), "");
+             EXPECT_EQ(ReadBytes(loop.dir / "piped.d88"), loop.expected);
+         }},
+        {"a stale file named with -f",
+         [](Loop& loop) {
+             loop.Edit("OP1", 3000, "XY", 7200);
+             ASSERT_EQ(loop.Put({"image.d88", "image.d88"}).status, 0);
+             // OP2 still holds the pristine bytes: -f puts them back over OP1's.
+             const RunResult run = loop.Put({"-f", "OP2", "image.d88", "image.d88"});
+             EXPECT_EQ(run.status, 0);
+             EXPECT_EQ(LineOf(run, "OP2"), "putting ... OP2");
+             EXPECT_EQ(LineOf(run, "OP1"), "changing ... OP1 (through OP2)");
+             EXPECT_EQ(ReadBytes(loop.dir / "image.d88"), loop.image);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Loop loop;
+        row.run(loop);
     }
 }
