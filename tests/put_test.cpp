@@ -107,7 +107,7 @@ const d88gen::GameFile& RowOf(const std::string& name)
 // For each byte of the file, the image offsets that it reads from on any disk of the
 // image at `path` (by the reader's walk of the file's run).
 std::vector<std::set<std::uint64_t>> PlacesOf(const std::string& path, const std::string& name,
-                                               int onlyDisk = -1)
+                                              int onlyDisk = -1)
 {
     const d88gen::GameFile& row = RowOf(name);
     std::vector<std::set<std::uint64_t>> places(static_cast<std::size_t>(row.size));
@@ -379,11 +379,11 @@ TEST(Put, FilesThatShareSectorsAgreeByteByByte)
         if (c.refused) {
             EXPECT_EQ(put.status, 1);
             EXPECT_EQ(AsString(put.out), "");
-            EXPECT_EQ(
-                AsString(put.err),
-                AsString(Text(Say(kOverlapConflictMessage,
-                                  "OP1, OP2: track 1 (C 0 H 1 R 10 N 1): OP1 2305 (42), OP2 1 (43)") +
-                              Say(kImageNotWrittenMessage))));
+            EXPECT_EQ(AsString(put.err),
+                      AsString(Text(
+                          Say(kOverlapConflictMessage,
+                              "OP1, OP2: track 1 (C 0 H 1 R 10 N 1): OP1 2305 (42), OP2 1 (43)") +
+                          Say(kImageNotWrittenMessage))));
             EXPECT_EQ(ReadBytes(cut.dir / "new.d88"), cut.earlier);
             continue;
         }
@@ -893,11 +893,11 @@ TEST(Rounds, NoPutUndoesAnEdit)
              EXPECT_EQ(second.status, 0);
              EXPECT_EQ(LineOf(second, "OP1"), "unchanged ... OP1");
              EXPECT_EQ(LineOf(second, "OP2"), "");
-             EXPECT_EQ(AsString(second.err),
-                       AsString(Text(Say(kStaleMessage, "OP2 (-f OP2)"))));
+             EXPECT_EQ(AsString(second.err), AsString(Text(Say(kStaleMessage, "OP2 (-f OP2)"))));
              const RunResult listed = loop.Put({"-n", "image.d88"});
-             EXPECT_EQ(LineOf(listed, "OP2"), "stale ... OP2 (not newer than the image: -f OP2 "
-                                              "puts it)");
+             EXPECT_EQ(LineOf(listed, "OP2"),
+                       "stale ... OP2 (not newer than the image: -f OP2 "
+                       "puts it)");
          }},
         {"the same with the clock's own times, within one second",
          [](Loop& loop) {
@@ -916,8 +916,7 @@ TEST(Rounds, NoPutUndoesAnEdit)
              pause();
              const RunResult second = loop.Put({"image.d88", "image.d88"});
              EXPECT_EQ(second.status, 0);
-             EXPECT_EQ(AsString(second.err),
-                       AsString(Text(Say(kStaleMessage, "OP2 (-f OP2)"))));
+             EXPECT_EQ(AsString(second.err), AsString(Text(Say(kStaleMessage, "OP2 (-f OP2)"))));
          }},
         {"after OP1's shared edit, edit OP2 in its own bytes and put in place",
          [](Loop& loop) {
@@ -930,11 +929,11 @@ TEST(Rounds, NoPutUndoesAnEdit)
              const RunResult run = loop.Put({"image.d88", "image.d88"});
              EXPECT_EQ(run.status, 1);
              EXPECT_EQ(AsString(run.out), "");
-             EXPECT_EQ(AsString(run.err),
-                       AsString(Text(Say(kOverKeptMessage, "OP2, OP1: OP2 696-697 (" +
-                                                               Hex(op2, 696, 2) +
-                                                               "), OP1 3000-3001 (58 59); -f OP2") +
-                                     Say(kImageNotWrittenMessage))));
+             EXPECT_EQ(
+                 AsString(run.err),
+                 AsString(Text(Say(kOverKeptMessage, "OP2, OP1: OP2 696-697 (" + Hex(op2, 696, 2) +
+                                                         "), OP1 3000-3001 (58 59); -f OP2") +
+                               Say(kImageNotWrittenMessage))));
              EXPECT_EQ(ReadBytes(loop.dir / "image.d88"), put);
          }},
         {"edit OP1, put from the pristine image; edit OP1 again, put from it again",
@@ -977,8 +976,7 @@ TEST(Rounds, NoPutUndoesAnEdit)
              EXPECT_EQ(run.status, 0);
              EXPECT_EQ(LineOf(run, "MUS100"), "putting ... MUS100");
              EXPECT_EQ(LineOf(run, "CHR1A"), "");
-             EXPECT_EQ(AsString(run.err),
-                       AsString(Text(Say(kStaleMessage, "CHR1A (-f CHR1A)"))));
+             EXPECT_EQ(AsString(run.err), AsString(Text(Say(kStaleMessage, "CHR1A (-f CHR1A)"))));
              EXPECT_EQ(ReadBytes(loop.dir / "image.d88"), loop.expected);
          }},
         {"a file newer than the image, one as old, one within two whole seconds",
@@ -989,9 +987,8 @@ TEST(Rounds, NoPutUndoesAnEdit)
                  bool put;
              };
              const Time times[] = {
-                 {"CHR2A", 100, 501, true},  {"CHR2B", 100, 500, false},
-                 {"MUS200", 99, 900, false}, {"MUS201", 102, 0, false},
-                 {"MUS202", 103, 0, true},
+                 {"CHR2A", 100, 501, true}, {"CHR2B", 100, 500, false}, {"MUS200", 99, 900, false},
+                 {"MUS201", 102, 0, false}, {"MUS202", 103, 0, true},
              };
              for (const Time& t : times) {
                  loop.Change(t.name, 0, "x");
@@ -1079,4 +1076,124 @@ TEST(Rounds, NoPutUndoesAnEdit)
         Loop loop;
         row.run(loop);
     }
+}
+
+// Only regular files are read: a FIFO, a link to a device, a directory at a planned
+// name are refused without being read, and a wrong size is refused from the file's
+// facts, however long the file (a sparse one of 5 GiB here). With nothing to wait for,
+// each run ends at once; a FIFO opened for reading would wait for a writer forever.
+TEST(Put, OnlyRegularFilesAreRead)
+{
+    if (RunsUnderWine()) {
+        GTEST_SKIP() << "POSIX FIFOs, devices and sparse files";
+    }
+    struct Case {
+        const char* what;
+        std::function<void(Workspace&)> prepare;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a FIFO",
+         [](Workspace& cut) {
+             ASSERT_EQ(std::remove((cut.dir / "OP2").c_str()), 0);
+             ASSERT_EQ(mkfifo((cut.dir / "OP2").c_str(), 0644), 0);
+         },
+         Say(kNotRegularMessage, "OP2")},
+        {"a link to a device",
+         [](Workspace& cut) {
+             ASSERT_EQ(std::remove((cut.dir / "OP2").c_str()), 0);
+             ASSERT_EQ(symlink("/dev/zero", (cut.dir / "OP2").c_str()), 0);
+         },
+         Say(kNotRegularMessage, "OP2")},
+        {"a sparse file of 5 GiB",
+         [](Workspace& cut) { ASSERT_EQ(truncate((cut.dir / "OP2").c_str(), 5LL << 30), 0); },
+         Say(kWrongSizeMessage, "OP2: 5368709120 / 2048")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace cut;
+        cut.Change("OP1", 0, "x");
+        c.prepare(cut);
+        const RunResult put = RunPut({"image.d88", "new.d88"}, cut.dir.path());
+        EXPECT_EQ(put.status, 1);
+        EXPECT_EQ(AsString(put.err), AsString(Text(c.err + Say(kImageNotWrittenMessage))));
+        EXPECT_EQ(ReadBytes(cut.dir / "new.d88"), cut.earlier);
+        const RunResult listed = RunPut({"-n", "image.d88"}, cut.dir.path());
+        EXPECT_EQ(listed.status, 1);
+        EXPECT_EQ(LineOf(listed, "OP2").rfind("refused ... OP2 (", 0), 0u);
+    }
+}
+
+// A put changes data bytes only: a changed byte that the reader also reads as a record
+// header of another track, or as the header of the next disk (where a disk's size ends
+// inside a sector), is refused, naming the file, the byte and what lies there.
+TEST(Put, StructureIsNeverRewritten)
+{
+    // Where OP1's byte 3940 (in track 1, R 16) lies in the sample.
+    const Bytes sample = SampleImage();
+    ScratchDir scratch;
+    ASSERT_TRUE(d88gen::WriteBytes(scratch / "sample.d88", sample));
+    const std::uint64_t place = *PlacesOf(scratch / "sample.d88", "OP1", 0)[3940].begin();
+    const auto putLE32 = [](Bytes& bytes, std::size_t at, std::uint64_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> craft;
+        std::size_t edit;  // OP1's byte that is edited
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a track of the opening disk starts in OP1's data",
+         [&](Bytes& image) { putLE32(image, 0x20 + 4 * 150, place); }, 3943,
+         "OP1 byte 3943 (image offset " + std::to_string(place + 3) +
+             "): a record header of disk 0, track 150, and 3 more bytes"},
+        {"the opening disk ends inside OP1's data, where the next disk's header lies",
+         [&](Bytes& image) { putLE32(image, 0x1C, place); }, 3940 + 0x1C,
+         "OP1 byte " + std::to_string(3940 + 0x1C) + " (image offset " +
+             std::to_string(place + 0x1C) + "): the header of disk 1, and 3 more bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes image = sample;
+        c.craft(image);
+        Workspace cut(image);
+        Bytes op1 = cut.files.at("OP1");
+        cut.Change("OP1", c.edit, "ABCD");
+        const RunResult put = RunPut({"image.d88", "new.d88"}, cut.dir.path());
+        EXPECT_EQ(put.status, 1);
+        EXPECT_EQ(AsString(put.err),
+                  AsString(Text(Say(kOnStructureMessage, c.err) + Say(kImageNotWrittenMessage))));
+        EXPECT_EQ(ReadBytes(cut.dir / "new.d88"), cut.earlier);
+        // An edit beside the structure goes in.
+        ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "OP1", op1));
+        cut.files.at("OP1") = op1;
+        cut.Change("OP1", 100, "ABCD");
+        EXPECT_EQ(RunPut({"image.d88", "new.d88"}, cut.dir.path()).status, 0);
+    }
+}
+
+// Names close to a planned one are told, with the name they should have, by -n.
+TEST(Put, NearNamesAreTold)
+{
+    Workspace cut;
+    ASSERT_EQ(std::rename((cut.dir / "CHR1A").c_str(), (cut.dir / "CHR1A (1)").c_str()), 0);
+    ASSERT_EQ(std::rename((cut.dir / "MUS100").c_str(), (cut.dir / "mus100").c_str()), 0);
+    ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "OP1.bin", cut.files.at("OP1")));
+    ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "notes.txt", ToBytes("x")));
+    const RunResult listed = RunPut({"-n", "image.d88"}, cut.dir.path());
+    EXPECT_EQ(listed.status, 0);
+    const std::string out = AsString(listed.out);
+    const std::string near =
+        AsString(Text("misnamed ... CHR1A (1) (to be CHR1A)\n"
+                      "misnamed ... OP1.bin (to be OP1)\n"
+                      "misnamed ... mus100 (to be MUS100)\n"));
+    ASSERT_GE(out.size(), near.size());
+    EXPECT_EQ(out.substr(out.size() - near.size()), near);
+    // Into a pipe, a put says nothing of them.
+    const RunResult put = RunPut({"image.d88", "new.d88"}, cut.dir.path());
+    EXPECT_EQ(put.status, 0);
+    EXPECT_EQ(AsString(put.err), "");
 }
