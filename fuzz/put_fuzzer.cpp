@@ -9,6 +9,13 @@
 // file's run (run again here, on the disk the file came from), every such byte must
 // hold the file's value, and no byte may lie outside the image. A refused set must
 // have a reason that the walk confirms.
+//
+// Each file gets a time older or newer than the image's (or the image none, as a pipe
+// has), and some are named as with -f: a file that differs but is not newer is stale
+// and must not be put, and a change over a byte that an older file keeps as the image
+// has it must be refused. Some images are made so that a sector's data is also a
+// record header of another track, or holds the next disk's header: a change there must
+// be refused too.
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,7 +23,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/scratch.h"
@@ -71,6 +80,60 @@ std::vector<std::uint64_t> Places(const PutFile& file)
     return places;
 }
 
+// The places that the reader reads as structure: every disk's header and every record
+// header of every track, by the reader's own listing.
+D88Image::RecordHeader headers[65535];
+
+// The changed places that lie on structure: every disk's header and every record
+// header of every track, by the reader's own listing of the whole track (records
+// behind the last changed place are never reached by it).
+std::set<std::uint64_t> OnStructure(const std::set<std::uint64_t>& changed)
+{
+    std::set<std::uint64_t> hits;
+    if (changed.empty()) {
+        return hits;
+    }
+    const auto mark = [&](std::uint64_t start, std::uint64_t end) {
+        for (auto it = changed.lower_bound(start); it != changed.end() && *it < end; ++it) {
+            hits.insert(*it);
+        }
+    };
+    std::set<std::uint64_t> walked;
+    for (int d = 0; d < image.GetDiskCount(); ++d) {
+        Check(image.SelectDisk(d), "select a disk for its structure");
+        const std::uint64_t start = image.GetDiskOffset();
+        mark(start, start + D88Image::kDiskHeaderSize);
+        for (int t = 0; t < D88Image::kTrackCount; ++t) {
+            const std::uint32_t entry = DecodeLE32(image.GetDiskHeader() + 0x20 + 4 * t);
+            if (start + entry > *changed.rbegin() || !walked.insert(start + entry).second) {
+                continue;  // nothing behind the last change; a walk already listed
+            }
+            const std::int32_t listed = image.ReadRecordHeaders(t, headers, 65535);
+            std::uint64_t at = start + entry;
+            for (std::int32_t k = 0; k < listed && at <= *changed.rbegin(); ++k) {
+                mark(at, at + D88Image::kSectorHeaderSize);
+                at += D88Image::kSectorHeaderSize + static_cast<std::uint64_t>(headers[k].dataSize);
+            }
+        }
+    }
+    return hits;
+}
+
+void WriteImage(const std::uint8_t* bytes, std::size_t count)
+{
+    std::FILE* file = std::fopen(imagePath.c_str(), "wb");
+    Check(file != nullptr && std::fwrite(bytes, 1, count, file) == count && std::fclose(file) == 0,
+          "cannot write the image file");
+}
+
+void PutLE32(std::vector<std::uint8_t>& bytes, std::uint64_t at, std::uint64_t value)
+{
+    for (int i = 0; i < 4 && at + static_cast<std::uint64_t>(i) < bytes.size(); ++i) {
+        bytes[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -86,10 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const int forcedKind = data[0] <= 6 ? data[0] : 0;
-    std::FILE* file = std::fopen(imagePath.c_str(), "wb");
-    Check(file != nullptr && std::fwrite(data + 1, 1, size - 1, file) == size - 1 &&
-              std::fclose(file) == 0,
-          "cannot write the image file");
+    std::vector<std::uint8_t> bytes(data + 1, data + size);
+    WriteImage(bytes.data(), bytes.size());
     Check(image.Open(imagePath.c_str()), "open");
     CollectPutFiles(image, forcedKind, set, buffer);
     Check(set.readFailures == 0, "a read of a regular file failed");
@@ -99,34 +160,104 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         draw.state = (draw.state ^ data[i]) * 0x100000001B3ull;
     }
     draw.state |= 1;
-    std::map<std::uint64_t, std::uint8_t> wanted;  // place -> value, from every edit
-    bool disagree = false;
-    bool outside = false;
+    // Now and then a sector's data made structure: a track of the file's disk starts in
+    // it, or the disk ends in it, so that the next disk's header lies there.
+    if (set.count > 0 && draw.Next() % 4 == 0) {
+        const PutFile& put = set.files[draw.Next() % static_cast<std::uint32_t>(set.count)];
+        if (put.walked > 0) {
+            const D88Image::RunSector& sector =
+                put.sectors[draw.Next() % static_cast<std::uint32_t>(put.walked)];
+            Check(image.SelectDisk(put.disk), "select the file's disk");
+            const std::uint64_t disk = image.GetDiskOffset();
+            const std::uint64_t place =
+                sector.dataOffset +
+                (sector.got > 0 ? draw.Next() % static_cast<std::uint32_t>(sector.got) : 0);
+            if (place > disk) {
+                if (draw.Next() % 2 == 0) {
+                    PutLE32(bytes, disk + 0x20 + 4 * (100 + draw.Next() % 64), place - disk);
+                } else {
+                    PutLE32(bytes, disk + 0x1C, place - disk);
+                }
+                image.Close();
+                WriteImage(bytes.data(), bytes.size());
+                Check(image.Open(imagePath.c_str()), "open again");
+                CollectPutFiles(image, forcedKind, set, buffer);
+                Check(set.readFailures == 0, "a read of a regular file failed");
+            }
+        }
+    }
+    set.timed = draw.Next() % 4 != 0;
     for (int f = 0; f < set.count; ++f) {
         PutFile& put = set.files[f];
         const std::uint8_t* cut = put.runBytes + put.cut.offset;
         std::memcpy(put.fileBytes, cut, static_cast<std::size_t>(put.cut.size));
         const std::uint32_t mode = draw.Next() % 4;  // 0: untouched
+        const std::int32_t sectorSize = 128 << put.cut.n;
+        const std::int32_t sectorAt =
+            static_cast<std::int32_t>(draw.Next() % static_cast<std::uint32_t>(put.runSectors)) *
+            sectorSize;
         for (std::uint32_t e = 0; mode != 0 && e < 1 + draw.Next() % 8; ++e) {
-            const std::int32_t at = static_cast<std::int32_t>(
+            std::int32_t at = static_cast<std::int32_t>(
                 mode == 1 ? draw.Next() % 64
-                          : draw.Next() % static_cast<std::uint32_t>(put.cut.size));
+                : mode == 2
+                    ? draw.Next() % static_cast<std::uint32_t>(put.cut.size)
+                    : sectorAt - put.cut.offset + static_cast<std::int32_t>(draw.Next() % 64));
+            at = at < 0 ? 0 : at >= put.cut.size ? put.cut.size - 1 : at;
             put.fileBytes[at] = static_cast<std::uint8_t>(draw.Next());
         }
         const std::int64_t fileSize = draw.Next() % 32 == 0 ? put.cut.size - 1 : put.cut.size;
+        put.newer = draw.Next() % 2 == 0;
+        put.forced = draw.Next() % 8 == 0;
         JudgeFile(put, fileSize);
-        if (fileSize != put.cut.size) {
-            Check(put.state == PutState::Refused && (put.problems & kWrongSize) != 0, "wrong size");
+    }
+    ApplyTimes(set);
+    // Each file's places, and which files read each place, for the shared bytes.
+    std::vector<std::vector<std::uint64_t>> places(static_cast<std::size_t>(set.count));
+    std::map<std::uint64_t, std::vector<std::pair<int, std::int32_t>>> readers;
+    for (int f = 0; f < set.count; ++f) {
+        PutFile& put = set.files[f];
+        if ((put.problems & kWrongSize) != 0) {
             continue;
         }
-        const std::vector<std::uint64_t> places = Places(put);
+        places[static_cast<std::size_t>(f)] = Places(put);
+        for (std::int32_t i = 0; i < put.cut.size; ++i) {
+            const std::uint64_t place =
+                places[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
+            if (place != UINT64_MAX) {
+                readers[place].push_back({f, i});
+            }
+        }
+    }
+    std::map<std::uint64_t, std::uint8_t> wanted;  // place -> value, from every edit
+    bool disagree = false;
+    bool outside = false;
+    std::vector<bool> overKept(static_cast<std::size_t>(set.count), false);
+    std::vector<bool> onStructure(static_cast<std::size_t>(set.count), false);
+    std::map<std::uint64_t, std::vector<int>> changers;  // place -> the files changing it
+    for (int f = 0; f < set.count; ++f) {
+        PutFile& put = set.files[f];
+        const std::uint8_t* cut = put.runBytes + put.cut.offset;
+        if ((put.problems & kWrongSize) != 0) {
+            Check(put.state == PutState::Refused, "wrong size");
+            continue;
+        }
         std::int32_t changed = 0;
+        for (std::int32_t i = 0; i < put.cut.size; ++i) {
+            changed += put.fileBytes[i] != cut[i] ? 1 : 0;
+        }
+        Check(changed == put.changedBytes, "the changed bytes counted");
+        const bool stale = set.timed && changed > 0 && !put.newer && !put.forced;
+        Check(stale == (put.state == PutState::Stale), "stale as the times say");
+        Check((changed == 0) == (put.state == PutState::Unchanged), "unchanged");
+        if (stale) {
+            continue;  // not put: its bytes do not count
+        }
         for (std::int32_t i = 0; i < put.cut.size; ++i) {
             if (put.fileBytes[i] == cut[i]) {
                 continue;
             }
-            ++changed;
-            const std::uint64_t place = places[static_cast<std::size_t>(i)];
+            const std::uint64_t place =
+                places[static_cast<std::size_t>(f)][static_cast<std::size_t>(i)];
             if (place == UINT64_MAX) {
                 outside = true;
                 Check((put.problems & kOutsideImage) != 0, "a change outside the run not refused");
@@ -138,9 +269,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 disagree = true;
             }
             wanted[place] = put.fileBytes[i];
+            changers[place].push_back(f);
+            for (const auto& [other, index] : readers[place]) {
+                const PutFile& keeper = set.files[other];
+                if (other != f && set.timed && !keeper.newer && !put.forced &&
+                    keeper.fileBytes[index] == keeper.runBytes[keeper.cut.offset + index]) {
+                    overKept[static_cast<std::size_t>(f)] = true;
+                }
+            }
         }
-        Check(changed == put.changedBytes, "the changed bytes counted");
-        Check((changed == 0) == (put.state == PutState::Unchanged), "unchanged");
+    }
+    std::set<std::uint64_t> changed;
+    for (const auto& [place, files] : changers) {
+        changed.insert(place);
+    }
+    for (std::uint64_t place : OnStructure(changed)) {
+        for (int f : changers[place]) {
+            onStructure[static_cast<std::size_t>(f)] = true;
+        }
     }
     FindConflicts(set);
     bool conflict = false;
@@ -148,6 +294,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         conflict = conflict || (set.files[f].problems & kConflict) != 0;
     }
     Check(conflict == disagree, "conflicts as the walks show them");
+    FindSharedEffects(set);
+    FindStructureEdits(image, set);
+    Check(set.readFailures == 0, "a read of a regular file failed");
+    for (int f = 0; f < set.count; ++f) {
+        const unsigned problems = set.files[f].problems;
+        Check(((problems & kOverKept) != 0) == overKept[static_cast<std::size_t>(f)],
+              "a change over a byte that an older file keeps, as the walks show it");
+        Check(((problems & kOnStructure) != 0) == onStructure[static_cast<std::size_t>(f)],
+              "a change on structure, as the reader's listings show it");
+    }
     if (!NoneRefused(set)) {
         image.Close();
         return 0;
@@ -156,8 +312,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint64_t imageSize = image.GetImageSize();
     std::vector<std::uint8_t> copy(static_cast<std::size_t>(imageSize));
     Check(image.ReadImageBytes(0, copy.data(), imageSize) == imageSize, "read the image");
-    Check(imageSize == size - 1 &&
-              (imageSize == 0 || std::memcmp(copy.data(), data + 1, size - 1) == 0),
+    Check(imageSize == bytes.size() &&
+              (imageSize == 0 || std::memcmp(copy.data(), bytes.data(), bytes.size()) == 0),
           "the image's bytes as stored");
     // In pieces of a few kilobytes, as the command hands them out.
     for (std::uint64_t start = 0; start < imageSize; start += 4096) {
@@ -170,7 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (found != wanted.end()) {
             Check(copy[i] == found->second, "a changed byte put");
         } else {
-            Check(copy[i] == data[1 + i], "a byte outside the changes kept");
+            Check(copy[i] == bytes[static_cast<std::size_t>(i)], "a byte outside the changes kept");
         }
     }
     image.Close();

@@ -502,7 +502,8 @@ void FindSharedEffects(PutSet& set)
 namespace {
 
 // The headers of one track's records, as the reader's walk lists them.
-D88Image::RecordHeader records[65535];
+constexpr std::int32_t kMaxListed = 65535;  // no walk passes as many records
+D88Image::RecordHeader records[kMaxListed];
 // The file offsets at which a walk of the image's tracks starts, walked once each.
 constexpr int kStartSlots = 1 << 14;
 std::uint64_t walkedStarts[kStartSlots];
@@ -557,6 +558,7 @@ void FindStructureEdits(D88Image& image, PutSet& set)
     }
     std::memset(walkedStarts, 0, sizeof walkedStarts);
     std::memset(markedEdits, 0, set.editCount);
+    const std::uint64_t lastEdit = edits[set.editCount - 1].offset;
     const int diskCount = image.GetDiskCount();
     for (int d = 0; d < diskCount; ++d) {
         if (!image.SelectDisk(d)) {
@@ -573,7 +575,24 @@ void FindStructureEdits(D88Image& image, PutSet& set)
             if (entry == 0 || entry > image.GetDiskSize() || !FirstWalkFrom(diskStart + entry)) {
                 continue;
             }
-            const std::int32_t listed = image.ReadRecordHeaders(t, records, 65535);
+            // A walk's records lie ever further on: only those before the last changed
+            // byte matter, so the listing grows until it passes that byte.
+            const std::uint64_t start = diskStart + entry;
+            if (start > lastEdit) {
+                continue;
+            }
+            std::int32_t listed = 0;
+            for (std::int32_t room = 64;; room = std::min<std::int32_t>(room * 4, kMaxListed)) {
+                listed = image.ReadRecordHeaders(t, records, room);
+                std::uint64_t end = start;
+                for (std::int32_t k = 0; k < listed; ++k) {
+                    end += D88Image::kSectorHeaderSize +
+                           static_cast<std::uint64_t>(records[k].dataSize);
+                }
+                if (listed < room || room == kMaxListed || end > lastEdit || image.ReadFailed()) {
+                    break;
+                }
+            }
             if (image.ReadFailed()) {
                 WriteDiskMessage(kDiskReadFailedMessage, d);
                 ++set.readFailures;
