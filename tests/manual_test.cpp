@@ -120,9 +120,11 @@ TEST(ManualPage, QuotesEveryMessageOfD88put)
     if (!HaveGroff()) {
         GTEST_SKIP() << "groff is not installed";
     }
-    std::vector<std::string> messages = {kPuttingLine, kUnchangedLine};
+    std::vector<std::string> messages = {kPuttingLine, kUnchangedLine, kChangingThroughLine,
+                                         kStaleLine,   kNotPutLine,    kNearNameLine};
     for (const Message* message : kAllPutMessages) {
         messages.push_back(message->shiftJis);
+        messages.push_back(message->english);
     }
     ExpectQuoted(kPutPage, messages);
 }
