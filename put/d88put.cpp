@@ -2,7 +2,6 @@
 #include "put/d88put.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -14,6 +13,7 @@
 #include "d88cut_version.h"
 #include "game/disk_kind.h"
 #include "put/directory_file.h"
+#include "put/near_names.h"
 #include "put/put_core.h"
 #include "put/put_messages.h"
 #include "tool/output_file.h"
@@ -41,47 +41,26 @@ constexpr char kHelp[] =
     "       d88put -n [-f NAME]... d88file [DiskNo.]\n"
     "       d88put --help | -h | --version\n"
     "\n"
-    "Puts the files that d88cut cut from a D88 image, edited, back into a copy of it.\n"
-    "The disks are taken as d88cut takes them (DiskNo. as for d88cut); every file of\n"
-    "their plans that stands in the current directory is compared with what d88cut\n"
-    "cuts, and the bytes that differ are written where d88cut cuts them from. Every\n"
-    "other byte of the image stays: headers, record fields and statuses, other data.\n"
-    "The result is written to newd88file (a temporary file beside it, renamed over\n"
-    "it), which may be d88file itself. With -n nothing is written: each file is listed\n"
-    "as unchanged, changed (with the bytes that differ), stale or refused (and why).\n"
+    "Puts the files that d88cut cut from a D88 image, edited, back into a copy of it:\n"
+    "each file of the plans in the current directory is compared with what d88cut\n"
+    "cuts, and the bytes that differ go where d88cut cuts them from; every other byte\n"
+    "stays. newd88file (written beside, then renamed) may be d88file. With -n nothing\n"
+    "is written: each file is listed as unchanged, changed, stale or refused (why).\n"
     "\n"
     "The modder's loop, round after round:\n"
     "    d88cut game.d88                  cut the files into the current directory\n"
     "    (edit CHR1A, MUS100, ...)\n"
-    "    d88put game.d88 game.d88         put the edited files back, in place\n"
-    "    (try it in an emulator, edit again, put again)\n"
-    "    d88cut game.d88                  check, and refresh the files\n"
+    "    d88put game.d88 game.d88         put the edits back; try, edit, put again\n"
     "\n"
-    "Stale files: a file that differs from the image but is not newer than it may\n"
-    "come from an earlier image (cut before a put in place, say). It is not put,\n"
-    "and a message names it; -f NAME puts it all the same. Times within 2 s count as\n"
-    "equal where either has whole seconds only; equal is stale. An image through a\n"
-    "pipe has no time: then every file that differs is put.\n"
+    "Stale: a file that differs but is not newer than the image may come from an\n"
+    "earlier image; it is not put, and -f NAME puts it anyway. OP1 and OP2 share\n"
+    "track 1, R 10 to 16: an edit of one is what d88cut then cuts as the other too.\n"
+    "A wrong size, an unreadable or special file, a changed byte where the image has\n"
+    "no sector or a header, or shared bytes that clash make d88put write nothing.\n"
     "\n"
-    "OP1 and OP2 share track 1, R 10 to 16: an edit of OP1 there is what d88cut then\n"
-    "cuts as OP2 too (\"changing ... OP2 (through OP1)\"; cut the new image again to\n"
-    "refresh OP2). A change of a shared byte that the other file keeps as the image\n"
-    "has it goes in only when that file is newer than the image.\n"
-    "\n"
-    "All or nothing: a file of the wrong size, one that cannot be read, one that is\n"
-    "not a regular file, a changed byte where the image has no sector or where it\n"
-    "reads a header, two files that change one shared byte differently, or a change\n"
-    "over a byte that an older file keeps make d88put write nothing. Files that are\n"
-    "absent keep what the image has; a directory with none of them is an error.\n"
-    "\n"
-    "Each file is announced on standard output by \"putting ... NAME\", \"changing\n"
-    "... NAME (through OTHER)\" or \"unchanged ... NAME\"; the other messages go to\n"
-    "standard error, in Japanese, as d88cut's do (English on an English terminal).\n"
-    "\n"
-    "Exit status: 0 when the new image was written (with -n: when it would be); 1\n"
-    "after a usage error, when the image cannot be opened or read, a file is refused,\n"
-    "no file is there, or the new image or standard output cannot be written.\n"
-    "\n"
+    "Lines on standard output: \"putting ... NAME\", \"unchanged ... NAME\"; messages\n"
+    "on standard error, in Japanese, as d88cut's (English on an English terminal).\n"
+    "Exit status: 0 when the new image was written (with -n: would be); 1 otherwise.\n"
     "More in the manual page, man d88put, and in the README.\n";
 
 int Finish(int status)
@@ -368,8 +347,7 @@ void ListFiles(const PutSet& set)
                     ConflictPartners(set, f, reason, sizeof reason);
                 } else {
                     const int other = ClashPartner(set, kOverOld, f);
-                    std::snprintf(reason, sizeof reason,
-                                  "changes bytes that %s, not newer than the image, keeps",
+                    std::snprintf(reason, sizeof reason, "changes bytes that the older %s keeps",
                                   other >= 0 ? set.files[other].name : "?");
                 }
                 std::printf(kRefusedLine, file.name, reason);
@@ -395,214 +373,6 @@ void SayAbsentFiles(const PutSet& set)
     }
     if (length > 0) {
         WriteMessage(kAbsentFilesMessage, names);
-    }
-}
-
-// The planned files that stand in the directory although the image yields them from no
-// disk: runs of one kind's plan, told on a terminal and by -n. Looked for only there,
-// and when no planned file is present.
-struct AbsentRun {
-    int kind;
-    char first[8];
-    char last[8];
-};
-constexpr int kMaxAbsentRuns = 64;
-AbsentRun absentRuns[kMaxAbsentRuns];
-int absentRunCount = 0;
-
-bool Collected(const PutSet& set, const char* name)
-{
-    for (int f = 0; f < set.count; ++f) {
-        if (std::strcmp(set.files[f].name, name) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void FindAbsentDisks(const PutSet& set)
-{
-    absentRunCount = 0;
-    for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
-        PlanRoom room;
-        bool inRun = false;
-        for (const Cut* cut = ListPlan(kind, room); cut->name != nullptr; ++cut) {
-            const bool stands = !Collected(set, cut->name) && StandsInDirectory(cut->name);
-            if (!stands) {
-                inRun = false;
-                continue;
-            }
-            if (!inRun && absentRunCount < kMaxAbsentRuns) {
-                AbsentRun& run = absentRuns[absentRunCount++];
-                run.kind = kind;
-                std::snprintf(run.first, sizeof run.first, "%s", cut->name);
-                inRun = true;
-            }
-            if (inRun) {
-                std::snprintf(absentRuns[absentRunCount - 1].last, sizeof absentRuns[0].last, "%s",
-                              cut->name);
-            }
-        }
-    }
-}
-
-void FormatAbsentNames(const AbsentRun& run, char* out, std::size_t room)
-{
-    if (std::strcmp(run.first, run.last) == 0) {
-        std::snprintf(out, room, "%s", run.first);
-    } else {
-        std::snprintf(out, room, "%s to %s", run.first, run.last);
-    }
-}
-
-void SayAbsentDisks()
-{
-    char names[32];
-    char detail[kDetailRoom];
-    for (int i = 0; i < absentRunCount; ++i) {
-        FormatAbsentNames(absentRuns[i], names, sizeof names);
-        std::snprintf(detail, sizeof detail, "%s: %s", names,
-                      kDiskKinds[absentRuns[i].kind].english);
-        WriteMessage(kAbsentDiskMessage, detail);
-    }
-}
-
-void ListAbsentDisks(const char* imagePath)
-{
-    char names[32];
-    for (int i = 0; i < absentRunCount; ++i) {
-        FormatAbsentNames(absentRuns[i], names, sizeof names);
-        std::printf(kNotPutLine, names, kDiskKinds[absentRuns[i].kind].english, imagePath);
-    }
-}
-
-// Names in the directory that are close to a planned name: another case, an extension
-// ("OP1.bin"), a copy's number ("CHR1A (1)"); each with the planned name it should have.
-constexpr int kMaxNearNames = 32;
-struct NearName {
-    char name[64];
-    const char* planned;
-};
-struct NearNames {
-    const PutSet* set;
-    int count;
-    NearName names[kMaxNearNames];
-};
-NearNames nearNames;
-char plannedNames[(kLastDiskKind + 1) * kMaxPutFiles][8];
-int plannedCount = 0;
-
-void CollectPlannedNames()
-{
-    plannedCount = 0;
-    for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
-        PlanRoom room;
-        for (const Cut* cut = ListPlan(kind, room); cut->name != nullptr; ++cut) {
-            std::snprintf(plannedNames[plannedCount++], sizeof plannedNames[0], "%s", cut->name);
-        }
-    }
-}
-
-bool SameLetters(const char* a, const char* b, std::size_t length)
-{
-    for (std::size_t i = 0; i < length; ++i) {
-        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-        if (x != y) {
-            return false;
-        }
-    }
-    return b[length] == '\0';
-}
-
-// The planned name that `name` is close to, or null: the name without a last extension
-// and without a copy's number in brackets behind it, compared without case.
-const char* PlannedNameNear(const char* name)
-{
-    std::size_t length = std::strlen(name);
-    if (length >= sizeof NearName::name) {
-        return nullptr;
-    }
-    for (int i = 0; i < plannedCount; ++i) {
-        if (std::strcmp(name, plannedNames[i]) == 0) {
-            return nullptr;  // a planned name itself
-        }
-    }
-    for (std::size_t dot = length; dot > 1; --dot) {
-        if (name[dot - 1] == '.') {
-            length = dot - 1;
-            break;
-        }
-    }
-    if (length > 0 && name[length - 1] == ')') {
-        std::size_t open = length - 1;
-        while (open > 0 && name[open - 1] >= '0' && name[open - 1] <= '9') {
-            --open;
-        }
-        if (open > 1 && open < length - 1 && name[open - 1] == '(') {
-            length = open - 1;
-            while (length > 0 && name[length - 1] == ' ') {
-                --length;
-            }
-        }
-    }
-    for (int i = 0; i < plannedCount; ++i) {
-        if (SameLetters(name, plannedNames[i], length)) {
-            return plannedNames[i];
-        }
-    }
-    return nullptr;
-}
-
-void VisitNearName(const char* name, void*)
-{
-    const char* planned = PlannedNameNear(name);
-    if (planned == nullptr || nearNames.count == kMaxNearNames) {
-        return;
-    }
-    // Another case of a name that the directory holds: a file system that ignores case
-    // opened it as the planned file.
-    const PutSet& set = *nearNames.set;
-    for (int f = 0; f < set.count; ++f) {
-        if (std::strcmp(set.files[f].name, planned) == 0 &&
-            set.files[f].state != PutState::Absent &&
-            SameLetters(name, planned, std::strlen(name))) {
-            return;
-        }
-    }
-    NearName& near = nearNames.names[nearNames.count++];
-    std::snprintf(near.name, sizeof near.name, "%s", name);
-    near.planned = planned;
-}
-
-void FindNearNames(const PutSet& set)
-{
-    nearNames.set = &set;
-    nearNames.count = 0;
-    CollectPlannedNames();
-    ListCurrentDirectory(VisitNearName, nullptr);
-    // In the order of their names, whatever order the directory lists them in.
-    std::qsort(nearNames.names, static_cast<std::size_t>(nearNames.count), sizeof(NearName),
-               [](const void* a, const void* b) {
-                   return std::strcmp(static_cast<const NearName*>(a)->name,
-                                      static_cast<const NearName*>(b)->name);
-               });
-}
-
-void SayNearNames()
-{
-    char detail[kDetailRoom];
-    for (int i = 0; i < nearNames.count; ++i) {
-        std::snprintf(detail, sizeof detail, "%s -> %s", nearNames.names[i].name,
-                      nearNames.names[i].planned);
-        WriteMessage(kNearNameMessage, detail);
-    }
-}
-
-void ListNearNames()
-{
-    for (int i = 0; i < nearNames.count; ++i) {
-        std::printf(kNearNameLine, nearNames.names[i].name, nearNames.names[i].planned);
     }
 }
 
@@ -752,21 +522,16 @@ int Run(int argc, char** argv)
     FindStructureEdits(putImage, putSet);
     const bool terminal = !dryRun && StandardErrorIsTerminal();
     if (dryRun || terminal || !present) {
-        FindAbsentDisks(putSet);
-    }
-    if (dryRun || terminal) {
-        FindNearNames(putSet);
+        FindDirectoryNames(putSet, dryRun || terminal);
     }
     ReportStale(putSet);
     ReportProblems(putSet);
     if (!present && putSet.readFailures == 0) {
         if (terminal) {
-            SayAbsentDisks();
-            SayNearNames();
+            SayDirectoryNames();
         }
         if (dryRun) {
-            ListAbsentDisks(imagePath);
-            ListNearNames();
+            ListDirectoryNames(imagePath);
         }
         WriteMessage(kNothingToPutMessage);
         return 1;
@@ -774,8 +539,7 @@ int Run(int argc, char** argv)
     const bool sound = NoneRefused(putSet) && putSet.readFailures == 0;
     if (dryRun) {
         ListFiles(putSet);
-        ListAbsentDisks(imagePath);
-        ListNearNames();
+        ListDirectoryNames(imagePath);
         return sound ? 0 : 1;
     }
     if (!sound) {
@@ -784,8 +548,7 @@ int Run(int argc, char** argv)
     }
     if (terminal) {
         SayAbsentFiles(putSet);
-        SayAbsentDisks();
-        SayNearNames();
+        SayDirectoryNames();
         bool changed = false;
         for (int f = 0; f < putSet.count; ++f) {
             changed = changed || putSet.files[f].state == PutState::Changed;

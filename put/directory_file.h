@@ -35,6 +35,7 @@ DirectoryFileOutcome OpenRegularFile(const char* name, std::FILE*& stream, std::
 bool StandsInDirectory(const char* name);
 
 // Hands each name of the current directory to `visit`; false when it cannot be listed.
+// Not in the page's build.
 bool ListCurrentDirectory(void (*visit)(const char* name, void* context), void* context);
 
 #endif

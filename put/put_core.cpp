@@ -19,6 +19,7 @@ struct Edit {
     std::uint8_t file;
     std::uint8_t sector;  // the sector of the file's run that it lies in
     std::int16_t index;   // its place in the file
+    bool onStructure;     // found on a header by FindStructureEdits
 };
 
 // Every changed byte of every file, for the search of bytes that two changes share.
@@ -270,8 +271,12 @@ void FindConflicts(PutSet& set)
             std::uint64_t offset = 0;
             int sector = 0;
             if (file.fileBytes[i] != cut[i] && PlaceOf(file, i, offset, sector)) {
-                edits[count++] = {offset, file.fileBytes[i], static_cast<std::uint8_t>(f),
-                                  static_cast<std::uint8_t>(sector), static_cast<std::int16_t>(i)};
+                edits[count++] = {offset,
+                                  file.fileBytes[i],
+                                  static_cast<std::uint8_t>(f),
+                                  static_cast<std::uint8_t>(sector),
+                                  static_cast<std::int16_t>(i),
+                                  false};
             }
         }
     }
@@ -477,7 +482,15 @@ void FindSharedEffects(PutSet& set)
                               lo - file.cut.offset, f};
         }
     }
-    std::sort(spans, spans + count, [](const Span& x, const Span& y) { return x.start < y.start; });
+    // In the order of their places; nearly so already, as each file's run goes on.
+    for (int i = 1; i < count; ++i) {
+        const Span moving = spans[i];
+        int j = i;
+        for (; j > 0 && spans[j - 1].start > moving.start; --j) {
+            spans[j] = spans[j - 1];
+        }
+        spans[j] = moving;
+    }
     for (int i = 0; i < count; ++i) {
         for (int j = i + 1; j < count && spans[j].start < spans[i].end; ++j) {
             const Span& x = spans[i];
@@ -526,17 +539,17 @@ bool FirstWalkFrom(std::uint64_t start)
 
 // Marks the changed bytes in [start, end) of the image as lying on `what`.
 void MarkStructure(PutSet& set, std::uint64_t start, std::uint64_t end, const char* what, long disk,
-                   long track, std::uint8_t* marked)
+                   long track)
 {
     const Edit* from =
         std::lower_bound(edits, edits + set.editCount, start,
                          [](const Edit& e, std::uint64_t at) { return e.offset < at; });
     for (const Edit* e = from; e < edits + set.editCount && e->offset < end; ++e) {
         const std::size_t at = static_cast<std::size_t>(e - edits);
-        if (marked[at] != 0) {
+        if (edits[at].onStructure) {
             continue;
         }
-        marked[at] = 1;
+        edits[at].onStructure = true;
         PutFile& file = set.files[e->file];
         file.problems |= kOnStructure;
         if (file.structureBytes++ == 0 || e->index < file.structureIndex) {
@@ -547,8 +560,6 @@ void MarkStructure(PutSet& set, std::uint64_t start, std::uint64_t end, const ch
     }
 }
 
-std::uint8_t markedEdits[kMaxPutFiles * kMaxPutRun];
-
 }  // namespace
 
 void FindStructureEdits(D88Image& image, PutSet& set)
@@ -557,7 +568,6 @@ void FindStructureEdits(D88Image& image, PutSet& set)
         return;
     }
     std::memset(walkedStarts, 0, sizeof walkedStarts);
-    std::memset(markedEdits, 0, set.editCount);
     const std::uint64_t lastEdit = edits[set.editCount - 1].offset;
     const int diskCount = image.GetDiskCount();
     for (int d = 0; d < diskCount; ++d) {
@@ -568,7 +578,7 @@ void FindStructureEdits(D88Image& image, PutSet& set)
         }
         const std::uint64_t diskStart = image.GetDiskOffset();
         MarkStructure(set, diskStart, diskStart + D88Image::kDiskHeaderSize,
-                      "the header of disk %ld", d, 0, markedEdits);
+                      "the header of disk %ld", d, 0);
         const std::uint8_t* header = image.GetDiskHeader();
         for (int t = 0; t < D88Image::kTrackCount; ++t) {
             const std::uint32_t entry = DecodeLE32(header + d88format::kTrackTableField + 4 * t);
@@ -601,7 +611,7 @@ void FindStructureEdits(D88Image& image, PutSet& set)
             std::uint64_t at = diskStart + entry;
             for (std::int32_t k = 0; k < listed; ++k) {
                 MarkStructure(set, at, at + D88Image::kSectorHeaderSize,
-                              "a record header of disk %ld, track %ld", d, t, markedEdits);
+                              "a record header of disk %ld, track %ld", d, t);
                 at += D88Image::kSectorHeaderSize + static_cast<std::uint64_t>(records[k].dataSize);
             }
         }

@@ -132,39 +132,25 @@ constexpr Message kStaleMessage = {
     "%s: \x83"
     "C\x83\x81\x81["
     "\x83W\x82\xE6\x82\xE8\x90V\x82\xB5\x82\xAD\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x8F\x91\x82\xAB\x96"
-    "\xDF\x82\xB5\x82\xDC\x82\xB9\x82\xF1 (\x88\xC8\x91O\x82\xCC\x83"
-    "C\x83\x81\x81["
-    "\x83W\x82\xA9\x82\xE7\x90\xD8\x82\xE8\x8Fo\x82\xB5\x82\xBD\x82\xE0\x82\xCC\x82\xA9\x82\xE0\x82"
-    "\xB5\x82\xEA\x82\xDC\x82\xB9\x82\xF1).\n",
-    "%s: イメージより新しくないため書き戻しません "
-    "(以前のイメージから切り出したものかもしれません).\n",
-    "d88put: %s: not newer than the image, perhaps cut from an earlier one: not put (the option in "
-    "brackets puts it)\n",
-    "NAME (-f NAME): the file differs from what d88cut cuts from the image but is not newer than "
-    "the image, so it may have been cut from an earlier image: its bytes are not put and the image "
-    "keeps its own; d88put -f NAME puts it all the same",
+    "\xDF\x82\xB5\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: イメージより新しくないため書き戻しません.\n",
+    "d88put: %s: stale (not newer than the image): not put\n",
+    "NAME (-f NAME): differs but is not newer than the image: not put; -f NAME puts it",
 };
 
 // Both names, then each clashing run (the bytes in each file and their values), and the
 // option that puts the first all the same: "OP2, OP1: OP2 696-697 (41 42), OP1 3000-3001
 // (30 31); -f OP2".
 constexpr Message kOverKeptMessage = {
-    "%s: \x8D\xC5\x8F\x89\x82\xCC\x83t\x83@\x83"
-    "C\x83\x8B\x82\xCC\x95\xCF\x8DX\x82\xAA, \x83"
+    "%s: \x83"
     "C\x83\x81\x81["
     "\x83W\x82\xE6\x82\xE8\x90V\x82\xB5\x82\xAD\x82\xC8\x82\xA2\x8E\x9F\x82\xCC\x83t\x83@\x83"
-    "C\x83\x8B\x82\xAA\x83"
-    "C\x83\x81\x81[\x83W\x82\xCC\x82\xDC\x82\xDC\x8E\x9D\x82\xC2\x83o\x83"
-    "C\x83g\x82\xC9\x8F"
-    "d\x82\xC8\x82\xE8\x82\xDC\x82\xB7.\n",
-    "%s: 最初のファイルの変更が, "
-    "イメージより新しくない次のファイルがイメージのまま持つバイトに重なります.\n",
-    "d88put: %s: the first file changes bytes that the second, not newer than the image, keeps as "
-    "the image has them\n",
-    "CHANGER, KEEPER: RUNS: the first file changes bytes of the image that the second file also "
-    "reads and holds as the image has them, and the second is not newer than the image: the first "
-    "may hold an earlier image's bytes there. Nothing is written; cut the image again to refresh "
-    "the files, or put the first with -f NAME when its bytes are the edit",
+    "C\x83\x8B\x82\xAA\x8E\x9D\x82\xC2\x83o\x83"
+    "C\x83g\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7.\n",
+    "%s: イメージより新しくない次のファイルが持つバイトを変更しています.\n",
+    "d88put: %s: changes bytes that the second file, not newer than the image, keeps\n",
+    "NAME, OTHER: RUNS: NAME changes bytes that OTHER, not newer than the image, keeps: nothing "
+    "is written",
 };
 
 constexpr Message kNotRegularMessage = {
@@ -172,57 +158,42 @@ constexpr Message kNotRegularMessage = {
     "C\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1.\n",
     "%s: 通常のファイルではありません.\n",
     "d88put: %s: not a regular file\n",
-    "a FIFO, a device, a directory or a socket stands at the name (after following links): it is "
-    "not read; nothing is written",
+    "a FIFO, a device, a directory or a socket at the name: not read; nothing is written",
 };
 
 // The file, its first such byte, where that lies in the image and what lies there:
 // "OP1 byte 3000 (image offset 12345): a record header of disk 0, track 3".
 constexpr Message kOnStructureMessage = {
     "%s: \x95\xCF\x8DX\x82\xB5\x82\xBD\x83o\x83"
-    "C\x83g\x82\xAA\x83"
-    "C\x83\x81\x81[\x83W\x82\xCC\x8D\\\x91\xA2 (\x83"
-    "f\x83"
-    "B\x83X\x83N\x82\xE2\x83Z\x83N\x83^\x82\xCC\x83w\x83"
-    "b\x83_) \x82\xCC\x8F\xE3\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7.\n",
-    "%s: 変更したバイトがイメージの構造 (ディスクやセクタのヘッダ) の上にあります.\n",
-    "d88put: %s: a changed byte lies on the image's structure\n",
-    "NAME byte N (image offset M): WHAT: a changed byte lies where the reader reads a disk header "
-    "(its track table included) or a record header of a track of some disk, as on a damaged or "
-    "crafted image; d88put changes data bytes only, and nothing is written",
+    "C\x83g\x82\xAA\x83w\x83"
+    "b\x83_\x82\xCC\x8F\xE3\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7.\n",
+    "%s: 変更したバイトがヘッダの上にあります.\n",
+    "d88put: %s: a changed byte lies on a header\n",
+    "NAME byte N (image offset M): WHAT: a changed byte lies on a disk header or a record header; "
+    "nothing is written",
 };
 
 // The image's name in place of %s.
 constexpr Message kNoDiskMessage = {
     "\x83Q\x81[\x83\x80\x82\xCC\x83"
     "f\x83"
-    "B\x83X\x83N\x82\xF0\x94"
-    "F\x8E\xAF\x82\xC5\x82\xAB\x82\xC8\x82\xA2\x82\xBD\x82\xDF, "
-    "\x8F\x91\x82\xAB\x96\xDF\x82\xB7\x82\xE0\x82\xCC\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82"
-    "\xF1. \x97\x9D\x97R\x82\xCD d88info %s \x82\xC5\x8C\xA9\x82\xE7\x82\xEA\x82\xDC\x82\xB7.\n",
-    "ゲームのディスクを認識できないため, 書き戻すものがありません. 理由は d88info %s "
-    "で見られます.\n",
+    "B\x83X\x83N\x82\xAA\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x8F\x91\x82\xAB\x96\xDF\x82\xB9\x82\xDC"
+    "\x82\xB9\x82\xF1. \x97\x9D\x97R\x82\xCD d88info %s "
+    "\x82\xC5\x8C\xA9\x82\xE7\x82\xEA\x82\xDC\x82\xB7.\n",
+    "ゲームのディスクがないため書き戻せません. 理由は d88info %s で見られます.\n",
     "d88put: no disk of the game was recognised: nothing to put; 'd88info %s' tells why\n",
-    "d88cut cuts nothing from the image, so there is nothing to put back; d88info tells, disk by "
-    "disk, why; nothing is written",
+    "d88cut cuts nothing from the image: nothing is written",
 };
 
 // The name and the file whose edit reached it: "OP2 (OP1)".
 constexpr Message kThroughMessage = {
-    "%s: \x8B\xA4\x97L\x82\xB7\x82\xE9\x83o\x83"
-    "C\x83g\x82\xAA\x8A\x87\x8C\xCA\x93\xE0\x82\xCC\x83t\x83@\x83"
-    "C\x83\x8B\x82\xCC\x95\xCF\x8DX\x82\xC5\x95\xCF\x82\xED\x82\xE8, \x90V\x82\xB5\x82\xA2\x83"
-    "C\x83\x81\x81["
-    "\x83W\x82\xA9\x82\xE7\x90\xD8\x82\xE8\x8Fo\x82\xB7\x82\xE0\x82\xCC\x82\xC6\x88\xE1\x82\xA2\x82"
-    "\xDC\x82\xB7. "
+    "%s: \x8A\x87\x8C\xCA\x93\xE0\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x95\xCF\x8DX\x82\xC5\x90V\x82\xB5\x82\xA2\x83"
+    "C\x83\x81\x81[\x83W\x82\xC6\x88\xE1\x82\xA2\x82\xDC\x82\xB7. "
     "\x90\xD8\x82\xE8\x8Fo\x82\xB5\x92\xBC\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2.\n",
-    "%s: 共有するバイトが括弧内のファイルの変更で変わり, 新しいイメージから切り出すものと違います. "
-    "切り出し直してください.\n",
-    "d88put: %s: no longer what d88cut cuts from the new image, as the file in brackets changed "
-    "bytes it shares; cut the new image again to refresh it\n",
-    "NAME (OTHER): after the put, the file in the directory differs from what d88cut cuts from the "
-    "new image, because another file's edit changed bytes that both read; d88put rewrites no file "
-    "of the directory, so cut the new image again to refresh it before its next edit",
+    "%s: 括弧内のファイルの変更で新しいイメージと違います. 切り出し直してください.\n",
+    "d88put: %s: differs from the new image through the file in brackets; cut it again\n",
+    "NAME (OTHER): OTHER's edit changed NAME's bytes: cut the new image again",
 };
 
 // The names and their disk in place of %s: "MUS100 to MUS106: map disk 1 (Glassland)".
@@ -234,33 +205,27 @@ constexpr Message kAbsentDiskMessage = {
     "\x82\xB9\x82\xF1.\n",
     "%s: イメージにそのディスクがないため書き戻しません.\n",
     "d88put: %s: no such disk in the image: not put\n",
-    "NAMES: DISK: the files stand in the directory, but the image holds no disk of theirs that "
-    "d88cut cuts (not recognised, or skipped): they are not put (said on a terminal only)",
+    "NAMES: DISK: the image holds no such disk: the files are not put (a terminal only)",
 };
 
 // The file's name and the planned one: "CHR1A (1) -> CHR1A".
 constexpr Message kNearNameMessage = {
-    "%s: d88cut "
-    "\x82\xAA\x90\xD8\x82\xE8\x8Fo\x82\xB7\x96\xBC\x91O\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82"
-    "\xB9\x82\xF1. "
-    "\x96\xEE\x88\xF3\x82\xCC\x90\xE6\x82\xCC\x96\xBC\x91O\x82\xC9\x82\xB7\x82\xEA\x82\xCE\x8F\x91"
-    "\x82\xAB\x96\xDF\x82\xB9\x82\xDC\x82\xB7.\n",
-    "%s: d88cut が切り出す名前ではありません. 矢印の先の名前にすれば書き戻せます.\n",
-    "d88put: %s: not a name that d88cut cuts; named as the arrow shows, it would be put\n",
-    "NAME -> PLANNED: a file whose name is close to one that d88cut cuts (another case, an "
-    "extension, a copy's number) is not put; renamed, it would be (said on a terminal only)",
+    "%s: \x8Cv\x89\xE6\x82\xC9\x82\xC8\x82\xA2\x96\xBC\x91O\x82\xC5\x82\xB7. "
+    "\x96\xEE\x88\xF3\x82\xCC\x90\xE6\x82\xCC\x96\xBC\x91O\x82\xC8\x82\xE7\x8F\x91\x82\xAB\x96\xDF"
+    "\x82\xB9\x82\xDC\x82\xB7.\n",
+    "%s: 計画にない名前です. 矢印の先の名前なら書き戻せます.\n",
+    "d88put: %s: not a planned name; renamed as shown, it would be put\n",
+    "NAME -> PLANNED: a name close to a planned one: renamed, it would be put (a terminal only)",
 };
 
 constexpr Message kUntimedMessage = {
     "\x83"
-    "C\x83\x81\x81[\x83W\x82\xC9\x8E\x9E\x8D\x8F\x82\xAA\x82\xC8\x82\xA2\x82\xBD\x82\xDF (\x83p\x83"
-    "C\x83v\x82\xC8\x82\xC7), \x88\xE1\x82\xA4\x83t\x83@\x83"
+    "C\x83\x81\x81[\x83W\x82\xC9\x8E\x9E\x8D\x8F\x82\xAA\x82\xC8\x82\xA2\x82\xBD\x82\xDF, "
+    "\x88\xE1\x82\xA4\x83t\x83@\x83"
     "C\x83\x8B\x82\xCD\x82\xB7\x82\xD7\x82\xC4\x8F\x91\x82\xAB\x96\xDF\x82\xB5\x82\xDC\x82\xB7.\n",
-    "イメージに時刻がないため (パイプなど), 違うファイルはすべて書き戻します.\n",
-    "d88put: the image has no time of its own (a pipe, an archive): every file that differs is "
-    "put\n",
-    "the image's time is not known, so no file can be told stale: every file that differs is put, "
-    "as if cut from this image (said on a terminal only)",
+    "イメージに時刻がないため, 違うファイルはすべて書き戻します.\n",
+    "d88put: the image has no time (a pipe): every file that differs is put\n",
+    "no time for the image: every file that differs is put (a terminal only)",
 };
 
 // Every message of d88put's own, for the checks that go through them all.

@@ -987,7 +987,7 @@ TEST(Rounds, NoPutUndoesAnEdit)
                  bool put;
              };
              const Time times[] = {
-                 {"CHR2A", 100, 501, true}, {"CHR2B", 100, 500, false}, {"MUS200", 99, 900, false},
+                 {"CHR2A", 100, 600, true}, {"CHR2B", 100, 500, false}, {"MUS200", 99, 900, false},
                  {"MUS201", 102, 0, false}, {"MUS202", 103, 0, true},
              };
              for (const Time& t : times) {
@@ -997,9 +997,9 @@ TEST(Rounds, NoPutUndoesAnEdit)
                      loop.Land(t.name, 0, "x");
                  }
              }
+             // MUS201 and MUS202 have whole seconds only, as on FAT: within 2 s of the
+             // image counts as equal. CHR2A is 100 ns newer, a Windows file time's step.
              SetTime(loop.dir / "image.d88", 100, 500);
-             SetTime(loop.dir / "MUS201", 102, 0);
-             // Whole seconds on the image too for the last two: a file system's.
              const RunResult run = loop.Put({"-n", "image.d88"});
              EXPECT_EQ(LineOf(run, "CHR2A"), "changed ... CHR2A (1 bytes)");
              EXPECT_EQ(LineOf(run, "CHR2B").rfind("stale ... CHR2B", 0), 0u);
@@ -1186,10 +1186,11 @@ TEST(Put, NearNamesAreTold)
     const RunResult listed = RunPut({"-n", "image.d88"}, cut.dir.path());
     EXPECT_EQ(listed.status, 0);
     const std::string out = AsString(listed.out);
+    // A file system that ignores case (Windows's) opens mus100 as MUS100.
     const std::string near =
-        AsString(Text("misnamed ... CHR1A (1) (to be CHR1A)\n"
-                      "misnamed ... OP1.bin (to be OP1)\n"
-                      "misnamed ... mus100 (to be MUS100)\n"));
+        AsString(Text(std::string("misnamed ... CHR1A (1) (to be CHR1A)\n"
+                                  "misnamed ... OP1.bin (to be OP1)\n") +
+                      (RunsUnderWine() ? "" : "misnamed ... mus100 (to be MUS100)\n")));
     ASSERT_GE(out.size(), near.size());
     EXPECT_EQ(out.substr(out.size() - near.size()), near);
     // Into a pipe, a put says nothing of them.

@@ -55,6 +55,15 @@ constexpr NamedMessage kPageMessages[] = {
     {"error_marked_kept", &kErrorMarkedKeptMessage},
     {"image_not_written", &kImageNotWrittenMessage},
     {"new_image_write_failed", &kNewImageWriteFailedMessage},
+    {"stale", &kStaleMessage},
+    {"over_kept", &kOverKeptMessage},
+    {"not_regular", &kNotRegularMessage},
+    {"on_structure", &kOnStructureMessage},
+    {"no_disk", &kNoDiskMessage},
+    {"through", &kThroughMessage},
+    {"absent_disk", &kAbsentDiskMessage},
+    {"near_name", &kNearNameMessage},
+    {"untimed", &kUntimedMessage},
 };
 
 // Every message of d88put's is in the table, in its order, behind d88cut's.
@@ -182,7 +191,7 @@ EMSCRIPTEN_KEEPALIVE const char* WebDiskKinds()
 // names with sizes or sectors) without its line end, and what it says; parted by tabs.
 EMSCRIPTEN_KEEPALIVE const char* WebMessages()
 {
-    static TableText<4096> table;
+    static TableText<8192> table;
     table.length = 0;
     for (const NamedMessage& named : kPageMessages) {
         table.Append(named.word);

@@ -163,6 +163,8 @@
       const fs = instance.FS;
       fs.mkdir('/image');
       fs.writeFile(`/image/${item.fsName}`, imageBytes);
+      // Until the chosen files' own times are passed in: the image older than any of them.
+      fs.utime(`/image/${item.fsName}`, 0, 0);
       fs.mkdir('/put');
       for (const [name, bytes] of files) fs.writeFile(`/put/${name}`, bytes);
       fs.mkdir('/new');

@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: MIT
+#include "put/near_names.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "game/disk_kind.h"
+#include "game/plans.h"
+#include "put/directory_file.h"
+#include "put/put_messages.h"
+
+namespace {
+
+struct NearNames {
+    const PutSet* set;
+    NearName* names;
+    int room;
+    int count;
+};
+NearNames search;
+char plannedNames[(kLastDiskKind + 1) * kMaxPutFiles][8];
+int plannedCount = 0;
+
+void CollectPlannedNames()
+{
+    plannedCount = 0;
+    for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
+        PlanRoom room;
+        for (const Cut* cut = ListPlan(kind, room); cut->name != nullptr; ++cut) {
+            std::snprintf(plannedNames[plannedCount++], sizeof plannedNames[0], "%s", cut->name);
+        }
+    }
+}
+
+bool SameLetters(const char* a, const char* b, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return b[length] == '\0';
+}
+
+// The planned name that `name` is close to, or null: the name without a last extension
+// and without a copy's number in brackets behind it, compared without case.
+const char* PlannedNameNear(const char* name)
+{
+    std::size_t length = std::strlen(name);
+    if (length >= sizeof NearName::name) {
+        return nullptr;
+    }
+    for (int i = 0; i < plannedCount; ++i) {
+        if (std::strcmp(name, plannedNames[i]) == 0) {
+            return nullptr;  // a planned name itself
+        }
+    }
+    for (std::size_t dot = length; dot > 1; --dot) {
+        if (name[dot - 1] == '.') {
+            length = dot - 1;
+            break;
+        }
+    }
+    if (length > 0 && name[length - 1] == ')') {
+        std::size_t open = length - 1;
+        while (open > 0 && name[open - 1] >= '0' && name[open - 1] <= '9') {
+            --open;
+        }
+        if (open > 1 && open < length - 1 && name[open - 1] == '(') {
+            length = open - 1;
+            while (length > 0 && name[length - 1] == ' ') {
+                --length;
+            }
+        }
+    }
+    for (int i = 0; i < plannedCount; ++i) {
+        if (SameLetters(name, plannedNames[i], length)) {
+            return plannedNames[i];
+        }
+    }
+    return nullptr;
+}
+
+void VisitNearName(const char* name, void*)
+{
+    const char* planned = PlannedNameNear(name);
+    if (planned == nullptr || search.count == search.room) {
+        return;
+    }
+    // Another case of a name that the directory holds: a file system that ignores case
+    // opened it as the planned file.
+    const PutSet& set = *search.set;
+    for (int f = 0; f < set.count; ++f) {
+        if (std::strcmp(set.files[f].name, planned) == 0 &&
+            set.files[f].state != PutState::Absent &&
+            SameLetters(name, planned, std::strlen(name))) {
+            return;
+        }
+    }
+    NearName& near = search.names[search.count++];
+    std::snprintf(near.name, sizeof near.name, "%s", name);
+    near.planned = planned;
+}
+
+}  // namespace
+
+int FindNearNames(const PutSet& set, NearName* names, int room)
+{
+    search = {&set, names, room, 0};
+    CollectPlannedNames();
+    ListCurrentDirectory(VisitNearName, nullptr);
+    // In the order of their names, whatever order the directory lists them in.
+    for (int i = 1; i < search.count; ++i) {
+        const NearName moving = names[i];
+        int j = i;
+        for (; j > 0 && std::strcmp(names[j - 1].name, moving.name) > 0; --j) {
+            names[j] = names[j - 1];
+        }
+        names[j] = moving;
+    }
+    return search.count;
+}
+
+namespace {
+
+bool Collected(const PutSet& set, const char* name)
+{
+    for (int f = 0; f < set.count; ++f) {
+        if (std::strcmp(set.files[f].name, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int FindAbsentRuns(const PutSet& set, AbsentRun* runs, int room)
+{
+    int count = 0;
+    for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
+        PlanRoom plan;
+        bool inRun = false;
+        for (const Cut* cut = ListPlan(kind, plan); cut->name != nullptr; ++cut) {
+            if (Collected(set, cut->name) || !StandsInDirectory(cut->name)) {
+                inRun = false;
+                continue;
+            }
+            if (!inRun && count < room) {
+                runs[count].kind = kind;
+                std::snprintf(runs[count].first, sizeof runs[count].first, "%s", cut->name);
+                ++count;
+                inRun = true;
+            }
+            if (inRun) {
+                std::snprintf(runs[count - 1].last, sizeof runs[count - 1].last, "%s", cut->name);
+            }
+        }
+    }
+    return count;
+}
+
+namespace {
+
+constexpr std::size_t kDetailRoom = 400;
+
+// The planned files that stand in the directory although the image yields them from no
+// disk, told on a terminal and by -n; looked for only there, and when no planned file is
+// present.
+AbsentRun absentRuns[kMaxAbsentRuns];
+int absentRunCount = 0;
+
+void FormatAbsentNames(const AbsentRun& run, char* out, std::size_t room)
+{
+    if (std::strcmp(run.first, run.last) == 0) {
+        std::snprintf(out, room, "%s", run.first);
+    } else {
+        std::snprintf(out, room, "%s to %s", run.first, run.last);
+    }
+}
+
+void SayAbsentDisks()
+{
+    char names[32];
+    char detail[kDetailRoom];
+    for (int i = 0; i < absentRunCount; ++i) {
+        FormatAbsentNames(absentRuns[i], names, sizeof names);
+        std::snprintf(detail, sizeof detail, "%s: %s", names,
+                      kDiskKinds[absentRuns[i].kind].english);
+        WriteMessage(kAbsentDiskMessage, detail);
+    }
+}
+
+void ListAbsentDisks(const char* imagePath)
+{
+    char names[32];
+    for (int i = 0; i < absentRunCount; ++i) {
+        FormatAbsentNames(absentRuns[i], names, sizeof names);
+        std::printf(kNotPutLine, names, kDiskKinds[absentRuns[i].kind].english, imagePath);
+    }
+}
+
+// Names in the directory close to a planned one, found on a terminal and by -n.
+NearName nearNames[kMaxNearNames];
+int nearNameCount = 0;
+
+void SayNearNames()
+{
+    char detail[kDetailRoom];
+    for (int i = 0; i < nearNameCount; ++i) {
+        std::snprintf(detail, sizeof detail, "%.63s -> %.7s", nearNames[i].name,
+                      nearNames[i].planned);
+        WriteMessage(kNearNameMessage, detail);
+    }
+}
+
+void ListNearNames()
+{
+    for (int i = 0; i < nearNameCount; ++i) {
+        std::printf(kNearNameLine, nearNames[i].name, nearNames[i].planned);
+    }
+}
+
+}  // namespace
+
+void FindDirectoryNames(const PutSet& set, bool nearToo)
+{
+    absentRunCount = FindAbsentRuns(set, absentRuns, kMaxAbsentRuns);
+    nearNameCount = nearToo ? FindNearNames(set, nearNames, kMaxNearNames) : 0;
+}
+
+void SayDirectoryNames()
+{
+    SayAbsentDisks();
+    SayNearNames();
+}
+
+void ListDirectoryNames(const char* imagePath)
+{
+    ListAbsentDisks(imagePath);
+    ListNearNames();
+}
