@@ -101,10 +101,10 @@ bool IsForced(const char* name)
 // from the open file, then, when the size is the plan's, its bytes into the file.
 void ReadDirectoryFile(PutFile& file)
 {
-    std::FILE* stream = nullptr;
     std::int64_t size = 0;
+    std::int64_t got = 0;
     FileTime time = {};
-    switch (OpenRegularFile(file.name, stream, size, time)) {
+    switch (ReadRegularFile(file.name, file.fileBytes, file.cut.size, size, got, time)) {
         case DirectoryFileOutcome::Absent:
             return;
         case DirectoryFileOutcome::NotRegular:
@@ -115,33 +115,16 @@ void ReadDirectoryFile(PutFile& file)
             file.problems |= kUnreadable;
             file.state = PutState::Refused;
             return;
-        case DirectoryFileOutcome::Opened:
+        case DirectoryFileOutcome::Read:
             break;
     }
     file.forced = IsForced(file.name);
     file.newer = imageFacts.timed &&
                  ComparesNewer(time.seconds, time.nanoseconds, time.wholeSeconds,
                                imageFacts.seconds, imageFacts.nanoseconds, imageFacts.wholeSeconds);
-    if (size != file.cut.size) {
-        std::fclose(stream);
-        JudgeFile(file, size);  // refused at once, whatever the file's length
-        return;
-    }
-    // One byte more tells a file that grew since its size was taken.
-    const std::size_t wanted = static_cast<std::size_t>(file.cut.size);
-    std::size_t got = std::fread(file.fileBytes, 1, wanted, stream);
-    std::uint8_t more = 0;
-    if (got == wanted) {
-        got += std::fread(&more, 1, 1, stream);
-    }
-    const bool failed = std::ferror(stream) != 0;
-    std::fclose(stream);
-    if (failed) {
-        file.problems |= kUnreadable;
-        file.state = PutState::Refused;
-        return;
-    }
-    JudgeFile(file, static_cast<std::int64_t>(got));
+    // A wrong size is refused at once, whatever the file's length; one that changed
+    // while it was read, by what was read.
+    JudgeFile(file, size != file.cut.size ? size : got);
 }
 
 // The files that `file` conflicts with, by name, for -n's listing.

@@ -7,7 +7,6 @@
 #define D88PUT_DIRECTORY_FILE_H
 
 #include <cstdint>
-#include <cstdio>
 
 // A file's last modification time: seconds since 1970 and the nanoseconds within;
 // `wholeSeconds` when the nanoseconds are zero, as where a file system keeps whole
@@ -21,15 +20,17 @@ struct FileTime {
 enum class DirectoryFileOutcome {
     Absent,      // nothing at the name (a dangling link included)
     NotRegular,  // a FIFO, a device, a directory, a socket: not opened for reading
-    Failed,      // it stands there but could not be looked at or opened
-    Opened,      // `stream` is open for reading, `size` and `time` come from its fstat
+    Failed,      // it stands there but could not be looked at, opened or read
+    Read,        // `size` and `time` come from the open file, `got` bytes were read
 };
 
-// Opens the regular file at `name` for reading: the name is looked at first, and the
-// open file again, so that what the name leads to cannot be swapped for a FIFO in
-// between; a FIFO or a device is never opened in a way that waits.
-DirectoryFileOutcome OpenRegularFile(const char* name, std::FILE*& stream, std::int64_t& size,
-                                     FileTime& time);
+// Reads the regular file at `name`: the name is looked at first, and the open file
+// again, so that what the name leads to cannot be swapped for a FIFO in between; a FIFO
+// or a device is never opened in a way that waits. Its size and time come from the open
+// file, and only when the size is `wanted` are its bytes read into `bytes`, with one byte
+// more to tell a file that grew since (so `got` may be wanted + 1).
+DirectoryFileOutcome ReadRegularFile(const char* name, std::uint8_t* bytes, std::int64_t wanted,
+                                     std::int64_t& size, std::int64_t& got, FileTime& time);
 
 // True when something stands at `name` (after following links).
 bool StandsInDirectory(const char* name);

@@ -21,12 +21,31 @@ FileTime TimeOf(const struct stat& info)
             at.tv_nsec == 0};
 }
 
+// Reads until `count` bytes came or the file ended; -1 after a failed read.
+std::int64_t ReadFully(int descriptor, std::uint8_t* bytes, std::int64_t count)
+{
+    std::int64_t got = 0;
+    while (got < count) {
+        const ssize_t n = read(descriptor, bytes + got, static_cast<std::size_t>(count - got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    return got;
+}
+
 }  // namespace
 
-DirectoryFileOutcome OpenRegularFile(const char* name, std::FILE*& stream, std::int64_t& size,
-                                     FileTime& time)
+DirectoryFileOutcome ReadRegularFile(const char* name, std::uint8_t* bytes, std::int64_t wanted,
+                                     std::int64_t& size, std::int64_t& got, FileTime& time)
 {
-    stream = nullptr;
     struct stat info;
     if (stat(name, &info) != 0) {
         return errno == ENOENT || errno == ENOTDIR ? DirectoryFileOutcome::Absent
@@ -41,22 +60,25 @@ DirectoryFileOutcome OpenRegularFile(const char* name, std::FILE*& stream, std::
     if (descriptor < 0) {
         return errno == ENOENT ? DirectoryFileOutcome::Absent : DirectoryFileOutcome::Failed;
     }
+    DirectoryFileOutcome outcome = DirectoryFileOutcome::Read;
     if (fstat(descriptor, &info) != 0) {
-        close(descriptor);
-        return DirectoryFileOutcome::Failed;
+        outcome = DirectoryFileOutcome::Failed;
+    } else if (!S_ISREG(info.st_mode)) {
+        outcome = DirectoryFileOutcome::NotRegular;
+    } else {
+        size = static_cast<std::int64_t>(info.st_size);
+        time = TimeOf(info);
+        got = 0;
+        if (size == wanted) {
+            std::uint8_t more = 0;
+            got = ReadFully(descriptor, bytes, wanted);
+            const std::int64_t extra = got == wanted ? ReadFully(descriptor, &more, 1) : 0;
+            outcome = got < 0 || extra < 0 ? DirectoryFileOutcome::Failed : outcome;
+            got += extra;
+        }
     }
-    if (!S_ISREG(info.st_mode)) {
-        close(descriptor);
-        return DirectoryFileOutcome::NotRegular;
-    }
-    stream = fdopen(descriptor, "rb");
-    if (stream == nullptr) {
-        close(descriptor);
-        return DirectoryFileOutcome::Failed;
-    }
-    size = static_cast<std::int64_t>(info.st_size);
-    time = TimeOf(info);
-    return DirectoryFileOutcome::Opened;
+    close(descriptor);
+    return outcome;
 }
 
 bool StandsInDirectory(const char* name)

@@ -4,26 +4,33 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "put/directory_file.h"
 
-DirectoryFileOutcome OpenRegularFile(const char* name, std::FILE*& stream, std::int64_t& size,
-                                     FileTime& time)
+DirectoryFileOutcome ReadRegularFile(const char* name, std::uint8_t* bytes, std::int64_t wanted,
+                                     std::int64_t& size, std::int64_t& got, FileTime& time)
 {
     struct stat info;
-    stream = nullptr;
     if (stat(name, &info) != 0) {
         return errno == ENOENT ? DirectoryFileOutcome::Absent : DirectoryFileOutcome::Failed;
     }
     if (!S_ISREG(info.st_mode)) {
         return DirectoryFileOutcome::NotRegular;
     }
-    stream = std::fopen(name, "rb");
-    if (stream == nullptr) {
-        return DirectoryFileOutcome::Failed;
-    }
     size = static_cast<std::int64_t>(info.st_size);
     time = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
             static_cast<std::int32_t>(info.st_mtim.tv_nsec), info.st_mtim.tv_nsec == 0};
-    return DirectoryFileOutcome::Opened;
+    got = 0;
+    if (size != wanted) {
+        return DirectoryFileOutcome::Read;
+    }
+    std::FILE* stream = std::fopen(name, "rb");
+    if (stream == nullptr) {
+        return DirectoryFileOutcome::Failed;
+    }
+    got = static_cast<std::int64_t>(std::fread(bytes, 1, static_cast<std::size_t>(wanted), stream));
+    const bool failed = std::ferror(stream) != 0;
+    std::fclose(stream);
+    return failed ? DirectoryFileOutcome::Failed : DirectoryFileOutcome::Read;
 }

@@ -15,10 +15,9 @@ constexpr std::uint64_t kUnixEpochInFileTime = 116444736000000000ull;
 
 }  // namespace
 
-DirectoryFileOutcome OpenRegularFile(const char* name, std::FILE*& stream, std::int64_t& size,
-                                     FileTime& time)
+DirectoryFileOutcome ReadRegularFile(const char* name, std::uint8_t* bytes, std::int64_t wanted,
+                                     std::int64_t& size, std::int64_t& got, FileTime& time)
 {
-    stream = nullptr;
     struct _stat64 info;
     if (_stat64(name, &info) != 0) {
         return errno == ENOENT ? DirectoryFileOutcome::Absent : DirectoryFileOutcome::Failed;
@@ -38,11 +37,6 @@ DirectoryFileOutcome OpenRegularFile(const char* name, std::FILE*& stream, std::
         _close(descriptor);
         return DirectoryFileOutcome::NotRegular;
     }
-    stream = _fdopen(descriptor, "rb");
-    if (stream == nullptr) {
-        _close(descriptor);
-        return DirectoryFileOutcome::Failed;
-    }
     size = static_cast<std::int64_t>(static_cast<std::uint64_t>(facts.nFileSizeHigh) << 32 |
                                      facts.nFileSizeLow);
     const std::uint64_t ticks = static_cast<std::uint64_t>(facts.ftLastWriteTime.dwHighDateTime)
@@ -56,7 +50,27 @@ DirectoryFileOutcome OpenRegularFile(const char* name, std::FILE*& stream, std::
         --seconds;
     }
     time = {seconds, static_cast<std::int32_t>(rest * 100), rest == 0};
-    return DirectoryFileOutcome::Opened;
+    DirectoryFileOutcome outcome = DirectoryFileOutcome::Read;
+    got = 0;
+    if (size == wanted) {
+        // One byte more tells a file that grew since its size was taken.
+        std::uint8_t more = 0;
+        while (got <= wanted) {
+            std::uint8_t* into = got < wanted ? bytes + got : &more;
+            const unsigned count = got < wanted ? static_cast<unsigned>(wanted - got) : 1u;
+            const int n = _read(descriptor, into, count);
+            if (n < 0) {
+                outcome = DirectoryFileOutcome::Failed;
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            got += n;
+        }
+    }
+    _close(descriptor);
+    return outcome;
 }
 
 bool StandsInDirectory(const char* name)
