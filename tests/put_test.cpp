@@ -207,7 +207,7 @@ TEST(RoundTrip, EverySampleAndCatalogueImage)
         for (const std::string& name : names) {
             lines += "unchanged ... " + name + "\n";
         }
-        EXPECT_EQ(put.status, 0);
+        EXPECT_EQ(put.status, 0) << AsString(put.err);
         EXPECT_EQ(AsString(put.out), AsString(Text(lines)));
         EXPECT_EQ(AsString(put.err), "");
         EXPECT_EQ(ReadBytes(dir / "new.d88"), c.image);
@@ -865,7 +865,15 @@ struct Loop : Workspace {
 
     Loop() { EXPECT_TRUE(d88gen::WriteBytes(dir / "pristine.d88", image)); }
 
-    RunResult Put(const std::vector<std::string>& args) { return RunPut(args, dir.path()); }
+    RunResult Put(const std::vector<std::string>& args)
+    {
+        const RunResult run = RunPut(args, dir.path());
+        if (run.status != 0) {
+            std::printf("d88put %s: status %d: %s\n", args.back().c_str(), run.status,
+                        AsString(run.err).c_str());
+        }
+        return run;
+    }
 };
 
 }  // namespace
