@@ -112,13 +112,15 @@ public:
     // file's last modification time is known (a regular file opened by Open; never a
     // stream taken in, nor one given to OpenStream): seconds since 1970 and the
     // nanoseconds within, and `wholeSeconds` when the nanoseconds are zero, as on file
-    // systems and platforms that keep whole seconds only.
+    // systems and platforms that keep whole seconds only. `links` is the count of the
+    // file's names (hard links) when it is identified, 0 otherwise.
     struct FileFacts {
         bool identified;
         bool timed;
         bool wholeSeconds;
         std::uint64_t device;
         std::uint64_t inode;
+        std::uint64_t links;
         std::int64_t seconds;
         std::int32_t nanoseconds;
     };

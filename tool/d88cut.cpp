@@ -190,7 +190,7 @@ int Run(int argc, char** argv)
         return 1;
     }
     // Which file the image is, so that no output file ever replaces it.
-    RememberImage(argv[1]);
+    RememberImage(argv[1], toolImage.GetFileFacts());
     failedWrites = 0;
     failedReads = 0;
     writtenFiles = 0;
@@ -221,5 +221,8 @@ int Run(int argc, char** argv)
 
 int RunD88Cut(int argc, char** argv)
 {
-    return Finish(Run(argc, argv));
+    const int status = Run(argc, argv);
+    // A signal held while the output files were written acts now, before the lines go.
+    ReleaseSignals();
+    return Finish(status);
 }

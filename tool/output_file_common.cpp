@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
+// The output file's algorithm: the temporary name, the exclusive create, the write of
+// the source's pieces, the close, the rename or the removal, the image's identity, and
+// the streams. Each platform's primitives are in output_file_posix.cpp and
+// output_file_windows.cpp.
 #include "tool/output_file_common.h"
 
-#include <atomic>
 #include <ctime>
 
-volatile std::sig_atomic_t temporaryArmed = 0;
-
-void ArmTemporaryName()
-{
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    temporaryArmed = 1;
-}
+#include "tool/output_file.h"
 
 void NextTemporaryName(const char* name, char* out, std::size_t room)
 {
@@ -50,4 +47,164 @@ std::int64_t NextOfWholeFile(void* context, const std::uint8_t*& piece)
     const std::int64_t size = file.given ? 0 : file.size;
     file.given = true;
     return size;
+}
+
+namespace {
+
+// The last part of `path`, behind its last directory separator.
+const char* LastPart(const char* path)
+{
+    const char* last = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (IsPathSeparator(*p)) {
+            last = p + 1;
+        }
+    }
+    return last;
+}
+
+// Hands the pieces of `source` to the file or stream at `handle`; false when the
+// source fails or a write does.
+bool WriteSource(OutputHandle handle, ByteSource source)
+{
+    for (;;) {
+        const std::uint8_t* bytes = nullptr;
+        const std::int64_t size = source.next(source.context, bytes);
+        if (size <= 0) {
+            return size == 0;
+        }
+        if (!WriteAll(handle, bytes, size)) {
+            return false;
+        }
+    }
+}
+
+// The temporary file being written: a name in the current directory, or one behind the
+// directory part of another file's path.
+char temporaryPath[kPathRoom + kNameRoom];
+
+// Writes the bytes of `source` to a new temporary file and renames it over `target`.
+// The temporary file's name is the first `directoryLength` bytes of `target` (its
+// directory part, perhaps none) and a temporary name formed from `stem`.
+bool WriteAndRename(const char* target, std::size_t directoryLength, const char* stem,
+                    ByteSource source)
+{
+    HoldSignals();
+    for (std::size_t i = 0; i < directoryLength; ++i) {
+        temporaryPath[i] = target[i];
+    }
+    OutputHandle handle = 0;
+    Creation creation = Creation::NameTaken;
+    for (int attempt = 0; attempt < kNameAttempts && creation == Creation::NameTaken; ++attempt) {
+        NextTemporaryName(stem, temporaryPath + directoryLength, kNameRoom);
+        creation = CreateExclusively(temporaryPath, handle);
+    }
+    if (creation != Creation::Made) {
+        return false;
+    }
+    const bool written = WriteSource(handle, source);
+    const bool closed = CloseOutput(handle);
+    if (!written || !closed || !RenameOver(temporaryPath, target)) {
+        RemoveTemporary(temporaryPath);
+        return false;
+    }
+    return true;
+}
+
+// The image, as RememberImage learnt it.
+struct ImageFile {
+    bool known;   // false: no output name can be the image, or none is known
+    bool byName;  // only an output name equal to `name` can be the image
+    FileIdentity identity;
+    char name[256];  // the image's one name in its directory, when `byName`
+};
+ImageFile imageFile;
+
+// True when the entry at the output name `name` is the image itself. The entry, not
+// what a link there leads to: the rename replaces a link, so only the image's own
+// entry (or, for an image of several names, any of them) is at risk.
+bool IsTheImage(const char* name)
+{
+    if (!imageFile.known || (imageFile.byName && !SameNameIgnoringCase(name, imageFile.name))) {
+        return false;
+    }
+    FileIdentity identity;
+    bool isLink = false;
+    return EntryIdentity(name, identity, isLink) && identity.device == imageFile.identity.device &&
+           identity.inode == imageFile.identity.inode;
+}
+
+}  // namespace
+
+void RememberImage(const char* path, const D88Image::FileFacts& facts)
+{
+    imageFile = {};
+    if (!facts.identified) {
+        return;
+    }
+    imageFile.identity = {facts.device, facts.inode};
+    // The common case, in one call: the path is the image's own entry and its only
+    // name, so that no output name but its last part can be the image.
+    FileIdentity atPath;
+    bool isLink = true;
+    const char* last = LastPart(path);
+    std::size_t length = 0;
+    while (last[length] != '\0' && length < sizeof imageFile.name) {
+        ++length;
+    }
+    if (facts.links <= 1 && length < sizeof imageFile.name && EntryIdentity(path, atPath, isLink) &&
+        !isLink && atPath.device == facts.device && atPath.inode == facts.inode) {
+        for (std::size_t i = 0; i <= length; ++i) {
+            imageFile.name[i] = last[i];
+        }
+        imageFile.known = true;
+        imageFile.byName = true;
+        return;
+    }
+    // Reached through a link, or a file of several names: any output name may be the
+    // image, unless the current directory is on another device, where no name of the
+    // image can lie.
+    std::uint64_t device = 0;
+    imageFile.known = !CurrentDirectoryDevice(device) || device == facts.device;
+}
+
+bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
+{
+    if (IsTheImage(name)) {
+        return false;
+    }
+    WholeFile file = {bytes, size, false};
+    return WriteAndRename(name, 0, name, {NextOfWholeFile, &file});
+}
+
+bool WritesToStandardOutput(const char* path)
+{
+    return (path[0] == '-' && path[1] == '\0') || NamesStandardOutput(path);
+}
+
+PathWrite ReplaceFileAtPath(const char* path, const char* stem, ByteSource source)
+{
+    const Destination destination =
+        path[0] == '-' && path[1] == '\0' ? Destination::StandardOutput : LookAtDestination(path);
+    if (destination == Destination::Refused) {
+        return PathWrite::NotAFile;
+    }
+    if (destination != Destination::Replaceable) {
+        OutputHandle handle = StandardOutputHandle();
+        if (destination == Destination::Stream && !OpenStream(path, handle)) {
+            return PathWrite::NotWritten;
+        }
+        bool written = WriteSource(handle, source);
+        if (destination == Destination::Stream) {
+            written = CloseOutput(handle) && written;
+        }
+        return written ? PathWrite::Written : PathWrite::StreamCut;
+    }
+    const std::size_t directoryLength = static_cast<std::size_t>(LastPart(path) - path);
+    if (directoryLength >= kPathRoom) {
+        return PathWrite::NotWritten;
+    }
+    const bool written = WriteAndRename(path, directoryLength, stem, source);
+    ReleaseSignals();
+    return written ? PathWrite::Written : PathWrite::NotWritten;
 }
