@@ -88,8 +88,8 @@ bool IsRegularFile(std::FILE* file, std::uint64_t& size, bool& known, D88Image::
         GetFileInformationByHandle(handle, &handleInfo) != 0) {
         facts.identified = true;
         facts.device = handleInfo.dwVolumeSerialNumber;
-        facts.inode =
-            static_cast<std::uint64_t>(handleInfo.nFileIndexHigh) << 32 | handleInfo.nFileIndexLow;
+        facts.inode = static_cast<std::uint64_t>(handleInfo.nFileIndexHigh) << 32 |
+                      handleInfo.nFileIndexLow;
         facts.links = handleInfo.nNumberOfLinks;
         if (regular) {
             // FILETIME counts 100 ns from 1601; 11,644,473,600 s lie before 1970.
