@@ -19,10 +19,11 @@
 // name or link it stands at: the result is false and nothing is written.
 //
 // On POSIX every signal that can be held is held from the first temporary file on,
-// until ReleaseSignals: a signal that arrives meanwhile acts then, as it would have
-// (its default action, a core dump included; an ignored one stays ignored; a handler
-// of the program that calls this runs then), and never while a temporary file
-// exists. On Windows, Ctrl+C, Ctrl+Break and the closing of the console remove the
+// until ReleaseSignals or a failed write (once its temporary file is removed): a
+// signal that arrives meanwhile acts then, as it would have (its default action, a
+// core dump included; an ignored one stays ignored; a handler of the program that
+// calls this runs then), and never while a temporary file exists. SIGXFSZ of a write
+// past a file size limit so ends the process as soon as that file is removed. On Windows, Ctrl+C, Ctrl+Break and the closing of the console remove the
 // temporary file before the process ends.
 bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size);
 

@@ -106,6 +106,10 @@ bool WriteAndRename(const char* target, std::size_t directoryLength, const char*
     const bool closed = CloseOutput(handle);
     if (!written || !closed || !RenameOver(temporaryPath, target)) {
         RemoveTemporary(temporaryPath);
+        // A signal that the failure brought (SIGXFSZ past a file size limit), or one
+        // that came meanwhile, acts now, the file gone: a failure is rare enough to pay
+        // for holding the signals again at the next file.
+        ReleaseSignals();
         return false;
     }
     return true;
