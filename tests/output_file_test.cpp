@@ -161,8 +161,8 @@ TEST(TheImageKept, ByWhateverNameItIsReached)
 
 // NEWIMAGE by what it leads to: a FIFO gets the image as a stream (read by a reader
 // on the other end), and so do /dev/null, "-" and /dev/stdout (the lines then go to
-// standard error); a stream that fails on the way says it may hold part of an image;
-// a directory is refused. None of them is replaced, and no temporary file is left.
+// standard error); a stream that fails on the way (/dev/full) says it may hold part of
+// an image; a directory is refused. None of them is replaced, and no temporary file is left.
 TEST(NewImage, StreamsAreWrittenInPlaceAndOtherKindsRefused)
 {
     if (RunsUnderWine()) {
@@ -180,12 +180,15 @@ TEST(NewImage, StreamsAreWrittenInPlaceAndOtherKindsRefused)
         std::string out, err;
         std::string readBack;  // what the FIFO's reader got
     };
+    // The devices are named through links in the scratch directory, which lead where
+    // the devices' own names do: a d88put that replaced what it was given would
+    // replace the link, never the system's /dev/null.
     const Case cases[] = {
         {"new.d88", true, 0, lines, "", image},
-        {"/dev/null", false, 0, lines, "", ""},
+        {"null", false, 0, lines, "", ""},
         {"-", false, 0, image, lines, ""},
-        {"/dev/stdout", false, 0, image, lines, ""},
-        {"/dev/full", false, 1, lines, Say(kNewImageStreamCutMessage), ""},
+        {"stdout", false, 0, image, lines, ""},
+        {"full", false, 1, lines, Say(kNewImageStreamCutMessage), ""},
         {"sub", false, 1, lines, Say(kNewImageNotAFileMessage), ""},
     };
     for (const Case& c : cases) {
@@ -193,6 +196,9 @@ TEST(NewImage, StreamsAreWrittenInPlaceAndOtherKindsRefused)
         ASSERT_TRUE(d88gen::WriteBytes(dir / "game.d88", OpeningImage()));
         ASSERT_EQ(RunTool(CutBinary(), "d88cut", {"game.d88"}, dir.path()).status, 0);
         ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+        for (const char* device : {"null", "stdout", "full"}) {
+            ASSERT_EQ(symlink((std::string("/dev/") + device).c_str(), (dir / device).c_str()), 0);
+        }
         // The FIFO's reader reads until the last writer is gone: d88put, and the test's
         // own write end, held so that the read ends even where d88put never opens it.
         std::string readBack;
@@ -225,9 +231,6 @@ TEST(NewImage, StreamsAreWrittenInPlaceAndOtherKindsRefused)
         EXPECT_EQ(readBack, c.readBack) << c.newImage;
         EXPECT_TRUE(ListEntries(dir.path()) == before) << c.newImage << ": the directory changed";
     }
-    struct stat info;
-    ASSERT_EQ(stat("/dev/null", &info), 0);
-    EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 // The new messages say in both forms the same, and the manual page quotes them.
