@@ -5,9 +5,29 @@
 // output_file_windows.cpp.
 #include "tool/output_file_common.h"
 
+#include <cstring>
 #include <ctime>
 
 #include "tool/output_file.h"
+
+namespace {
+
+// The 8 hex digits of `half`, most significant first: each nibble spread to a byte of
+// its own, then all eight turned into digits at once.
+void PutHexDigits(std::uint32_t half, char* out)
+{
+    std::uint64_t x = half;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+    x = (x | x << 8) & 0x00FF00FF00FF00FFu;
+    x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;  // byte k holds nibble k
+    const std::uint64_t letters = ((x + 0x0606060606060606u) >> 4) & 0x0101010101010101u;
+    x += 0x3030303030303030u + letters * ('a' - '0' - 10);
+    for (int i = 0; i < 8; ++i) {
+        out[i] = static_cast<char>(x >> (8 * (7 - i)));
+    }
+}
+
+}  // namespace
 
 void NextTemporaryName(const char* name, char* out, std::size_t room)
 {
@@ -21,23 +41,36 @@ void NextTemporaryName(const char* name, char* out, std::size_t room)
                static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&local));
     }
     const std::uint64_t tag = seed + made++;
-    // Formed by hand: printf would cost more than the rest of the name's making.
+    // Formed by hand, a name being made for every file: printf would cost more than the
+    // rest of the write.
     static constexpr char kPrefix[] = ".d88cut-";
-    static constexpr char kHex[] = "0123456789abcdef";
+    constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
+    // What a name that leaves no room for the tag keeps: as much as fits, no tag.
+    constexpr std::size_t kTagRoom = 18;  // '-', 16 digits, the null
+    const std::size_t nameRoom = room > kPrefixLength + kTagRoom ? room - kTagRoom : 0;
     std::size_t length = 0;
-    for (const char* p = kPrefix; *p != '\0' && length + 1 < room; ++p) {
-        out[length++] = *p;
-    }
-    for (const char* p = name; *p != '\0' && length + 1 < room; ++p) {
-        out[length++] = *p;
-    }
-    if (length + 18 <= room) {
-        out[length++] = '-';
-        for (int shift = 60; shift >= 0; shift -= 4) {
-            out[length++] = kHex[(tag >> shift) & 0xF];
+    if (nameRoom > 0) {
+        std::memcpy(out, kPrefix, kPrefixLength);
+        length = kPrefixLength;
+    } else {
+        for (const char* p = kPrefix; *p != '\0' && length + 1 < room; ++p) {
+            out[length++] = *p;
         }
     }
-    out[length] = '\0';
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (length >= nameRoom) {
+            for (; *p != '\0' && length + 1 < room; ++p) {
+                out[length++] = *p;
+            }
+            out[length] = '\0';
+            return;
+        }
+        out[length++] = *p;
+    }
+    out[length] = '-';
+    PutHexDigits(static_cast<std::uint32_t>(tag >> 32), out + length + 1);
+    PutHexDigits(static_cast<std::uint32_t>(tag), out + length + 9);
+    out[length + 17] = '\0';
 }
 
 std::int64_t NextOfWholeFile(void* context, const std::uint8_t*& piece)
