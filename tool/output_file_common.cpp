@@ -12,19 +12,35 @@
 
 namespace {
 
-// The 8 hex digits of `half`, most significant first: each nibble spread to a byte of
-// its own, then all eight turned into digits at once.
-void PutHexDigits(std::uint32_t half, char* out)
+// The 8 hex digits of `half` as the bytes of a word, the digit of nibble k in byte k:
+// each nibble spread to a byte of its own, then all eight turned into digits at once.
+std::uint64_t HexDigits(std::uint32_t half)
 {
     std::uint64_t x = half;
     x = (x | x << 16) & 0x0000FFFF0000FFFFu;
     x = (x | x << 8) & 0x00FF00FF00FF00FFu;
-    x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;  // byte k holds nibble k
+    x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;
     const std::uint64_t letters = ((x + 0x0606060606060606u) >> 4) & 0x0101010101010101u;
-    x += 0x3030303030303030u + letters * ('a' - '0' - 10);
-    for (int i = 0; i < 8; ++i) {
-        out[i] = static_cast<char>(x >> (8 * (7 - i)));
+    return x + 0x3030303030303030u + letters * ('a' - '0' - 10);
+}
+
+// The 16 hex digits of `tag`, most significant first: two stores where the byte order
+// is known, byte by byte elsewhere.
+void PutHexDigits(std::uint64_t tag, char* out)
+{
+    std::uint64_t words[2] = {HexDigits(static_cast<std::uint32_t>(tag >> 32)),
+                              HexDigits(static_cast<std::uint32_t>(tag))};
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    std::memcpy(out, words, sizeof words);
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    words[0] = __builtin_bswap64(words[0]);
+    words[1] = __builtin_bswap64(words[1]);
+    std::memcpy(out, words, sizeof words);
+#else
+    for (int i = 0; i < 16; ++i) {
+        out[i] = static_cast<char>(words[i / 8] >> (8 * (7 - i % 8)));
     }
+#endif
 }
 
 }  // namespace
@@ -68,8 +84,7 @@ void NextTemporaryName(const char* name, char* out, std::size_t room)
         out[length++] = *p;
     }
     out[length] = '-';
-    PutHexDigits(static_cast<std::uint32_t>(tag >> 32), out + length + 1);
-    PutHexDigits(static_cast<std::uint32_t>(tag), out + length + 9);
+    PutHexDigits(tag, out + length + 1);
     out[length + 17] = '\0';
 }
 
