@@ -1063,6 +1063,7 @@ TEST(TemporaryNames, TakenNamesArePassedOverUpToTheLastTry)
     expected[nameAfter(kNameAttempts + 1)] = theirs;
     ASSERT_TRUE(d88gen::WriteBytes(dir / nameAfter(kNameAttempts + 1), theirs));
     EXPECT_TRUE(ReplaceOutputFile("OP1", ours.data(), static_cast<std::int32_t>(ours.size())));
+    ReleaseSignals();  // as the tool does once its files are written
     expected["OP1"] = ours;
     EXPECT_EQ(ListFiles(dir.path()), expected);
 }
