@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Writes a benchmark image: `d88cut-bench-image OUTPUT.d88 N` for N game disks (1 to
 // 64), `runaway` for a 64 MiB runaway walk, `long-tracks` for a map disk whose seven
-// tracks are 65,535 records long (the catalogue's crafted long walks, large).
+// tracks are 65,535 records long, `chained-tracks` for two map disks whose 14 tracks
+// start at different records of one chain of 65,550 records, `far-apart-records` for
+// the same two disks in a chain of 252 records 32,753 bytes apart (the catalogue's
+// crafted long walks, large).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +21,17 @@ int main(int argc, char** argv)
         image = catalogue::RunawayWalkImage(64u << 16);
     } else if (std::strcmp(what, "long-tracks") == 0) {
         image = catalogue::LongTracksImage(4, {0, 19, 1, 4, 5, 6, 7});
+    } else if (std::strcmp(what, "chained-tracks") == 0) {
+        image = catalogue::ChainedTracksImage(4, 65550 - 112, 0);
+    } else if (std::strcmp(what, "far-apart-records") == 0) {
+        image = catalogue::ChainedTracksImage(4, 252 - 112, 32753 - 16);
     } else if (diskCount >= 1 && diskCount <= 64) {
         image = bench::BuildBenchImage(diskCount);
     } else {
         std::fprintf(
             stderr,
-            "usage: d88cut-bench-image OUTPUT.d88 DISKS (1 to 64) | runaway | long-tracks\n");
+            "usage: d88cut-bench-image OUTPUT.d88 DISKS (1 to 64) | runaway | long-tracks | "
+            "chained-tracks | far-apart-records\n");
         return 1;
     }
     if (!d88gen::WriteBytes(argv[1], image)) {
