@@ -125,8 +125,9 @@ constexpr std::int32_t kMaxWalk = 65535;
 constexpr std::int32_t kIndexAfter = 256;
 constexpr std::int32_t kIndexAfterReads = 8;
 
-// A header behind a skip of this many bytes of data is read alone, without the
-// window: the records lie too far apart for the window to hold two of them.
+// A header that lies this many bytes or more behind the window, after a skip of data,
+// is read alone, without the window: the records lie too far apart for the window to
+// hold two of them.
 constexpr std::int32_t kFarSkip = 16384;
 
 // Where an indexed record keeps its data size.
@@ -172,9 +173,11 @@ D88Image::D88Image()
       leadingCount(0),
       leadingBytes(),
       trackIndex(nullptr),
-      fileReads(0),
-      farSkip(false),
-      headerAlone(),
+      lastRefillPlace(0),
+      refills(0),
+      overBudget(false),
+      unbounded(false),
+      indexHeld(false),
       readPosition(0),
       windowStart(0),
       windowEnd(0)
@@ -413,9 +416,9 @@ bool D88Image::SeekToTrack(std::int32_t track)
 }
 
 // Inline, as the walks' inner step: a call per record costs more than the record.
-inline bool D88Image::ReadSectorHeader(SectorHeader& header)
+inline bool D88Image::ReadSectorHeader(SectorHeader& header, std::int64_t place)
 {
-    const std::uint8_t* bytes = ReadInPlace(kSectorHeaderSize);
+    const std::uint8_t* bytes = ReadInPlace(kSectorHeaderSize, place);
     if (bytes == nullptr) {
         return false;  // the image ends inside the track: the walk ends here
     }
@@ -442,24 +445,23 @@ std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32
 }
 
 // The walk of a track's records, from the read position on in stored order: each
-// header is handed to `visit` with its place in the walk, counted from 1, until
+// header is handed to `visit` with its place in the walk, counted from `place` (1 for
+// a walk from the track's first record), until
 // `visit` returns true (Stopped, with the read position where `visit` left it), a
 // record says the track has no records or the record's own count ends the track, the
-// image ends (TrackEnd), or `limit` records have been visited or the walk has read the
-// file more than `maxReads` times (Limit). Between two records the walk skips the data
-// of the first.
+// image ends (TrackEnd), or `limit` records have been visited or the next header would
+// take more reads of the file than `maxReads` allows (Limit). Between two records the
+// walk skips the data of the first.
 template <typename Visit>
-inline D88Image::WalkEnd D88Image::WalkRecords(std::int64_t limit, std::int32_t maxReads,
-                                               Visit visit)
+inline D88Image::WalkEnd D88Image::WalkRecords(std::int64_t place, std::int64_t limit, Visit visit)
 {
-    const std::int32_t readsBefore = fileReads;
-    for (std::int64_t k = 1; k <= limit; ++k) {
+    for (std::int64_t k = place; k <= limit; ++k) {
         SectorHeader header;
-        if (!ReadSectorHeader(header) || header.sectorCount == 0) {
-            return WalkEnd::TrackEnd;
+        if (!ReadSectorHeader(header, k)) {
+            return overBudget ? WalkEnd::Limit : WalkEnd::TrackEnd;
         }
-        if (fileReads - readsBefore > maxReads) {
-            return WalkEnd::Limit;
+        if (header.sectorCount == 0) {
+            return WalkEnd::TrackEnd;
         }
         if (visit(header, k)) {
             return WalkEnd::Stopped;
@@ -491,6 +493,16 @@ inline std::int32_t D88Image::ReadRecordData(const SectorHeader& header, std::ui
     return got;
 }
 
+// True when the reader's index holds walks of this reader's image: not when another
+// reader has taken the index over since.
+bool D88Image::IndexHeld()
+{
+    if (trackIndex->owner != this) {
+        indexHeld = false;
+    }
+    return indexHeld;
+}
+
 // ReadSector without starting a new report, so that a run's report covers all of it,
 // and with -1 for a sector that no record has the ID of; `record` takes the status and
 // data offset of the record read from, and is left alone when there is none.
@@ -510,24 +522,27 @@ std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int3
     const bool storable = IsByte(c) && IsByte(h) && IsByte(r) && IsByte(n);
     const std::uint8_t wanted[4] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
                                     static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};
-    const bool indexed = HasIndex();
-    if (indexed && trackIndex->chainCount > 0) {
+    if (indexHeld && IndexHeld()) {
         const TrackIndex::Walk* walk = IndexedWalk(start);
         if (walk != nullptr) {
             return storable ? ReadIndexed(*walk, wanted, destination, maxLength, record) : -1;
         }
     }
     std::int32_t got = -1;
-    const WalkEnd end =
-        WalkRecords(indexed ? kIndexAfter : kMaxWalk, indexed ? kIndexAfterReads : 0x7FFFFFFF,
-                    [&](const SectorHeader& header, std::int64_t) {
-                        if (!storable || std::memcmp(header.id, wanted, sizeof wanted) != 0) {
-                            return false;
-                        }
-                        got = ReadRecordData(header, destination, maxLength, record);
-                        return true;
-                    });
-    if (end != WalkEnd::Limit || !indexed) {
+    const auto find = [&](const SectorHeader& header, std::int64_t) {
+        if (!storable || std::memcmp(header.id, wanted, sizeof wanted) != 0) {
+            return false;
+        }
+        got = ReadRecordData(header, destination, maxLength, record);
+        return true;
+    };
+    if (WalkRecords(1, kIndexAfter, find) != WalkEnd::Limit) {
+        return got;
+    }
+    if (trackIndex == nullptr) {
+        // No index: the rest of the walk, up to its bound.
+        WalkRecords(kIndexAfter + 1, kMaxWalk,
+                    [&](const SectorHeader& header, std::int64_t k) { return find(header, k); });
         return got;
     }
     // A long track: the rest of this lookup, and every later one on the track, go
@@ -668,6 +683,9 @@ std::int32_t D88Image::EndOfWalk(const TrackIndex::Chain& chain, std::int32_t pl
 // walk met a failed read, whose records the index does not keep.
 D88Image::TrackIndex::Walk* D88Image::IndexWalk(std::uint64_t start)
 {
+    if (!IndexHeld()) {
+        EmptyIndex();
+    }
     TrackIndex& index = *trackIndex;
     std::uint64_t from = start;
     std::int32_t limit = kMaxWalk;
@@ -722,9 +740,10 @@ std::int32_t D88Image::BuildChain(std::uint64_t start, std::int32_t limit)
     TrackIndex::Record* records = index.records + chain.first;
     std::uint64_t* checkpoints = index.checkpoints + chain.firstCheckpoint;
     Seek(start);
+    unbounded = true;
     while (chain.length < limit) {
         SectorHeader header;
-        if (!ReadSectorHeader(header)) {
+        if (!ReadSectorHeader(header, chain.length + 1)) {
             chain.closed = true;  // the image ends here
             break;
         }
@@ -745,6 +764,7 @@ std::int32_t D88Image::BuildChain(std::uint64_t start, std::int32_t limit)
         }
         Skip(header.dataSize);
     }
+    unbounded = false;
     if (readFailed) {
         return -1;
     }
@@ -756,6 +776,7 @@ std::int32_t D88Image::BuildChain(std::uint64_t start, std::int32_t limit)
     index.recordsUsed += chain.length;
     index.checkpointsUsed +=
         (chain.length + TrackIndex::kCheckpointStep - 1) / TrackIndex::kCheckpointStep;
+    indexHeld = true;
     return index.chainCount++;
 }
 
@@ -803,6 +824,7 @@ std::int32_t D88Image::ReadIndexed(const TrackIndex::Walk& walk, const std::uint
 
 void D88Image::EmptyIndex()
 {
+    indexHeld = false;
     if (trackIndex != nullptr) {
         trackIndex->owner = this;
         trackIndex->chainCount = 0;
@@ -811,19 +833,6 @@ void D88Image::EmptyIndex()
         trackIndex->walkCount = 0;
         trackIndex->nextWalk = 0;
     }
-}
-
-// True when the reader has an index; one that another reader took over since is taken
-// back, empty.
-bool D88Image::HasIndex()
-{
-    if (trackIndex == nullptr) {
-        return false;
-    }
-    if (trackIndex->owner != this) {
-        EmptyIndex();
-    }
-    return true;
 }
 
 void D88Image::UseTrackIndex(TrackIndex* index)
@@ -848,20 +857,20 @@ std::int32_t D88Image::ListRecords(std::int32_t track, std::int32_t maxRecords, 
         return 0;
     }
     const std::uint64_t start = readPosition;
-    const bool indexed = maxRecords <= kMaxWalk && HasIndex();
+    const bool indexed = maxRecords <= kMaxWalk && trackIndex != nullptr;
     std::int32_t chain = 0;
     std::int32_t place = 0;
-    if (indexed && trackIndex->chainCount > 0 && FindInChains(start, maxRecords, chain, place)) {
+    if (indexed && indexHeld && IndexHeld() && FindInChains(start, maxRecords, chain, place)) {
         return ListIndexed(chain, place, maxRecords, list);
     }
     std::int32_t listed = 0;
     // Records with differing counts can make the walk outrun any 32-bit record number,
     // which is why the walk counts its places in 64 bits.
-    const WalkEnd end = WalkRecords(maxRecords, indexed ? kIndexAfterReads : 0x7FFFFFFF,
-                                    [&](const SectorHeader& header, std::int64_t) {
-                                        list(header, listed++);
-                                        return false;
-                                    });
+    unbounded = !indexed;
+    const WalkEnd end = WalkRecords(1, maxRecords, [&](const SectorHeader& header, std::int64_t) {
+        list(header, listed++);
+        return false;
+    });
     if (end == WalkEnd::Limit && indexed && listed < maxRecords) {
         const TrackIndex::Walk* walk = IndexWalk(start);
         if (walk != nullptr) {
@@ -923,49 +932,55 @@ void D88Image::DropWindow()
 void D88Image::Seek(std::uint64_t offset)
 {
     readPosition = offset;
-    farSkip = false;
 }
 
 void D88Image::Skip(std::int32_t count)
 {
     readPosition += static_cast<std::uint64_t>(count);
-    farSkip = count >= kFarSkip;
 }
 
 // Moves the window to the read position. Near the end of the file it holds fewer
 // bytes than its size, and reads deliver only those.
 void D88Image::FillWindow()
 {
-    ++fileReads;
     windowStart = readPosition;
     windowEnd =
         readPosition + static_cast<std::uint64_t>(ReadFromFile(readPosition, window, kWindowSize));
 }
 
-// Reads a header of `count` bytes straight from the file, leaving the window as it is.
-const std::uint8_t* D88Image::ReadHeaderAlone(std::int32_t count)
+// A header outside the window moves the window to it, unless a skip of data has put it
+// far behind the window (not the header at `place` 1, which a seek put there): then
+// the window holds the header alone, as the next one will lie as far away. With an
+// index, a walk may read the file kIndexAfterReads times; past that, nothing is read
+// and overBudget says why. True when the window holds the header.
+bool D88Image::MoveWindowTo(std::int32_t count, std::int64_t place)
 {
-    ++fileReads;
-    if (ReadFromFile(readPosition, headerAlone, count) < count) {
-        return nullptr;
+    // A walk's reads are counted here, where they happen, so that the walk itself keeps
+    // no count: a read at place 1, or at a place no later than the last read's, starts
+    // a new walk's count.
+    if (place == 1 || place <= lastRefillPlace) {
+        refills = 0;
     }
-    readPosition += static_cast<std::uint64_t>(count);
-    return headerAlone;
+    lastRefillPlace = place;
+    overBudget = trackIndex != nullptr && !unbounded && ++refills > kIndexAfterReads;
+    if (overBudget) {
+        return false;
+    }
+    if (place != 1 && readPosition >= windowEnd + kFarSkip) {
+        windowStart = readPosition;
+        windowEnd =
+            readPosition + static_cast<std::uint64_t>(ReadFromFile(readPosition, window, count));
+    } else {
+        FillWindow();
+    }
+    return readPosition + static_cast<std::uint64_t>(count) <= windowEnd;
 }
 
-// A header outside the window moves the window to it, unless the walk has just skipped
-// a long record's data: then only the header is read, as the next one lies as far away.
-inline const std::uint8_t* D88Image::ReadInPlace(std::int32_t count)
+inline const std::uint8_t* D88Image::ReadInPlace(std::int32_t count, std::int64_t place)
 {
     const std::uint64_t end = readPosition + static_cast<std::uint64_t>(count);
-    if (readPosition < windowStart || end > windowEnd) {
-        if (farSkip) {
-            return ReadHeaderAlone(count);
-        }
-        FillWindow();
-        if (end > windowEnd) {
-            return nullptr;
-        }
+    if ((readPosition < windowStart || end > windowEnd) && !MoveWindowTo(count, place)) {
+        return nullptr;
     }
     const std::uint8_t* bytes = window + (readPosition - windowStart);
     readPosition = end;

@@ -349,7 +349,7 @@ private:
     bool TakeInStream();
     bool ReadDirectory();
     bool SeekToTrack(std::int32_t track);
-    bool ReadSectorHeader(SectorHeader& header);
+    bool ReadSectorHeader(SectorHeader& header, std::int64_t place);
     // The record that a lookup read from.
     struct FoundRecord {
         std::int32_t status;
@@ -357,7 +357,7 @@ private:
     };
     enum class WalkEnd { Stopped, TrackEnd, Limit };
     template <typename Visit>
-    WalkEnd WalkRecords(std::int64_t limit, std::int32_t maxReads, Visit visit);
+    WalkEnd WalkRecords(std::int64_t place, std::int64_t limit, Visit visit);
     template <typename List>
     std::int32_t ListRecords(std::int32_t track, std::int32_t maxRecords, List list);
     template <typename List>
@@ -383,7 +383,7 @@ private:
     std::int32_t ReadIndexed(const TrackIndex::Walk& walk, const std::uint8_t* wanted,
                              std::uint8_t* destination, std::int32_t maxLength,
                              FoundRecord& record);
-    bool HasIndex();
+    bool IndexHeld();
     void EmptyIndex();
 
     // The file layer under the walks. A walk reads a track's headers one after another
@@ -396,9 +396,9 @@ private:
     void Seek(std::uint64_t offset);
     void Skip(std::int32_t count);
     std::int32_t ReadBytes(std::uint8_t* destination, std::int32_t count);
-    const std::uint8_t* ReadInPlace(std::int32_t count);
+    const std::uint8_t* ReadInPlace(std::int32_t count, std::int64_t place);
     void FillWindow();
-    const std::uint8_t* ReadHeaderAlone(std::int32_t count);
+    bool MoveWindowTo(std::int32_t count, std::int64_t place);
     std::int32_t ReadFromFile(std::uint64_t offset, std::uint8_t* destination, std::int32_t count);
 
     std::FILE* imageFile;
@@ -420,13 +420,15 @@ private:
     std::int32_t leadingCount;
     std::uint8_t leadingBytes[kDiskHeaderSize];
 
-    TrackIndex* trackIndex;  // null for none
-    std::int32_t fileReads;  // reads of the image file so far, for the walks' bound
-    bool farSkip;            // the last skip went past a long record's data
-    std::uint8_t headerAlone[kSectorHeaderSize];  // a header read without the window
-    std::uint64_t readPosition;                   // where the next read begins in the image file
-    std::uint64_t windowStart;                    // file offset of window[0]
-    std::uint64_t windowEnd;  // file offset behind the window's last byte of file data
+    TrackIndex* trackIndex;        // null for none
+    std::int64_t lastRefillPlace;  // the walk's place at the last read of the file
+    std::int32_t refills;          // reads of the file by the walk so far
+    bool overBudget;               // the last read was refused: the walk read enough
+    bool unbounded;                // the walk reads as often as it needs
+    bool indexHeld;                // the index holds walks of this reader's image
+    std::uint64_t readPosition;    // where the next read begins in the image file
+    std::uint64_t windowStart;     // file offset of window[0]
+    std::uint64_t windowEnd;       // file offset behind the window's last byte of file data
     std::uint8_t window[kWindowSize];
 };
 
