@@ -80,23 +80,23 @@ public:
     };
 
     // The index of long walks, in storage that the program provides. A lookup walks its
-    // track from the first record; on a track of thousands of records, or one whose
+    // track from the first record; on a track of hundreds of records, or one whose
     // records lie so far apart that each header is a read of the file, every lookup
     // would walk all of it again. A reader given an index copies such a track's record
-    // headers into it once (the walk that ends the lookup's bound, 65,535 records, with
-    // the file offsets of every 64th), sorted by ID as well, and then answers every
-    // lookup and listing on it from there: on any disk of the image whose track starts
-    // at any record of that walk, as a track's walk depends only on the file's bytes
-    // from its first record on. Ordinary tracks never come near it: they are walked as
-    // before, and a reader with an index that no image fills spends nothing on it but
-    // a comparison per lookup.
+    // headers into it once (the records of its walk, up to the lookups' bound of
+    // 65,535, with the file offset of every 64th), sorted by ID as well, and then
+    // answers every lookup and listing on it from there: on any disk of the image whose
+    // track starts at any record of that walk, as a track's walk depends only on the
+    // file's bytes from its first record on. Ordinary tracks never come near it: they
+    // are walked as before, and a reader whose index no image fills spends nothing on
+    // it but a test per lookup.
     //
     // It costs sizeof(TrackIndex), about 8.6 MiB, which stays untouched (no resident
     // memory) until a long track fills it: static storage in a program, never on the
     // stack. It holds 524,288 records: eight walks of 65,535, all that one disk's
     // probes and plan read, and one more; when a walk does not fit, it starts again
-    // empty. One index serves one reader at a time; a reader takes it over, empty, when
-    // it is given it, and empties it at every Open and Close.
+    // empty. One index serves one reader at a time: a reader empties it when it is
+    // given it, at every Open and Close, and when another reader has used it since.
     //
     // A reader without an index reads every image alike, byte for byte; only each
     // lookup on a long track walks it again, up to 65,535 records, and each listing of
