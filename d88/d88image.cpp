@@ -871,6 +871,7 @@ std::int32_t D88Image::ListRecords(std::int32_t track, std::int32_t maxRecords, 
         list(header, listed++);
         return false;
     });
+    unbounded = false;
     if (end == WalkEnd::Limit && indexed && listed < maxRecords) {
         const TrackIndex::Walk* walk = IndexWalk(start);
         if (walk != nullptr) {
