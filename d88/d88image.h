@@ -107,7 +107,7 @@ public:
         static constexpr std::int32_t kRecords = 8 * 65536;
         static constexpr std::int32_t kLongestChain = 2 * 65536;
         static constexpr std::int32_t kCheckpointStep = 64;
-        static constexpr std::int32_t kChains = 16;
+        static constexpr std::int32_t kChains = 64;
         static constexpr std::int32_t kWalks = 16;
         // Bytes 0 to 8 of a record's header as stored (ID, count, density, deleted
         // mark, status), a spare byte, then bytes 14 and 15 (the data size).
