@@ -126,14 +126,14 @@ constexpr std::int32_t kIndexAfter = 256;
 constexpr std::int32_t kIndexAfterReads = 8;
 
 // A header that lies this many bytes or more behind the window, after a skip of data,
-// is read alone, without the window: the records lie too far apart for the window to
+// is read into a window of its own: the records lie too far apart for the window to
 // hold two of them.
 constexpr std::int32_t kFarSkip = 16384;
 
 // Where an indexed record keeps its data size.
 constexpr int kIndexedDataSize = 10;
 
-// The ID of an indexed record (C, H, R, N) as one big-endian number, and its fields.
+// A record's ID (C, H, R, N), as stored, as one big-endian number.
 std::uint32_t IdOf(const std::uint8_t* id)
 {
     return static_cast<std::uint32_t>(id[0]) << 24 | static_cast<std::uint32_t>(id[1]) << 16 |
@@ -958,7 +958,8 @@ bool D88Image::MoveWindowTo(std::int32_t count, std::int64_t place)
 {
     // A walk's reads are counted here, where they happen, so that the walk itself keeps
     // no count: a read at place 1, or at a place no later than the last read's, starts
-    // a new walk's count.
+    // a new walk's count. A walk whose first read comes at a later place goes on with
+    // the last walk's count, and may be indexed sooner: never answered otherwise.
     if (place == 1 || place <= lastRefillPlace) {
         refills = 0;
     }
