@@ -50,6 +50,7 @@ done
 "$build/bench/d88cut-bench-image" "$work/long-tracks.d88" long-tracks
 "$build/bench/d88cut-bench-image" "$work/chained-tracks.d88" chained-tracks
 "$build/bench/d88cut-bench-image" "$work/far-apart-records.d88" far-apart-records
+"$build/bench/d88cut-bench-image" "$work/two-long-tracks-disks.d88" two-long-tracks-disks
 
 # The commands of one image, by label; each runs in its own scratch directory with
 # standard output and standard error sent to /dev/null.
@@ -203,7 +204,9 @@ echo "of the file), long-tracks.d88 (a map disk whose seven tracks are 65,535 re
 echo "long, its sectors at their ends), chained-tracks.d88 (two map disks whose 14 tracks"
 echo "start at 14 different records of one chain of 65,550 records) and"
 echo "far-apart-records.d88 (the same two disks in one chain of 252 records 32,753 bytes"
-echo "apart). d88put puts back what d88cut cut from each. Wall time is the median of"
+echo "apart), and two-long-tracks-disks.d88 (two long-tracks disks, 14 long tracks"
+echo "between them, more than the index holds). d88put puts back what d88cut cut from"
+echo "each. Wall time is the median of"
 echo "$long_runs runs; the ratios are to the 64-disk image's time and time per MiB, each"
 echo "at most 10."
 echo
@@ -211,7 +214,7 @@ echo "| command | image | MiB | wall ms | ÷ 64-disk | ms per MiB | ÷ 64-disk |
 echo "|---|---|---:|---:|---:|---:|---:|---:|"
 for program in d88cut d88info d88put; do
   declare -A perMiB=() wallOf=()
-  for name in sixty-four runaway long-tracks chained-tracks far-apart-records; do
+  for name in sixty-four runaway long-tracks chained-tracks far-apart-records two-long-tracks-disks; do
     image=$work/$name.d88 dir=$work/long-$program-$name
     mkdir -p "$dir"
     cmd=("$build/$program" "$image")
