@@ -561,21 +561,28 @@ namespace {
 void SortByIds(const std::uint8_t (*ids)[12], std::uint32_t* places, std::uint32_t* scratch,
                std::int32_t count)
 {
+    // How often each value of each byte occurs, for all four passes at once: the counts
+    // do not depend on the order.
+    std::int32_t start[4][257] = {};
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint8_t* id = ids[places[i]];
+        ++start[0][id[0] + 1];
+        ++start[1][id[1] + 1];
+        ++start[2][id[2] + 1];
+        ++start[3][id[3] + 1];
+    }
     std::uint32_t* from = places;
     std::uint32_t* to = scratch;
     for (int byte = 3; byte >= 0; --byte) {
-        std::int32_t start[257] = {};
-        for (std::int32_t i = 0; i < count; ++i) {
-            ++start[ids[from[i]][byte] + 1];
-        }
-        if (count == 0 || start[ids[from[0]][byte] + 1] == count) {
+        std::int32_t* at = start[byte];
+        if (count == 0 || at[ids[from[0]][byte] + 1] == count) {
             continue;  // one byte value only: the order stays as it is
         }
         for (int b = 0; b < 256; ++b) {
-            start[b + 1] += start[b];
+            at[b + 1] += at[b];
         }
         for (std::int32_t i = 0; i < count; ++i) {
-            to[start[ids[from[i]][byte]]++] = from[i];
+            to[at[ids[from[i]][byte]]++] = from[i];
         }
         std::swap(from, to);
     }
@@ -741,29 +748,37 @@ std::int32_t D88Image::BuildChain(std::uint64_t start, std::int32_t limit)
     std::uint64_t* checkpoints = index.checkpoints + chain.firstCheckpoint;
     Seek(start);
     unbounded = true;
-    while (chain.length < limit) {
+    // The walk keeps its length and last offset in locals, which the copies into the
+    // records cannot touch, and hands them to the chain at the end.
+    std::int32_t length = 0;
+    std::uint64_t last = start;
+    bool closed = false;
+    while (length < limit) {
         SectorHeader header;
-        if (!ReadSectorHeader(header, chain.length + 1)) {
-            chain.closed = true;  // the image ends here
+        if (!ReadSectorHeader(header, length + 1)) {
+            closed = true;  // the image ends here
             break;
         }
         const std::uint64_t offset = readPosition - kSectorHeaderSize;
-        if (chain.length % TrackIndex::kCheckpointStep == 0) {
-            checkpoints[chain.length / TrackIndex::kCheckpointStep] = offset;
+        if (length % TrackIndex::kCheckpointStep == 0) {
+            checkpoints[length / TrackIndex::kCheckpointStep] = offset;
         }
-        std::uint8_t* bytes = records[chain.length].bytes;
+        std::uint8_t* bytes = records[length].bytes;
         std::memcpy(bytes, header.id, 9);
         bytes[9] = 0;
         bytes[kIndexedDataSize] = header.id[kRecordDataSizeField];
         bytes[kIndexedDataSize + 1] = header.id[kRecordDataSizeField + 1];
-        chain.last = offset;
-        ++chain.length;
+        last = offset;
+        ++length;
         if (header.sectorCount == 0) {
-            chain.closed = true;  // no walk goes past this record
+            closed = true;  // no walk goes past this record
             break;
         }
         Skip(header.dataSize);
     }
+    chain.length = length;
+    chain.last = last;
+    chain.closed = closed;
     unbounded = false;
     if (readFailed) {
         return -1;
