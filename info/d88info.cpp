@@ -1306,7 +1306,8 @@ int Report(int argc, char** argv, const char*& path)
         return 1;
     }
     path = argv[first];
-    D88Image image;
+    static D88Image::TrackIndex trackIndex;
+    D88Image image(trackIndex);
     if (!image.Open(path)) {
         return Fail(path, "cannot_open", "cannot open %s", path);
     }

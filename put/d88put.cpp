@@ -20,7 +20,8 @@
 namespace {
 
 // The reader and the files are large for a stack: kept for the process, as d88cut's.
-D88Image putImage;
+D88Image::TrackIndex putTrackIndex;
+D88Image putImage(putTrackIndex);
 PutSet putSet;
 std::uint8_t transfer[kMaxPutRun];
 

@@ -13,7 +13,8 @@
 #include "tool/output_file.h"
 #include "tool/tool_state.h"
 
-D88Image toolImage;
+D88Image::TrackIndex toolTrackIndex;
+D88Image toolImage(toolTrackIndex);
 std::uint8_t transferBuffer[kTransferBufferSize];
 int failedWrites = 0;
 int failedReads = 0;
