@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "d88/d88format.h"
 #include "game/plans.h"
 #include "tool/messages.h"
 #include "tool/output_file.h"
@@ -22,7 +23,41 @@ const Message& SkipMessage(DiskOutcome outcome)
     }
 }
 
+// Whether a disk header looks like one that a D88 writer made: a media type and a
+// write-protect byte of the format's, a disk size between its own header and the most
+// a floppy disk holds (4 MiB), and a track that starts inside the disk.
+bool LooksLikeD88Disk(const std::uint8_t* header)
+{
+    using namespace d88format;
+    const std::uint32_t size = DecodeLE32(header + kDiskSizeField);
+    if (NameOf(kMediaTypes, header[kMediaTypeField]) == nullptr ||
+        NameOf(kWriteProtect, header[kWriteProtectField]) == nullptr ||
+        size < static_cast<std::uint32_t>(kDiskHeaderBytes) || size > 4u << 20) {
+        return false;
+    }
+    for (int t = 0; t < D88Image::kTrackCount; ++t) {
+        const std::uint32_t entry = DecodeLE32(header + kTrackTableField + 4 * t);
+        if (entry != 0 && entry < size) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+void Cutter::HeaderRead(D88Image& image, const WalkedDisk& disk)
+{
+    if (disk.index == 0) {
+        firstDiskPlausible = LooksLikeD88Disk(image.GetDiskHeader());
+    }
+    // The directory ends at the first header that the file does not hold in full, so
+    // only its last disk can run past the file's end.
+    if (disk.offset < imageSize && imageSize - disk.offset < disk.size) {
+        partialDisk = disk.index;
+        partialBytes = imageSize - disk.offset;
+    }
+}
 
 void Cutter::DiskTaken(const WalkedDisk& disk)
 {
@@ -47,7 +82,10 @@ void Cutter::DiskTaken(const WalkedDisk& disk)
             disk.probeReadFailed ? DiskOutcome::ReadFailed : DiskOutcome::NotRecognised;
         return;
     }
-    WriteMessage(kRecognitionMessages[disk.kind]);
+    // Under a DiskNo. nothing was recognised: a person reads what was done, a pipe gets
+    // the bytes it always got.
+    WriteMessage(disk.forced && StandardErrorIsTerminal() ? kTakenAsMessages[disk.kind]
+                                                          : kRecognitionMessages[disk.kind]);
     account = {DiskOutcome::Cut, static_cast<std::uint8_t>(disk.kind), 0};
 }
 
@@ -87,7 +125,7 @@ void Cutter::TellWhatWasNotDone(const char* image, const WalkSummary& summary) c
 {
     const int diskCount = summary.diskCount;
     // A run that did all it could asks nothing of standard error: no terminal check.
-    bool anything = writtenFiles == 0;
+    bool anything = writtenFiles == 0 || partialDisk >= 0;
     for (int i = 0; i < diskCount && !anything; ++i) {
         anything = accounts[i].outcome != DiskOutcome::Cut || accounts[i].filesNotOnDisk != 0;
     }
@@ -114,8 +152,18 @@ void Cutter::TellWhatWasNotDone(const char* image, const WalkSummary& summary) c
             char disks[32];
             FormatDiskRange(disks, sizeof disks, first, last, encoding, language);
             WriteMessage(SkipMessage(account.outcome), disks);
+            if (first == 0 && account.outcome == DiskOutcome::NotRecognised && firstDiskPlausible) {
+                WriteMessage(kGiveDiskNoMessage);
+            }
         }
         first = last + 1;
+    }
+    if (partialDisk >= 0) {
+        char bytes[32];
+        char disk[4];
+        FormatByteCount(bytes, sizeof bytes, partialBytes);
+        std::snprintf(disk, sizeof disk, "%d", partialDisk);
+        WriteMessage(kImageEndsInsideDiskMessage, bytes, disk, disk);
     }
     if (writtenFiles == 0) {
         WriteMessage(kNothingWrittenMessage, image);

@@ -30,6 +30,7 @@ class Cutter : public DiskWalkListener {
 public:
     explicit Cutter(std::uint64_t imageSize) : imageSize(imageSize) {}
 
+    void HeaderRead(D88Image& image, const WalkedDisk& disk);
     void DiskTaken(const WalkedDisk& disk);
     void RunRead(const WalkedDisk& disk, const WalkedRun& run);
 
@@ -40,6 +41,7 @@ public:
     void TellWhatWasNotDone(const char* image, const WalkSummary& summary) const;
 
     int FailedWrites() const { return failedWrites; }
+    int WrittenFiles() const { return writtenFiles; }
 
 private:
     std::uint64_t imageSize;

@@ -7,8 +7,8 @@
 
 #include "d88cut_version.h"
 #include "game/disk_kind.h"
-#include "game/plans.h"
 #include "game/disk_walk.h"
+#include "game/plans.h"
 #include "tool/cutter.h"
 #include "tool/messages.h"
 #include "tool/output_file.h"
@@ -20,10 +20,16 @@ namespace {
 D88Image image;
 std::uint8_t transfer[kLongestRunBytes];
 
-int Usage(char** argv, int argc)
+// The usage line; on a terminal after what was wrong, `wrong` with `argument`. On a
+// console of its own nobody typed the arguments: more than one of them are images
+// dropped on the program together.
+int Usage(char** argv, int argc, const Message& wrong, const char* argument = nullptr)
 {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : kDefaultProgramName;
-    WriteUsage(program);
+    WriteUsage(kUsageMessage, program, &wrong, argument);
+    if (argc > 2 && ConsoleIsOwn()) {
+        WriteMessage(kDroppedSeveralMessage);
+    }
     return 1;
 }
 
@@ -88,22 +94,14 @@ int Help()
     return 0;
 }
 
-// The exit status once standard output is known to have reached its destination in
-// full: what stdio still holds is written now, and a write that failed on the way (a
-// full disk, a closed descriptor) turns the status into 1, with a message.
-int Finish(int status)
+// The run; `written` counts the files written.
+int Run(int argc, char** argv, int& written)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        WriteMessage(kStandardOutputFailedMessage);
-        return 1;
+    if (argc < 2) {
+        return Usage(argv, argc, kNoImageMessage);
     }
-    return status;
-}
-
-int Run(int argc, char** argv)
-{
-    if (argc < 2 || argc > 3) {
-        return Usage(argv, argc);
+    if (argc > 3) {
+        return Usage(argv, argc, kTooManyArgumentsMessage);
     }
     // Alone on the command line, these ask about the tool; an image of such a name is
     // still read when named as ./--help. (An image name rarely starts with '-': most
@@ -122,7 +120,7 @@ int Run(int argc, char** argv)
     if (argc == 3) {
         forcedKind = argv[2][0] - '0';
         if (forcedKind < kFirstDiskKind || forcedKind > kLastDiskKind) {
-            return Usage(argv, argc);
+            return Usage(argv, argc, kBadDiskNoMessage, argv[2]);
         }
     }
 
@@ -141,6 +139,7 @@ int Run(int argc, char** argv)
         WriteMessage(kImageReadFailedMessage);
     }
     cutter.TellWhatWasNotDone(argv[1], summary);
+    written = cutter.WrittenFiles();
     return cutter.FailedWrites() > 0 || summary.readFailures > 0 ? 1 : 0;
 }
 
@@ -148,5 +147,9 @@ int Run(int argc, char** argv)
 
 int RunD88Cut(int argc, char** argv)
 {
-    return Finish(Run(argc, argv));
+    SetProgramName(kDefaultProgramName);
+    int written = 0;
+    const int status = FinishStandardOutput(Run(argc, argv, written));
+    HoldOwnConsole(written > 0);
+    return status;
 }
