@@ -309,7 +309,8 @@ constexpr Message kGiveDiskNoMessage = {
 };
 
 // The image's file ends inside a disk: the bytes of it that the file holds (grouped
-// by commas, "46,544"), then the disk's place in the image, twice.
+// by commas, "46,544"), then the disk's place in the image, twice (the Japanese forms
+// take the disk first).
 constexpr Message kImageEndsInsideDiskMessage = {
     "\x83"
     "C\x83\x81\x81[\x83W\x82\xCD\x83"
@@ -317,13 +318,13 @@ constexpr Message kImageEndsInsideDiskMessage = {
     "B\x83X\x83N%2$s\x82\xCC%1$s\x83o\x83"
     "C\x83g\x96\xDA\x82\xC5\x8FI\x82\xED\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7: \x83"
     "f\x83"
-    "B\x83X\x83N%2$"
+    "B\x83X\x83N%3$"
     "s\x82\xCD\x88\xEA\x95\x94\x82\xBE\x82\xAF\x93\xC7\x82\xDD\x82\xDC\x82\xB5\x82\xBD. "
     "\x82\xBB\x82\xCC\x8C\xE3\x82\xEB\x82\xCC\x83"
     "f\x83"
     "B\x83X\x83N\x82\xCD\x83t\x83@\x83"
     "C\x83\x8B\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1.\n",
-    "イメージはディスク%2$sの%1$sバイト目で終わっています: ディスク%2$sは一部だけ読みました. "
+    "イメージはディスク%2$sの%1$sバイト目で終わっています: ディスク%3$sは一部だけ読みました. "
     "その後ろのディスクはファイルにありません.\n",
     "the image ends %s bytes into disk %s: disk %s was read in part; any disk behind it is "
     "not in the file\n",
