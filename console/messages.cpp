@@ -19,16 +19,19 @@ struct Text {
     std::size_t room;
     std::size_t length;
 
-    void Put(char ch)
+    void Put(const char* text, std::size_t count)
     {
-        if (length + 1 < room) {
-            at[length++] = ch;
+        if (length + 1 >= room) {
+            return;
         }
+        const std::size_t fits = count < room - 1 - length ? count : room - 1 - length;
+        std::memcpy(at + length, text, fits);
+        length += fits;
     }
     void Put(const char* text)
     {
-        for (; text != nullptr && *text != '\0'; ++text) {
-            Put(*text);
+        if (text != nullptr) {
+            Put(text, std::strlen(text));
         }
     }
     void End()
@@ -41,8 +44,11 @@ struct Text {
 
 bool StartsWithName(const char* text)
 {
-    const std::size_t length = std::strlen(programName);
-    return std::strncmp(text, programName, length) == 0 && text[length] == ':';
+    std::size_t i = 0;
+    while (programName[i] != '\0' && text[i] == programName[i]) {
+        ++i;
+    }
+    return programName[i] == '\0' && text[i] == ':';
 }
 
 // Writes formed text to standard error; on a Windows console as UTF-16.
@@ -121,15 +127,22 @@ std::size_t FormatMessage(char* text, std::size_t room, const Message& message,
     }
     const char* const arguments[] = {first, second, third};
     int next = 0;
-    for (const char* at = format; *at != '\0'; ++at) {
-        if (at[0] == '%' && at[1] == 's') {
+    for (const char* at = format;;) {
+        const char* mark = std::strchr(at, '%');
+        if (mark == nullptr) {
+            formed.Put(at);
+            break;
+        }
+        formed.Put(at, static_cast<std::size_t>(mark - at));
+        if (mark[1] == 's') {
             formed.Put(next < 3 ? arguments[next++] : nullptr);
-            ++at;
-        } else if (at[0] == '%' && at[1] >= '1' && at[1] <= '3' && at[2] == '$' && at[3] == 's') {
-            formed.Put(arguments[at[1] - '1']);
-            at += 3;
+            at = mark + 2;
+        } else if (mark[1] >= '1' && mark[1] <= '3' && mark[2] == '$' && mark[3] == 's') {
+            formed.Put(arguments[mark[1] - '1']);
+            at = mark + 4;
         } else {
-            formed.Put(*at);
+            formed.Put(mark, 1);
+            at = mark + 1;
         }
     }
     formed.End();
@@ -142,10 +155,17 @@ void WriteMessage(const Message& message, const char* first, const char* second,
     // recorded on the stream for the check at exit.
     std::fflush(stdout);
     const TextEncoding encoding = StandardErrorEncoding();
+    const MessageLanguage language = StandardErrorLanguage();
+    // Into a pipe or a file, most messages are their bytes as they stand.
+    if (first == nullptr && encoding != TextEncoding::WindowsConsole &&
+        language == MessageLanguage::Japanese &&
+        std::strchr(MessageFormat(message, encoding), '%') == nullptr) {
+        WriteError(MessageFormat(message, encoding), encoding);
+        return;
+    }
     // Room for a path of the longest kind and the text around it.
     char text[4096 + 512];
-    FormatMessage(text, sizeof text, message, encoding, StandardErrorLanguage(), first, second,
-                  third);
+    FormatMessage(text, sizeof text, message, encoding, language, first, second, third);
     WriteError(text, encoding);
 }
 

@@ -31,7 +31,8 @@ void SettleWalkedDisk(D88Image& image, int forcedKind, std::uint8_t* buffer, Wal
     disk.taking = disk.kind != 0 ? DiskTaking::Taken : DiskTaking::NotRecognised;
 }
 
-void ReadWalkedRun(D88Image& image, const Cut& cut, std::uint8_t* buffer, WalkedRun& run)
+void ReadWalkedRun(D88Image& image, const Cut& cut, std::uint8_t* buffer, bool listSectors,
+                   WalkedRun& run)
 {
     run.cut = &cut;
     run.length = cut.offset + cut.size;
@@ -42,20 +43,27 @@ void ReadWalkedRun(D88Image& image, const Cut& cut, std::uint8_t* buffer, Walked
     // Every byte of the run that this disk did not deliver is zero, never a leftover of
     // an earlier read.
     std::memset(buffer, 0, static_cast<std::size_t>(run.length));
-    run.got = image.WalkRun(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, run.length,
-                            [&run](const D88Image::RunSector& sector) {
-                                if (run.walked < kLongestRunSectors) {
-                                    run.sectors[run.walked++] = sector;
-                                }
-                            });
+    if (!listSectors) {
+        run.got = image.ReadSectors(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, run.length);
+    } else {
+        run.got = image.WalkRun(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, run.length,
+                                [&run](const D88Image::RunSector& sector) {
+                                    if (run.walked < kLongestRunSectors) {
+                                        run.sectors[run.walked++] = sector;
+                                    }
+                                });
+    }
     // Both taken before anything else can read.
     run.readFailed = image.ReadFailed();
     run.errorRecords = image.GetReadReport().errorRecords;
+    if (!listSectors || run.walked == run.sectorCount) {
+        return;
+    }
     std::int32_t track = cut.track;
     std::int32_t c = cut.c;
     std::int32_t h = cut.h;
     std::int32_t r = cut.r;
-    for (int k = 0; k < run.sectorCount && run.walked < run.sectorCount; ++k) {
+    for (int k = 0; k < run.sectorCount; ++k) {
         if (k >= run.walked) {
             // Behind the sector that ended the run: never looked at.
             run.sectors[k] = {track, c, h, r, D88Image::Found::Missing, 0, 0, -1, 0};

@@ -63,6 +63,9 @@ struct WalkSummary {
 // derives from this and declares those it wants; the others do nothing. (A template
 // rather than virtual functions: the programs link no C++ runtime.)
 struct DiskWalkListener {
+    // True in a listener that wants each run's sectors listed (WalkedRun::sectors);
+    // the list costs a copy of every sector's account, which d88cut does without.
+    static constexpr bool kListsSectors = false;
     // The disk's header was read and the disk is current, before any probe: a listener
     // may read the disk here (d88info reads its tracks).
     void HeaderRead(D88Image&, const WalkedDisk&) {}
@@ -81,8 +84,10 @@ bool SelectWalkedDisk(D88Image& image, WalkedDisk& disk);
 // Settles the current disk's kind by its probes or the forced kind, read into `buffer`.
 void SettleWalkedDisk(D88Image& image, int forcedKind, std::uint8_t* buffer, WalkedDisk& disk);
 
-// Reads the run of `cut` into `buffer` (kLongestRunBytes bytes) and lists its sectors.
-void ReadWalkedRun(D88Image& image, const Cut& cut, std::uint8_t* buffer, WalkedRun& run);
+// Reads the run of `cut` into `buffer` (kLongestRunBytes bytes); lists its sectors
+// when `listSectors` says so.
+void ReadWalkedRun(D88Image& image, const Cut& cut, std::uint8_t* buffer, bool listSectors,
+                   WalkedRun& run);
 
 // Walks every disk of the open `image`; forcedKind 1 to 6 takes the first disk as that
 // kind and looks at no disk behind it, 0 leaves each disk to its signatures. `buffer`
@@ -121,7 +126,7 @@ WalkSummary WalkDisks(D88Image& image, int forcedKind, std::uint8_t* buffer, Lis
         WalkedRun run;
         run.order = 0;
         for (const Cut* cut = ListPlan(disk.kind, room); cut->name != nullptr; ++cut, ++run.order) {
-            ReadWalkedRun(image, *cut, buffer, run);
+            ReadWalkedRun(image, *cut, buffer, Listener::kListsSectors, run);
             summary.readFailures += run.readFailed ? 1 : 0;
             listener.RunRead(disk, run);
         }

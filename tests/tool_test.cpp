@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1133,6 +1134,67 @@ TEST(StandardOutput, ThatCannotBeWrittenIsAFailure)
                 EXPECT_EQ(ReadBytes(dir / file.name), ExpectedFile(disk, file)) << file.name;
             }
         }
+    }
+}
+
+// Standard output into a pipe whose reader has gone: the run ends as quietly as a
+// pipeline expects, by SIGPIPE on POSIX and with exit status 1 and no word about
+// standard output from the Windows build; the files are written all the same.
+TEST(StandardOutput, IntoAPipeWhoseReaderHasGone)
+{
+    std::vector<std::string> words = RunnerWords();
+    if (!words.empty() && !RunsUnderWine()) {
+        GTEST_SKIP() << "a checker running the tool may write into the pipe itself";
+    }
+    ScratchDir dir;
+    const Disk disk = GameDisk(Opening);
+    WriteImage(dir, {disk});
+    words.push_back(EnvOr("D88CUT_BINARY", D88CUT_BINARY));
+    words.push_back("image.d88");
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    int out[2];
+    int err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    close(out[0]);  // the reader has gone before the first line
+    const std::string where = dir.path();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        if (chdir(where.c_str()) != 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) {
+            _exit(127);
+        }
+        close(err[0]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    std::string said;
+    char chunk[512];
+    for (ssize_t got; (got = read(err[0], chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno != EINTR) {
+            break;
+        }
+        said.append(chunk, static_cast<std::size_t>(got > 0 ? got : 0));
+    }
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (RunsUnderWine()) {
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    }
+    EXPECT_EQ(Bytes(said.begin(), said.end()), Text(kRecognised[Opening]));
+    for (const FileRun& file : FilesOf(Opening)) {
+        EXPECT_EQ(ReadBytes(dir / file.name), ExpectedFile(disk, file)) << file.name;
     }
 }
 

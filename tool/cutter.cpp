@@ -46,19 +46,6 @@ bool LooksLikeD88Disk(const std::uint8_t* header)
 
 }  // namespace
 
-void Cutter::HeaderRead(D88Image& image, const WalkedDisk& disk)
-{
-    if (disk.index == 0) {
-        firstDiskPlausible = LooksLikeD88Disk(image.GetDiskHeader());
-    }
-    // The directory ends at the first header that the file does not hold in full, so
-    // only its last disk can run past the file's end.
-    if (disk.offset < imageSize && imageSize - disk.offset < disk.size) {
-        partialDisk = disk.index;
-        partialBytes = imageSize - disk.offset;
-    }
-}
-
 void Cutter::DiskTaken(const WalkedDisk& disk)
 {
     DiskAccount& account = accounts[disk.index];
@@ -74,12 +61,24 @@ void Cutter::DiskTaken(const WalkedDisk& disk)
         default:
             break;
     }
+    // The directory ends at the first header that the file does not hold in full, so
+    // only its last disk can run past the file's end.
+    const std::uint64_t imageSize = image.GetImageSize();
+    if (disk.headerRead && disk.offset < imageSize && imageSize - disk.offset < disk.size) {
+        partialDisk = disk.index;
+        partialBytes = imageSize - disk.offset;
+    }
     if (disk.probeReadFailed) {
         WriteDiskMessage(kProbeReadFailedMessage, disk.index);
     }
     if (disk.taking != DiskTaking::Taken) {
         account.outcome =
             disk.probeReadFailed ? DiskOutcome::ReadFailed : DiskOutcome::NotRecognised;
+        // The header is still the current disk's.
+        if (disk.index == 0) {
+            firstDiskPlausible =
+                disk.headerRead && !disk.probeReadFailed && LooksLikeD88Disk(image.GetDiskHeader());
+        }
         return;
     }
     // Under a DiskNo. nothing was recognised: a person reads what was done, a pipe gets

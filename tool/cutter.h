@@ -28,9 +28,8 @@ struct DiskAccount {
 // The listener that cuts: one for each run of the tool.
 class Cutter : public DiskWalkListener {
 public:
-    explicit Cutter(std::uint64_t imageSize) : imageSize(imageSize) {}
+    explicit Cutter(const D88Image& image) : image(image) {}
 
-    void HeaderRead(D88Image& image, const WalkedDisk& disk);
     void DiskTaken(const WalkedDisk& disk);
     void RunRead(const WalkedDisk& disk, const WalkedRun& run);
 
@@ -44,7 +43,7 @@ public:
     int WrittenFiles() const { return writtenFiles; }
 
 private:
-    std::uint64_t imageSize;
+    const D88Image& image;            // the walk's: its current disk is the one just taken
     int failedWrites = 0;             // output files that could not be written
     int writtenFiles = 0;             // output files written in full
     bool firstDiskPlausible = false;  // the first disk's header looks like a D88 writer's

@@ -131,7 +131,7 @@ int Run(int argc, char** argv, int& written)
     }
     // Which file the image is, so that no output file ever replaces it.
     RememberImage(argv[1]);
-    Cutter cutter(image.GetImageSize());
+    Cutter cutter(image);
     const WalkSummary summary = WalkDisks(image, forcedKind, transfer, cutter);
     // The disks found before a failed read of the directory were cut; the user hears
     // that the image was not read to its end.
