@@ -84,6 +84,13 @@ const char* ProgramName()
     return programName;
 }
 
+void NameProgramAfter(const char* path)
+{
+    if (path != nullptr && programName[0] == '\0') {
+        BaseName(path, programName, sizeof programName);
+    }
+}
+
 void BaseName(const char* path, char* name, std::size_t room)
 {
     const char* base = path;
@@ -219,15 +226,22 @@ int FinishStandardOutput(int status)
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
         return status;
     }
-#if defined(_WIN32)
-    // A pipe fails a write only once its reader has gone: on POSIX SIGPIPE ends the
-    // program there without a word, and so does this.
-    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE) {
+    if (StandardOutputPipeClosed()) {
         return 1;
     }
-#endif
     WriteMessage(kStandardOutputFailedMessage);
     return 1;
+}
+
+bool StandardOutputPipeClosed()
+{
+#if defined(_WIN32)
+    // A pipe fails a write only once its reader has gone: on POSIX SIGPIPE ends the
+    // program there without a word, and so must this.
+    return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
+#else
+    return false;
+#endif
 }
 
 bool ChooseOwnConsole(unsigned long consoleProcesses, bool inputOnConsole, bool outputOnConsole,

@@ -71,6 +71,11 @@ void WriteUsage(const char* usage, const char* argv0, const Message* wrong = nul
 // does elsewhere.
 int FinishStandardOutput(int status);
 
+// True on Windows when standard output is a pipe, where a failed write means that the
+// pipe's reader has gone: a program then ends with status 1 and no message. Always
+// false elsewhere, where SIGPIPE ends the program first.
+bool StandardOutputPipeClosed();
+
 // True when the program's console is its own, which Windows opened for it alone and
 // closes as it ends (started from Explorer, or images dropped on it) and all three
 // streams are on it; never on other platforms. Decided once.
@@ -149,6 +154,26 @@ inline constexpr Message kProbeReadFailedMessage = {
     "disk %s: reading for recognition failed\n",
     "reading a signature sector of disk N of the image failed: the disk was not "
     "recognised on a guess and was skipped (with a DiskNo. its plan runs all the same)",
+};
+
+// On a terminal, before the usage line: what was wrong with the command line; the
+// DiskNo. as given in place of %s.
+inline constexpr Message kNoImageMessage = {
+    "\x83"
+    "C\x83\x81\x81["
+    "\x83W\x82\xAA\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1.\n",
+    "イメージが指定されていません.\n",
+    "no image named\n",
+    "the command line names no image",
+};
+
+inline constexpr Message kBadDiskNoMessage = {
+    "DiskNo. \x82\xCD 1 \x82\xA9\x82\xE7 6 \x82\xC5\x82\xB7 (%s "
+    "\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82"
+    "\xB9\x82\xF1).\n",
+    "DiskNo. は 1 から 6 です (%s ではありません).\n",
+    "DiskNo. must be 1 to 6, not %s\n",
+    "the DiskNo. is none of the game's disks, 1 to 6 (only its first character counts)",
 };
 
 inline constexpr Message kFilesWentToMessage = {

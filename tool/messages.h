@@ -26,15 +26,8 @@ constexpr char kDefaultProgramName[] = "d88cut";
 // Behind the usage line on a terminal, as the usage writer forms it for d88cut.
 constexpr char kTryHelpLine[] = "Try 'd88cut --help'.\n";
 
-// On a terminal, before the usage line: what was wrong with the command line.
-constexpr Message kNoImageMessage = {
-    "\x83"
-    "C\x83\x81\x81["
-    "\x83W\x82\xAA\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1.\n",
-    "イメージが指定されていません.\n",
-    "no image named\n",
-    "the command line names no image",
-};
+// On a terminal, before the usage line: what was wrong with the command line (and
+// the shared kNoImageMessage and kBadDiskNoMessage).
 
 constexpr Message kTooManyArgumentsMessage = {
     "\x88\xF8\x90\x94\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xDC\x82\xB7: \x83"
@@ -44,16 +37,6 @@ constexpr Message kTooManyArgumentsMessage = {
     "引数が多すぎます: イメージは1つずつ, DiskNo. は1つまでです.\n",
     "too many arguments: one image at a time, and at most a DiskNo.\n",
     "the command line names more than one image and a DiskNo.",
-};
-
-// The DiskNo. as given in place of %s.
-constexpr Message kBadDiskNoMessage = {
-    "DiskNo. \x82\xCD 1 \x82\xA9\x82\xE7 6 \x82\xC5\x82\xB7 (%s "
-    "\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82"
-    "\xB9\x82\xF1).\n",
-    "DiskNo. は 1 から 6 です (%s ではありません).\n",
-    "DiskNo. must be 1 to 6, not %s\n",
-    "the DiskNo. is none of the game's disks, 1 to 6 (only its first character counts)",
 };
 
 // On a console of its own, after the usage line: the images dropped on the program
