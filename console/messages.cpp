@@ -42,6 +42,18 @@ struct Text {
     }
 };
 
+// `length` bytes of `text` into `out` of `room` bytes, cut to fit, with a null: by hand,
+// since every run names its program and a formatted print costs more than the rest.
+void Copy(char* out, std::size_t room, const char* text, std::size_t length)
+{
+    if (room == 0) {
+        return;
+    }
+    const std::size_t fits = length < room - 1 ? length : room - 1;
+    std::memcpy(out, text, fits);
+    out[fits] = '\0';
+}
+
 bool StartsWithName(const char* text)
 {
     std::size_t i = 0;
@@ -76,7 +88,7 @@ bool IsConsoleHandle(DWORD which)
 
 void SetProgramName(const char* name)
 {
-    std::snprintf(programName, sizeof programName, "%s", name);
+    Copy(programName, sizeof programName, name, std::strlen(name));
 }
 
 const char* ProgramName()
@@ -110,7 +122,7 @@ void BaseName(const char* path, char* name, std::size_t room)
         length -= 4;
     }
 #endif
-    std::snprintf(name, room, "%.*s", static_cast<int>(length), base);
+    Copy(name, room, base, length);
 }
 
 const char* MessageFormat(const Message& message, TextEncoding encoding, MessageLanguage language)
