@@ -42,9 +42,11 @@ struct WalkedRun {
     bool readFailed;            // a read of the image failed inside the run
     std::int32_t errorRecords;  // records read that the image marks with a read error
     int sectorCount;            // the sectors the run covers
-    int walked;                 // of them, those the walk reached; the last may be short or missing
-    // Every sector of the run: those walked as found, those behind as where the run
-    // would have looked, Missing.
+    // Only for a listener that lists sectors (kListsSectors), 0 and unfilled otherwise:
+    // of the run's sectors, those the walk reached (the last may be short or missing),
+    // and every sector of the run, those walked as found, those behind as where the
+    // run would have looked, Missing.
+    int walked;
     D88Image::RunSector sectors[kLongestRunSectors];
     // The run, `length` bytes, zeros wherever the image delivered nothing; the file is
     // its bytes from cut->offset on. Valid during the call.
