@@ -569,7 +569,7 @@ TEST(InfoEndToEnd, NamesAndMediaTypesOfSeveralDisks)
     const std::vector<Case> cases = {
         {"", 0x00, "  name: \"\"\n  media type: 0x00 (2D)\n"},
         {"ABCDEFGHIJKLMNOPQ", 0x20, "  name: \"ABCDEFGHIJKLMNOP\"\n  media type: 0x20 (2HD)\n"},
-        {"~\x7F \x80\xFF", 0x30, "  name: \"~\\x7F \\x80\\xFF\"\n  media type: 0x30 (unknown)\n"},
+        {"~\x7F \x80\xFF", 0x30, "  name: \"~\\x7F \\x80\\xFF\"\n  media type: 0x30 (1D)\n"},
         {std::string("A\0B", 3), 0xFF, "  name: \"A\"\n  media type: 0xFF (unknown)\n"},
     };
     std::vector<Disk> disks;
@@ -858,11 +858,11 @@ TEST(InfoEndToEnd, HelpAndVersion)
         {{"d88info", "--version"}, 0, "d88info " D88CUT_VERSION "\n", ""},
         // Anywhere else they are what they always were: an image's name, or too many.
         {{"d88info", "--help", "0"}, 1, "", usage},
-        {{"d88info", "--version", "0", "0"}, 1, "", "d88info: cannot open --version\n"},
+        {{"d88info", "--version", "0", "0"}, 1, "", "d88info: cannot open --version: No such file or directory\n"},
         {{"d88info", "--help", "0", "0"}, 0, "disk 0, track 0: 1 sector\n", ""},
         {{"d88info", "./--help"}, 0, "./--help: 1 disk\n", ""},
         {{"d88info", "-h.d88"}, 0, "-h.d88: 1 disk\n", ""},
-        {{"d88info", "-H"}, 1, "", "d88info: cannot open -H\n"},
+        {{"d88info", "-H"}, 1, "", "d88info: cannot open -H: No such file or directory\n"},
         // -- ends the options; --json comes before it and needs an image.
         {{"d88info", "--", "-h.d88"}, 0, "-h.d88: 1 disk\n", ""},
         {{"d88info", "--", "--help", "0", "0"}, 0, "disk 0, track 0: 1 sector\n", ""},
@@ -898,8 +898,8 @@ TEST(InfoEndToEnd, ErrorsGoToStandardErrorWithStatus1)
         {{"d88info"}, usage},
         {{"d88info", "image.d88", "0"}, usage},
         {{"d88info", "image.d88", "0", "0", "0"}, usage},
-        {{"d88info", "missing.d88"}, "d88info: cannot open missing.d88\n"},
-        {{"d88info", "missing.d88", "0", "0"}, "d88info: cannot open missing.d88\n"},
+        {{"d88info", "missing.d88"}, "d88info: cannot open missing.d88: No such file or directory\n"},
+        {{"d88info", "missing.d88", "0", "0"}, "d88info: cannot open missing.d88: No such file or directory\n"},
         {{"d88info", "image.d88", "2", "0"},
          "d88info: image.d88: 2 is not a disk number (0 to 1)\n"},
         {{"d88info", "image.d88", "-1", "0"},
