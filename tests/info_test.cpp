@@ -972,6 +972,45 @@ Bytes PngBlob()
     return png;
 }
 
+// A sound file: RIFF, its format chunk (44,100 Hz, 16-bit stereo: bytes 26 to 31 hold
+// 0x00 0x00 and a byte rate that passes for a disk size), then samples of a tone.
+Bytes WavBlob()
+{
+    Bytes wav = ToBytes(std::string("RIFF\x24\x4E\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0"
+                                    "\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0data\0\x4E\0\0",
+                                    44));
+    for (int i = 0; wav.size() < 20044; ++i) {
+        const int sample = (i % 100 < 50 ? i % 50 : 50 - i % 50) * 300 - 7500;
+        wav.push_back(static_cast<std::uint8_t>(sample));
+        wav.push_back(static_cast<std::uint8_t>(sample >> 8));
+    }
+    return wav;
+}
+
+// The image with its first disk's header as an older writer stores it: 672 bytes, the
+// track table's last four entries left out and every offset 16 bytes lower.
+Bytes ShortHeader(const Bytes& image)
+{
+    Bytes shorter(image.begin(), image.begin() + 672);
+    shorter.insert(shorter.end(), image.begin() + 688, image.end());
+    const auto lower = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            value |= static_cast<std::uint32_t>(shorter[at + i]) << (8 * i);
+        }
+        if (value != 0) {
+            shorter = WithLE32(shorter, at, value - 16);
+        }
+    };
+    lower(0x1C);
+    for (std::size_t entry = 0x20; entry < 672; entry += 4) {
+        lower(entry);
+    }
+    return shorter;
+}
+
+const std::string kDamagedDisk0 = "a damaged D88 image: implausible header on disk 0\n";
+
 }  // namespace
 
 // What d88info makes of files that are no D88 image, of disk headers that no D88
@@ -987,17 +1026,23 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
         const char* name;
         Bytes image;
         int status;
-        std::string warnings;  // the report's "header:" and "truncated:" lines
+        std::string warnings;  // the report's "a damaged", "header:" and "truncated:" lines
         std::string err;
     };
     const std::vector<Case> cases = {
         {"README.md", ReadmeText(), 1, "",
          "d88info: README.md: not a D88 image (media type 0x64 is no D88 media type; "
          "write-protect byte 0x6E is neither 0x00 nor 0x10; disk size 543450476 is more than any "
-         "floppy disk holds)\n"},
+         "floppy disk holds; 164 track-table entries point into the header or past the disk)\n"},
         {"picture.png", PngBlob(), 1, "",
          "d88info: picture.png: not a D88 image (disk size 2826066944 is more than any floppy disk "
-         "holds)\n"},
+         "holds; 164 track-table entries point into the header or past the disk)\n"},
+        // A sound file whose bytes 26 to 31 look like a disk header's: the track table
+        // and the first record behind it show that it is none.
+        {"sound.wav", WavBlob(), 1, "",
+         "d88info: sound.wav: not a D88 image (160 track-table entries point into the header or "
+         "past the disk; the first track starts at 19968, not at the header's end (688 or 672); "
+         "the first record's size code 14 disagrees with its 1800 data bytes)\n"},
         {"empty", Bytes(), 1, "",
          "d88info: empty: not a D88 image (0 bytes, shorter than the 688 bytes of a disk "
          "header)\n"},
@@ -1007,28 +1052,30 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
         {"687-bytes", Bytes(game.begin(), game.begin() + 687), 1, "",
          "d88info: 687-bytes: not a D88 image (687 bytes, shorter than the 688 bytes of a disk "
          "header)\n"},
-        // Each kind of implausible header on a blank disk, from which d88cut writes nothing.
-        {"media-type", WithByte(blank, 0x1B, 0x50), 1, "",
-         "d88info: media-type: not a D88 image (media type 0x50 is no D88 media type)\n"},
-        {"write-protect", WithByte(blank, 0x1A, 0x01), 1, "",
-         "d88info: write-protect: not a D88 image (write-protect byte 0x01 is neither 0x00 nor "
-         "0x10)\n"},
-        {"disk-size-small", WithLE32(blank, 0x1C, 687), 1, "",
-         "d88info: disk-size-small: not a D88 image (disk size 687 is below the 688 bytes of its "
-         "header; no track-table entry lies inside the disk)\n"},
-        {"disk-size-large", WithLE32(twoBlank, 0x1C, (4u << 20) + 1), 1, "",
-         "d88info: disk-size-large: not a D88 image (disk size 4194305 is more than any floppy "
-         "disk holds)\n"},
+        // Each kind of implausible header on a blank disk, from which d88cut writes nothing:
+        // a damaged D88 image all the same, since its tracks are what a D88 writer lays out.
+        {"media-type", WithByte(blank, 0x1B, 0x50), 0,
+         kDamagedDisk0 + "  header: implausible (media type 0x50 is no D88 media type)\n", ""},
+        {"write-protect", WithByte(blank, 0x1A, 0x01), 0,
+         kDamagedDisk0 +
+             "  header: implausible (write-protect byte 0x01 is neither 0x00 nor 0x10)\n",
+         ""},
+        {"disk-size-large", WithLE32(twoBlank, 0x1C, (4u << 20) + 1), 0,
+         kDamagedDisk0 +
+             "  header: implausible (disk size 4194305 is more than any floppy disk holds)\n"
+             "  truncated: the disk size runs 3496609 bytes past the end of the file\n",
+         ""},
+        // A header alone, its table empty: nothing that a D88 writer lays out stands behind it.
         {"no-track", d88gen::BuildImage({unformatted}), 1, "",
          "d88info: no-track: not a D88 image (no track-table entry lies inside the disk)\n"},
         // The same on the game's opening disk, whose files d88cut writes: warnings beside
         // the report, which goes on as ever.
         {"game-media-type", WithByte(game, 0x1B, 0x64), 0,
-         "  header: implausible (media type 0x64 is no D88 media type)\n", ""},
+         kDamagedDisk0 + "  header: implausible (media type 0x64 is no D88 media type)\n", ""},
         {"game-write-protect", WithByte(game, 0x1A, 0xFF), 0,
-         "  header: implausible (write-protect byte 0xFF is neither 0x00 nor 0x10)\n", ""},
+         kDamagedDisk0 + "  header: implausible (write-protect byte 0xFF is neither 0x00 nor 0x10)\n", ""},
         {"game-after-unformatted", d88gen::BuildImage({unformatted, d88gen::MakeGameDisk(1)}), 0,
-         "  header: implausible (no track-table entry lies inside the disk)\n", ""},
+         kDamagedDisk0 + "  header: implausible (no track-table entry lies inside the disk)\n", ""},
         // Truncation is damage, not a sign of another kind of file.
         {"truncated", Bytes(game.begin(), game.end() - 1), 0,
          "  truncated: the disk size runs 1 byte past the end of the file\n", ""},
@@ -1052,6 +1099,8 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
              return image;
          }(),
          0, "", ""},
+        // An older writer's 672-byte header, whose track table is 160 entries long.
+        {"older-writer", ShortHeader(blank), 0, "", ""},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -1060,7 +1109,9 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
         EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_EQ(Text(run.err), c.err) << c.name;
         if (c.status == 0) {
-            EXPECT_EQ(LinesStartingWith(Text(run.out), {"  header:", "  truncated:"}), c.warnings)
+            EXPECT_EQ(
+                LinesStartingWith(Text(run.out), {"a damaged D88", "  header:", "  truncated:"}),
+                c.warnings)
                 << c.name;
         } else {
             EXPECT_EQ(Text(run.out), "") << c.name;
