@@ -129,12 +129,15 @@ HeaderJudgement JudgeDiskHeader(const std::uint8_t* header, std::uint64_t bytesI
 bool HoldsD88Structure(const HeaderJudgement& judgement)
 {
     const bool hasTrack = judgement.firstTrack != 0;
-    const int found = (hasTrack && judgement.misplacedTracks == 0 ? 1 : 0) +
-                      (hasTrack && !judgement.firstTrackAstray ? 1 : 0) +
-                      (judgement.firstRecordRead && !judgement.firstRecordOdd ? 1 : 0);
+    // A sound table and a sound first record are each hard to meet by chance; the first
+    // track at the header's end is one value of many, which other files meet now and then.
+    const bool soundTable = hasTrack && judgement.misplacedTracks == 0;
+    const bool soundRecord = judgement.firstRecordRead && !judgement.firstRecordOdd;
+    const bool trackAtEnd = hasTrack && !judgement.firstTrackAstray;
     const bool fieldsSound = !judgement.unknownMediaType && !judgement.oddWriteProtect &&
                              !judgement.sizeBelowHeader && !judgement.sizeBeyondFloppy;
-    return found >= 2 || (found == 1 && fieldsSound);
+    const int found = (soundTable ? 1 : 0) + (soundRecord ? 1 : 0) + (trackAtEnd ? 1 : 0);
+    return found >= 2 || (fieldsSound && (soundTable || soundRecord));
 }
 
 void ListReasons(const HeaderJudgement& j, Reason (&reasons)[kReasonCount])

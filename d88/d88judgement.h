@@ -64,10 +64,10 @@ HeaderJudgement JudgeDiskHeader(const std::uint8_t* header, std::uint64_t bytesI
                                 const std::uint8_t* firstRecord);
 
 // Whether a header that the judgement finds implausible still stands over the
-// structure that a D88 writer lays out: a sound track table, the first track at the
-// header's end, a first record whose size code and data size agree. A file of another
-// kind shows none of these by chance; a D88 image with one damaged byte keeps at least
-// one, and two wherever the damage is in the header's own fields.
+// structure that a D88 writer lays out: two of a sound track table, the first track
+// at the header's end and a first record whose size code and data size agree; or,
+// where the header's own fields are sound, the table or the record. A file of another
+// kind meets that by chance hardly ever; a D88 image with one damaged byte always.
 bool HoldsD88Structure(const HeaderJudgement& judgement);
 
 // The reasons why the header is implausible, in plain words, separated by "; ", into

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -858,7 +860,10 @@ TEST(InfoEndToEnd, HelpAndVersion)
         {{"d88info", "--version"}, 0, "d88info " D88CUT_VERSION "\n", ""},
         // Anywhere else they are what they always were: an image's name, or too many.
         {{"d88info", "--help", "0"}, 1, "", usage},
-        {{"d88info", "--version", "0", "0"}, 1, "", "d88info: cannot open --version: No such file or directory\n"},
+        {{"d88info", "--version", "0", "0"},
+         1,
+         "",
+         "d88info: cannot open --version: No such file or directory\n"},
         {{"d88info", "--help", "0", "0"}, 0, "disk 0, track 0: 1 sector\n", ""},
         {{"d88info", "./--help"}, 0, "./--help: 1 disk\n", ""},
         {{"d88info", "-h.d88"}, 0, "-h.d88: 1 disk\n", ""},
@@ -898,8 +903,10 @@ TEST(InfoEndToEnd, ErrorsGoToStandardErrorWithStatus1)
         {{"d88info"}, usage},
         {{"d88info", "image.d88", "0"}, usage},
         {{"d88info", "image.d88", "0", "0", "0"}, usage},
-        {{"d88info", "missing.d88"}, "d88info: cannot open missing.d88: No such file or directory\n"},
-        {{"d88info", "missing.d88", "0", "0"}, "d88info: cannot open missing.d88: No such file or directory\n"},
+        {{"d88info", "missing.d88"},
+         "d88info: cannot open missing.d88: No such file or directory\n"},
+        {{"d88info", "missing.d88", "0", "0"},
+         "d88info: cannot open missing.d88: No such file or directory\n"},
         {{"d88info", "image.d88", "2", "0"},
          "d88info: image.d88: 2 is not a disk number (0 to 1)\n"},
         {{"d88info", "image.d88", "-1", "0"},
@@ -976,9 +983,10 @@ Bytes PngBlob()
 // 0x00 0x00 and a byte rate that passes for a disk size), then samples of a tone.
 Bytes WavBlob()
 {
-    Bytes wav = ToBytes(std::string("RIFF\x24\x4E\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0"
-                                    "\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0data\0\x4E\0\0",
-                                    44));
+    Bytes wav =
+        ToBytes(std::string("RIFF\x24\x4E\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0"
+                            "\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0data\0\x4E\0\0",
+                            44));
     for (int i = 0; wav.size() < 20044; ++i) {
         const int sample = (i % 100 < 50 ? i % 50 : 50 - i % 50) * 300 - 7500;
         wav.push_back(static_cast<std::uint8_t>(sample));
@@ -1073,7 +1081,9 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
         {"game-media-type", WithByte(game, 0x1B, 0x64), 0,
          kDamagedDisk0 + "  header: implausible (media type 0x64 is no D88 media type)\n", ""},
         {"game-write-protect", WithByte(game, 0x1A, 0xFF), 0,
-         kDamagedDisk0 + "  header: implausible (write-protect byte 0xFF is neither 0x00 nor 0x10)\n", ""},
+         kDamagedDisk0 +
+             "  header: implausible (write-protect byte 0xFF is neither 0x00 nor 0x10)\n",
+         ""},
         {"game-after-unformatted", d88gen::BuildImage({unformatted, d88gen::MakeGameDisk(1)}), 0,
          kDamagedDisk0 + "  header: implausible (no track-table entry lies inside the disk)\n", ""},
         // Truncation is damage, not a sign of another kind of file.
@@ -1116,6 +1126,112 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
         } else {
             EXPECT_EQ(Text(run.out), "") << c.name;
         }
+    }
+}
+
+// One damaged field of a D88 image, in the header or in the first record behind it: a
+// damaged D88 image with the damage named, never "not a D88 image", whether d88cut
+// finds files on other disks (the six-disk sample) or on none (a blank disk alone).
+TEST(InfoEndToEnd, NamesTheDamageOfADamagedImage)
+{
+    const int firstRecord = 688;
+    const int secondTrack = 688 + 16 * (16 + 256);
+    const struct {
+        const char* what;
+        std::function<Bytes(const Bytes&)> damage;
+        std::string reasons;
+    } damages[] = {
+        {"media type", [](const Bytes& b) { return WithByte(b, 0x1B, 0x50); },
+         "media type 0x50 is no D88 media type"},
+        {"write-protect byte", [](const Bytes& b) { return WithByte(b, 0x1A, 0x01); },
+         "write-protect byte 0x01 is neither 0x00 nor 0x10"},
+        {"disk size below the header", [](const Bytes& b) { return WithLE32(b, 0x1C, 687); },
+         "disk size 687 is below the 688 bytes of its header; no track-table entry lies inside "
+         "the disk"},
+        {"track 0 inside the header", [](const Bytes& b) { return WithLE32(b, 0x20, 5); },
+         "1 track-table entry points into the header or past the disk; the first track starts "
+         "at " +
+             std::to_string(secondTrack) + ", not at the header's end (688 or 672)"},
+        {"track 5 past the disk",
+         [](const Bytes& b) { return WithLE32(b, 0x20 + 4 * 5, 0xFFFFFF00u); },
+         "1 track-table entry points into the header or past the disk"},
+        {"first record's size code",
+         [&](const Bytes& b) { return WithByte(b, firstRecord + 3, 9); },
+         "the first record's size code 9 disagrees with its 256 data bytes"},
+        {"first record's data size",
+         [&](const Bytes& b) { return WithByte(b, firstRecord + 14, 0xFF); },
+         "the first record's size code 1 disagrees with its 511 data bytes"},
+    };
+    std::vector<Disk> six;
+    for (int kind = 1; kind <= 6; ++kind) {
+        six.push_back(d88gen::MakeGameDisk(kind));
+    }
+    const struct {
+        const char* what;
+        Bytes image;
+    } bases[] = {{"sample", d88gen::BuildImage(six)}, {"blank", d88gen::BuildImage({Blank()})}};
+    ScratchDir dir;
+    for (const auto& base : bases) {
+        for (const auto& damage : damages) {
+            const std::string what = std::string(base.what) + ", " + damage.what;
+            ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", damage.damage(base.image)));
+            const RunResult run = RunProgram(InfoBinary(), {"d88info", "image.d88"}, dir.path());
+            EXPECT_EQ(run.status, 0) << what;
+            EXPECT_EQ(Text(run.err), "") << what;
+            const std::string out = Text(run.out);
+            const std::string header = LinesStartingWith(out, {"  header:"});
+            EXPECT_EQ(header.substr(0, header.find('\n') + 1),
+                      "  header: implausible (" + damage.reasons + ")\n")
+                << what;
+            const std::string damaged = LinesStartingWith(out, {"a damaged D88 image: "});
+            EXPECT_TRUE(damaged == kDamagedDisk0 ||
+                        damaged.rfind("a damaged D88 image: implausible headers on disks 0, ", 0) ==
+                            0)
+                << what << ": " << damaged;
+            const std::size_t disk1 = out.find("\ndisk 1\n");
+            EXPECT_LT(out.find("  header: "), disk1) << what;  // disk 0's
+        }
+    }
+}
+
+// Files of a Debian system that are no D88 image, whatever their bytes 26 to 31 look
+// like: sounds, compiled Python and a spread of every other kind under /usr/share.
+TEST(InfoEndToEnd, FilesOfOtherKindsAreNoD88Images)
+{
+    if (RunsUnderWine()) {
+        GTEST_SKIP() << "the system's files are those of the host";
+    }
+    std::vector<std::string> sounds, compiled, others;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             "/usr/share", std::filesystem::directory_options::skip_permission_denied, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (error || !it->is_regular_file(error) || it->is_symlink(error) ||
+            it->file_size(error) < 688) {
+            continue;
+        }
+        const std::string path = it->path().string();
+        const std::string extension = it->path().extension().string();
+        (extension == ".wav" ? sounds : extension == ".pyc" ? compiled : others).push_back(path);
+    }
+    std::sort(others.begin(), others.end());
+    std::vector<std::string> samples = sounds;
+    samples.insert(samples.end(), compiled.begin(),
+                   compiled.begin() +
+                       static_cast<std::ptrdiff_t>(std::min<std::size_t>(compiled.size(), 200)));
+    const std::size_t step = others.size() / 300 + 1;
+    for (std::size_t i = 0; i < others.size(); i += step) {
+        samples.push_back(others[i]);
+    }
+    if (samples.size() < 50) {
+        GTEST_SKIP() << "too few files under /usr/share";
+    }
+    ScratchDir dir;
+    for (const std::string& path : samples) {
+        const RunResult run = RunProgram(InfoBinary(), {"d88info", "--", path}, dir.path());
+        EXPECT_EQ(run.status, 1) << path;
+        EXPECT_NE(Text(run.err).find(": not a D88 image ("), std::string::npos)
+            << path << ": " << Text(run.err) << Text(run.out).substr(0, 300);
     }
 }
 
