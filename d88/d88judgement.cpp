@@ -30,8 +30,9 @@ std::uint32_t Entry(const std::uint8_t* header, int track)
 }
 
 // Where a track may start: past the header and before the disk's end. The disk ends
-// where its size says, unless the size is itself implausible: then at the end of the
-// file, so that one wrong size does not make every track misplaced.
+// where its size says, unless the size is itself implausible or no entry of the table
+// points inside it: then the size is the damage, the disk ends at the end of the file,
+// and one wrong size does not make every track misplaced.
 struct Bounds {
     std::uint32_t headerBytes;
     std::uint64_t end;
@@ -44,7 +45,14 @@ Bounds BoundsOf(const std::uint8_t* header, std::uint64_t bytesInFile)
 {
     const std::uint32_t size = Le32(header + d88format::kDiskSizeField);
     Bounds bounds = {d88format::kDiskHeaderBytes, size, kTrackEntries};
-    if (size < static_cast<std::uint32_t>(d88format::kDiskHeaderBytes) || size > kLargestDiskSize) {
+    bool anyInside = false;
+    for (int t = 0; t < kTrackEntries && !anyInside; ++t) {
+        const std::uint32_t entry = Entry(header, t);
+        anyInside =
+            entry >= static_cast<std::uint32_t>(d88format::kShortDiskHeaderBytes) && entry < size;
+    }
+    if (size < static_cast<std::uint32_t>(d88format::kDiskHeaderBytes) || size > kLargestDiskSize ||
+        !anyInside) {
         bounds.end = bytesInFile < kLargestDiskSize ? bytesInFile : kLargestDiskSize;
     }
     // A shorter table's first track starts at 672, and the four entries behind it hold

@@ -1148,6 +1148,8 @@ TEST(InfoEndToEnd, NamesTheDamageOfADamagedImage)
         {"disk size below the header", [](const Bytes& b) { return WithLE32(b, 0x1C, 687); },
          "disk size 687 is below the 688 bytes of its header; no track-table entry lies inside "
          "the disk"},
+        {"disk size of the header alone", [](const Bytes& b) { return WithLE32(b, 0x1C, 688); },
+         "no track-table entry lies inside the disk"},
         {"track 0 inside the header", [](const Bytes& b) { return WithLE32(b, 0x20, 5); },
          "1 track-table entry points into the header or past the disk; the first track starts "
          "at " +
