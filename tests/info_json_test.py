@@ -270,6 +270,7 @@ def said_by_json(doc):
             else:
                 verdict = 'written in full'
             said.append(f'{file["name"]}: {verdict}')
+            seen_read_failed[file['reason'] == 'read_error'] = True
     return said
 
 
@@ -289,6 +290,7 @@ def traced(path, when, argv):
     return run(words + argv, os.path.dirname(path))
 
 
+seen_read_failed = {True: False, False: False}  # files whose run met a failed read, and others
 strace = shutil.which('strace') and run(['strace', '-o', '/dev/null', 'true'], '/').returncode == 0
 failed_runs = 0
 for name in ['six-disks', 'two-opening-disks', 'error-marked-sectors'] if strace else []:
@@ -310,7 +312,8 @@ for name in ['six-disks', 'two-opening-disks', 'error-marked-sectors'] if strace
             break  # past the last read: nothing failed
         failed_runs += 1
         when += 1
-check(not strace or failed_runs >= 10, f'only {failed_runs} runs with a failed read')
+check(not strace or (failed_runs >= 10 and seen_read_failed[True]),
+      f'only {failed_runs} runs with a failed read, a file\'s run met one: {seen_read_failed[True]}')
 
 # Error-marked records past the 256 listed: the first 256 in track order, then
 # more_records.

@@ -3,9 +3,9 @@
 // the same images, to show that what d88info promises is what d88cut does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
