@@ -291,12 +291,38 @@ def traced(path, when, argv):
 
 
 seen_read_failed = {True: False, False: False}  # files whose run met a failed read, and others
+def spread(image):
+    """The image with 40,000 unused bytes behind every track, so that the runs of its
+    files lie apart and each one is read from the file on its own."""
+    result = b''
+    at = 0
+    while at + 688 <= len(image):
+        header = bytearray(image[at:at + 688])
+        size = struct.unpack_from('<I', header, 0x1C)[0]
+        entries = struct.unpack_from('<164I', header, 0x20)
+        starts = sorted(set(e for e in entries if 0 < e < size))
+        moved = {}
+        body = b''
+        for i, start in enumerate(starts):
+            end = starts[i + 1] if i + 1 < len(starts) else size
+            moved[start] = 688 + len(body)
+            body += image[at + start:at + end] + bytes(40000)
+        struct.pack_into('<I', header, 0x1C, 688 + len(body))
+        struct.pack_into('<164I', header, 0x20, *[moved.get(e, 0) for e in entries])
+        result += bytes(header) + body
+        at += size
+    return result
+
+
 strace = shutil.which('strace') and run(['strace', '-o', '/dev/null', 'true'], '/').returncode == 0
 failed_runs = 0
 for name in ['six-disks', 'two-opening-disks', 'error-marked-sectors'] if strace else []:
     directory = fresh('traced')
     path = os.path.join(directory, 'image.d88')
-    shutil.copy(os.path.join(images, name), path)
+    with open(os.path.join(images, name), 'rb') as f:
+        spread_image = spread(f.read())
+    with open(path, 'wb') as f:
+        f.write(spread_image)
     when = 2  # the first read is Open's, whose failure leaves no account
     while True:
         text = traced(path, when, [info, path])
