@@ -291,8 +291,9 @@ for target in "${linux_targets[@]}"; do
     fi
   done
   try_sample "linux-$target" "$work/check/$target" "$bin" "" "$unpacked/share/d88cut/sample.d88" "${runner[@]}"
-  for image in "$unpacked/share/d88cut/sample.d88" "$named"; do
-    "${runner[@]}" "$bin/d88info" "$image" || fail "linux-$target: d88info failed on $image"
+  # From the unpacked folder, as the README says, so that each report names the same path.
+  for image in share/d88cut/sample.d88 "$named"; do
+    (cd "$unpacked" && "${runner[@]}" bin/d88info "$image") || fail "linux-$target: d88info failed on $image"
   done >"$work/check/$target/d88info.out"
   if grep 'name: ".*\\x.*" (' "$work/check/$target/d88info.out"; then
     fail "linux-$target: d88info decoded the disk name above with a converter of the system's"
