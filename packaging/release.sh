@@ -306,12 +306,12 @@ done
 
 # The Debian package, unpacked (not installed): its programs, linked to the system's
 # libraries, on the sample under usr/share/d88cut/; and its .tar.gz holds the same sample.
-mkdir -p "$work/check/deb"
-dpkg-deb -x "$dist/d88cut_${version}_${arch}.deb" "$work/check/deb/root"
-try_sample deb "$work/check/deb" "$root/$work/check/deb/root/usr/bin" "" \
-  "$root/$work/check/deb/root/usr/share/d88cut/sample.d88"
-unpack tgz "d88cut-${version}-Linux.tar.gz"
-tgz_sample=$(find "$work/check/tgz" -path '*/share/d88cut/sample.d88')
+mkdir -p "$work/check/deb-unpacked"
+dpkg-deb -x "$dist/d88cut_${version}_${arch}.deb" "$work/check/deb-unpacked/root"
+try_sample deb "$work/check/deb-unpacked" "$root/$work/check/deb-unpacked/root/usr/bin" "" \
+  "$root/$work/check/deb-unpacked/root/usr/share/d88cut/sample.d88"
+unpack tgz-unpacked "d88cut-${version}-Linux.tar.gz"
+tgz_sample=$(find "$work/check/tgz-unpacked" -path '*/share/d88cut/sample.d88')
 [ -n "$tgz_sample" ] && cmp "$sample" "$tgz_sample" ||
   fail "d88cut-${version}-Linux.tar.gz holds no share/d88cut/sample.d88, or another one"
 
