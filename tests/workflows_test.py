@@ -3,8 +3,10 @@
 # ci.yml runs .ci/run on every push and pull request, release.yml runs
 # packaging/release.sh on a version tag and attaches dist/ to the release, both in a
 # Debian 12 container, each step after a checkout. With the README, .ci/run and
-# packaging/release.sh, also that .ci/run runs the README's test command as the README
-# writes it, and that the README's first command builds every program of the release.
+# packaging/release.sh, also that the README shows how to run the programs of each
+# download on the sample in it before it shows a build, that .ci/run runs the README's
+# test command as the README writes it, and that the README's first command builds
+# every program of the release.
 # Prints every fault and exits with 1.
 #   python3 workflows_test.py CI_YML RELEASE_YML [README CI_RUN RELEASE_SH]
 import re
@@ -90,6 +92,13 @@ if len(sys.argv) > 3:
     test_command = readme_command(readme_path, readme, 'Build and run every test:')
     if test_command and test_command not in ci_run:
         fault(run_path, f'does not run the README\'s test command as it stands there: {test_command}')
+    # Those who downloaded read first how to run what they unpacked on the sample in it,
+    # where packaging/release.sh and the Debian package put it.
+    opening = '\n'.join(readme[:next((i for i, line in enumerate(readme) if 'cmake -B' in line), len(readme))])
+    for command in ('bin/d88cut share/d88cut/sample.d88', 'd88cut.exe sample.d88',
+                    'd88cut /usr/share/d88cut/sample.d88'):
+        if command not in opening:
+            fault(readme_path, f'does not show "{command}" before its first build command')
     first = readme_command(readme_path, readme, 'disks into `out/`:')
     targets = re.search(r'--target ((?:[\w-]+ ?)+)', first or '')
     built = set(targets.group(1).split()) if targets else set()
