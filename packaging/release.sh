@@ -13,8 +13,7 @@
 # image, which the native build makes. Then it checks what it made: each archive's
 # listing, and the programs unpacked from each archive and from the package, run on the
 # sample unpacked with them, natively, under qemu and under Wine; SHA256SUMS is written
-# once all is well. Installs nothing; needs what
-# .ci/run installs (bash .ci/run install).
+# once all is well. Installs nothing; needs what .ci/run installs (bash .ci/run install).
 #   bash packaging/release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -241,11 +240,11 @@ if grep -qF "$root" "$dist/d88cut-$version.html"; then
 fi
 
 # try_sample NAME FOLDER PROGRAMS EXT SAMPLE [RUNNER...]: the programs unpacked from an
-# archive, PROGRAMS/d88cutEXT and so on, run (after RUNNER, if any) on the sample
-# unpacked with them, SAMPLE, in FOLDER/cut: SAMPLE
-# must be the sample the build made; d88cut must succeed and write the same files as
-# the first archive tried (the native static d88cut); d88info must report it; d88put
-# must put those files back into a copy that is the sample's bytes again.
+# archive, PROGRAMS/d88cutEXT and so on, run (after RUNNER, if any) in FOLDER/cut on the
+# sample unpacked with them, SAMPLE, which must be the sample the build made: d88cut
+# must succeed and write the same files as the first archive tried (the native static
+# d88cut), d88info must report the image, and d88put must put the files cut back into
+# a copy that is the sample's bytes again.
 try_sample() {
   local name=$1 dir=$2 prefix=$3 ext=$4 image=$5
   shift 5
@@ -333,9 +332,8 @@ fi
 wine_run() { "$wine" "$@" || "$wine" "$@"; }
 exe=$root/$work/check/windows/$top
 try_sample windows "$work/check/windows" "$exe" .exe "$exe/sample.d88" wine_run
-for image in "$exe/sample.d88" "$named"; do
-  wine_run "$exe/d88info.exe" "$image" || fail "windows: d88info.exe failed on $image"
-done >"$work/check/windows/d88info.out"
+wine_run "$exe/d88info.exe" "$named" >"$work/check/windows/d88info.out" ||
+  fail "windows: d88info.exe failed on $named"
 if [ -n "$wineserver" ]; then
   "$wineserver" -k || true
   "$wineserver" -w || true
