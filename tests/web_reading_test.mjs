@@ -104,8 +104,11 @@ test('the names the page gives and suggests', () => {
   for (const [name, near] of [['CHR1A (1)', 'CHR1A'], ['chr1a', 'CHR1A'], ['OP1.bin', 'OP1'], ['OP1 (2).bin', 'OP1'], ['CHR1A', null], ['notes.txt', null]]) {
     assert.equal(nearName(name, ['CHR1A', 'OP1']), near, name);
   }
-  assert.deepEqual(leftOut(['MUS100', 'INTDRV', 'mus101', 'notes.txt'], new Set(['MUS100', 'MUS101']), tables.kinds, map1).map((one) => one.why),
+  // d88put may list nothing (none of the files is one it takes): the plan still names them.
+  assert.deepEqual(leftOut(['MUS100', 'INTDRV', 'mus101', 'notes.txt'], new Set(['MUS100']), map1.files, tables.kinds, map1).map((one) => one.why),
     ["not in DiskNo. 4's plan", 'named mus101: rename it MUS101 to put it back', 'not a file of the game']);
+  assert.deepEqual(leftOut(['OP1.bin'], new Set(), ['INTDRV', 'OP1'], tables.kinds, null).map((one) => one.why),
+    ['named OP1.bin: rename it OP1 to put it back']);
   assert.match(notImageWhy('GAME.DSK', 100).message, /convert it to D88/);
   assert.equal(notImageWhy('x', 0).short, 'empty file');
 });

@@ -16,7 +16,7 @@ import { makePutPart, showPut, showPutState, recheckWords } from './view-put.mjs
 import { showSummary } from './view-summary.mjs';
 
 // The command line's DiskNo.: the game disk that the image's first disk is taken as.
-const NO_DISK_NUMBER = 'none: every disk as it is recognised';
+const NO_DISK_NUMBER = 'none: each disk as recognised';
 
 const results = $('results');
 const overview = $('overview');
@@ -372,13 +372,18 @@ function add(files) {
   }
 }
 
-// Files dropped or chosen as images: those named as the game's files are edited files,
-// offered to the put of the image in view (the one holding the focus, else the last
-// one shown), when there is one.
+// Files dropped as images: those named as the game's files are edited files, offered
+// to the put of the image in view (the one holding the focus, else the one across the
+// middle of the window, else the last one shown), when there is one.
 function takeFiles(files) {
   const edited = files.filter((file) => isPlannedName(file.name, gameKinds));
   const shown = [...items].filter((item) => item.put && item.section.isConnected);
-  const target = shown.find((item) => item.section.contains(document.activeElement)) || shown[shown.length - 1];
+  const middle = window.innerHeight / 2;
+  const inView = (item) => {
+    const rect = item.section.getBoundingClientRect();
+    return rect.top <= middle && rect.bottom >= middle;
+  };
+  const target = shown.find((item) => item.section.contains(document.activeElement)) || shown.find(inView) || shown[shown.length - 1];
   if (target && edited.length > 0) {
     choosePut(target, edited);
     target.put.scrollIntoView({ block: 'nearest' });

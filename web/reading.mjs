@@ -308,10 +308,10 @@ export function nearName(name, planned) {
   return planned.includes(bare) ? bare : null;
 }
 
-// The chosen files that d88put leaves out, each with why: a near name with its right
-// name, a file of another game disk's plan, any other file.
-export function leftOut(names, listed, kinds, kind) {
-  const planned = [...listed];
+// The chosen files that d88put leaves out (`listed` the names it checked, `planned` the
+// names of the plans of the disks cut), each with why: a near name with its right name,
+// a file of another game disk's plan, any other file.
+export function leftOut(names, listed, planned, kinds, kind) {
   const everyPlan = new Set(kinds.flatMap((one) => one.files));
   const where = kind ? `DiskNo. ${kind.number}'s plan` : 'the plans of this image\'s disks';
   return names.filter((name) => !listed.has(name)).map((name) => {

@@ -11,7 +11,7 @@ export function makePutPart(item, choose, carriesFiles) {
   item.putResult = el('div', {});
   item.put = el('div', { class: 'put-part', 'data-state': 'idle' }, el('h3', { text: 'Put files back' }),
     el('p', {}, ...nodes),
-    el('p', { class: 'hint', text: 'or drop them anywhere on this page. d88put checks each file against what d88cut cuts ' +
+    el('p', { class: 'hint', text: 'or drop them on this area. d88put checks each file against what d88cut cuts ' +
       `from this image and writes the changed bytes where d88cut cut them from, into ${patchedName(item.name)}.` }),
     item.putStatus, item.putResult);
   input.addEventListener('change', () => {
@@ -62,7 +62,9 @@ export function showPut(item, { check, put }, files, tooLarge, tables, kind) {
         el('td', { text: row.name }),
         el('td', { class: row.state === 'refused' ? 'problem' : row.state === 'changed' ? 'mark' : '', text: checkWords(row) }))))));
   }
-  const out = leftOut([...files.keys()], listed, tables.kinds, kind)
+  const planned = kind ? kind.files : item.account.disks.filter((disk) => disk.verdict && disk.verdict.action === 'extract')
+    .flatMap((disk) => disk.files.map((file) => file.name));
+  const out = leftOut([...files.keys()], listed, planned, tables.kinds, kind)
     .concat(tooLarge.map((name) => ({ name, why: 'over the size limit' })));
   if (out.length > 0) {
     parts.push(el('p', { class: 'muted put-ignored', text: 'Left out: ' }),
