@@ -79,6 +79,9 @@ export function readMessages(lines, tables, diskNo) {
   });
 }
 
+// Why a cut that d88cut started left no file, by the message that says so.
+const FAILED_WORDS = { write_failed: 'the file could not be written', run_read_failed: 'a read of the image failed in its sectors' };
+
 // d88cut's output: a progress line "cutting ... NAME" starts a cut of NAME, and a
 // message about NAME belongs to its latest cut. The messages are every other line.
 export function readCut(result, tables, diskNo) {
@@ -95,12 +98,12 @@ export function readCut(result, tables, diskNo) {
     }
     const said = readMessages([line], tables, diskNo)[0];
     shown.push(said);
-    const { known, value, meaning } = said;
+    const { known, value } = said;
     const cut = known && value !== undefined ? latest.get(value) : undefined;
     if (!cut) continue;
     if (known.word === 'unreadable_sectors') cut.marks.add('read only in part');
     if (known.word === 'error_marked_sectors') cut.marks.add('from error-marked sectors');
-    if (known.word === 'write_failed' || known.word === 'run_read_failed') cut.failed = meaning.slice(value.length + 2, -1);
+    if (FAILED_WORDS[known.word]) cut.failed = FAILED_WORDS[known.word];
   }
   return { cuts, shown };
 }
