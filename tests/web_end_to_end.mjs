@@ -542,6 +542,7 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   }
   writeFileSync(join(zips, 'six.zip'), zipSync(entries, { level: 6 }));
   writeFileSync(join(zips, 'none.zip'), zipSync({ 'readme.txt': Buffer.from('No image here.\n') }));
+  writeFileSync(join(zips, 'one.zip'), zipSync({ 'GAME.D77': disks[0] }));
   const huge = zipSync({ 'huge.d88': new Uint8Array(SIZE_LIMIT + 1) }, { level: 9 });
   writeFileSync(join(zips, 'declared.zip'), huge);
   // The same entry, its header saying 1000 bytes: the local header's uncompressed size
@@ -551,9 +552,11 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   lying.writeUInt32LE(1000, lying.lastIndexOf(Buffer.from([0x50, 0x4b, 0x01, 0x02])) + 24);
   writeFileSync(join(zips, 'lying.zip'), lying);
 
-  await page.setInputFiles('#images', ['six.zip', 'none.zip', 'declared.zip', 'lying.zip'].map((name) => join(zips, name)));
+  await page.setInputFiles('#images', ['six.zip', 'none.zip', 'declared.zip', 'lying.zip', 'one.zip'].map((name) => join(zips, name)));
   await settled();
-  await heard(/^10 images done: 35 files written in all, 3 images with problems/, "the summary of the zips' images");
+  await heard(/^11 images done: 39 files written in all, 3 images with problems/, "the summary of the zips' images");
+  const one = await section(await indexOf('one.zip'));
+  check(one.status === 'A zip holding 1 D88 image, in the section below.', `one.zip: its section says what it holds (${one.status})`);
   for (const [path] of expected) {
     const at = await indexOf(`six.zip/${path}`);
     check(at >= 0, `six.zip/${path} has a section of its own`);
@@ -576,9 +579,10 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   check(lied.state === 'not-image' && lied.text.includes('huge.d88: inflates past the 128 MiB limit: not opened'),
     `lying.zip: an entry that inflates past the limit is stopped (${lied.text})`);
   // The new image of an entry is named after the entry's base name.
-  for (const [path, name] of [['disks/disk1.d88', 'disk1-patched.d88'], ['copies/opening', 'opening-patched.d88']]) {
-    const hint = await page.locator(`section[data-image="six.zip/${path}"] .put-part .hint`).textContent();
-    check(hint.includes(`into ${name}.`), `six.zip/${path}: the files put back make ${name} (${hint})`);
+  for (const [path, name] of [['six.zip/disks/disk1.d88', 'disk1-patched.d88'], ['six.zip/copies/opening', 'opening-patched.d88'],
+    ['one.zip/GAME.D77', 'GAME-patched.D77']]) {
+    const hint = await page.locator(`section[data-image="${path}"] .put-part .hint`).textContent();
+    check(hint.includes(`into ${name}.`), `${path}: the files put back make ${name} (${hint})`);
   }
   const images = await page.evaluate(() => [...document.querySelectorAll('[data-image]')].filter((node) => node.tagName === 'SECTION').map((node) => node.dataset.image));
   check(new Set(images).size === images.length, `every section's data-image is its own (${images.join(', ')})`);

@@ -78,7 +78,9 @@ test('an image is a problem when it wrote no file, skipped a disk or holds a fil
     { label: 'files not written', disks: [disk(0, opens)], rows: [row('OP1', 'not_written'), row('OP2', 'not_written'), row('INTDRV', 'written', ['read only in part'])],
       short: '2 files not written; 1 file read in part', message: /not written: OP1 and OP2/ },
     { label: 'many skipped', disks: [0, 1, 2, 3, 4, 5].map((i) => disk(i, i % 2 ? skips('no_probe_matched') : opens)), rows: [row('INTDRV', 'written')],
-      short: '3 disks are not game disks' },
+      short: '3 disks are not game disks', message: /; disks 1, 3 and 5 are not game disks\.$/ },
+    { label: 'two skipped in a row', disks: [disk(0, opens), disk(1, skips('no_probe_matched')), disk(2, skips('no_probe_matched'))],
+      rows: [row('INTDRV', 'written')], short: 'disks 1 and 2 are not game disks' },
   ];
   for (const { label, disks, rows, short, message } of cases) {
     const outcome = cutOutcome({ account: { disks }, rows, kind: null, status: 0 });

@@ -31,7 +31,7 @@ function inline(name, text, tag) {
 }
 
 const SCRIPT_FILES = ['reading.mjs', 'dom.mjs', 'zip-intake.mjs', 'module.mjs', 'view-image.mjs', 'view-put.mjs',
-  'view-summary.mjs', 'page.mjs'];
+  'view-summary.mjs', 'view-zip.mjs', 'page.mjs'];
 
 // One module as part of the script. Its imports name only the page's own modules.
 function joinable(name, text) {

@@ -14,6 +14,7 @@ import { SIZE_LIMIT, MiB, readZip } from './zip-intake.mjs';
 import { showCut, reportPart } from './view-image.mjs';
 import { makePutPart, showPut, showPutState, recheckWords } from './view-put.mjs';
 import { showSummary } from './view-summary.mjs';
+import { showZip } from './view-zip.mjs';
 
 // The command line's DiskNo.: the game disk that the image's first disk is taken as.
 const NO_DISK_NUMBER = 'none: each disk as recognised';
@@ -258,31 +259,18 @@ function finishZip(item) {
   const zip = item.zipState;
   const images = zip.item.batch.items.filter((one) => one.zip === zip && !one.dropped);
   const rows = [...zip.listed, ...zip.notImages.map((one) => [one.name.slice(item.name.length + 1), 'not a D88 image'])];
-  const parts = [];
-  if (images.length > 0) {
-    parts.push(el('p', { text: images.length === 1 ? 'Its D88 image is shown below:'
-      : `Its ${plural(images.length, 'D88 image', 'D88 images')} are shown below, each in a section of its own:` }),
-    el('ul', { class: 'zip-images' }, ...images.map((one) => el('li', {}, el('a', { href: `#${one.section.id}`, text: one.key })))));
-  }
-  if (rows.length > 0) {
-    parts.push(el('p', { text: 'Not handed over as images:' }),
-      el('ul', { class: 'zip-others' }, ...rows.map(([path, why]) => el('li', {}, el('span', { class: 'name', text: path }), `: ${why}`))));
-  }
-  item.section.append(...parts);
+  const { message, problem, short } = showZip(item.section, images, rows);
   item.written = 0;
   item.diskCount = 0;
   item.zipFiles = null;
-  const none = 'This zip holds no D88 image.';
-  if (images.length > 0) {
-    const message = images.length === 1 ? 'A zip holding 1 D88 image, in the section below.'
-      : `A zip holding ${images.length} D88 images, each in a section below.`;
+  if (!problem) {
     setState(item, 'zip', message);
     item.outcome = { message, problem: false };
   } else if (item.section.dataset.state === 'running') {
-    settle(item, 'not-image', none, true, 'a zip without a D88 image');
+    settle(item, 'not-image', message, true, short);
   } else {
-    setState(item, 'not-image', none, true);
-    item.outcome = { message: none, problem: true, short: 'a zip without a D88 image' };
+    setState(item, 'not-image', message, true);
+    item.outcome = { message, problem: true, short };
   }
 }
 

@@ -248,10 +248,12 @@ export function cutOutcome({ account, rows, kind, status }) {
       ? TRY_DISKNO : 'd88info\'s full report tells why'}`;
     short.unshift('no game disk found');
   } else if (skips.length > 0) {
-    const said = skips.map((line) => `${diskRange(line.from, line.to)} ${line.from === line.to ? 'is' : 'are'} not ${line.from === line.to ? 'a game disk' : 'game disks'}`);
-    summary += `; ${list(said)}`;
     const count = skips.reduce((sum, line) => sum + line.to - line.from + 1, 0);
-    short.push(...(said.length > 2 ? [`${count} disks are not game disks`] : said));
+    const one = count === 1 && `${diskRange(skips[0].from, skips[0].to)} is not a game disk`;
+    const many = skips.length === 1 ? `${diskRange(skips[0].from, skips[0].to)} are not game disks`
+      : `disks ${list(skips.map((line) => (line.from === line.to ? `${line.from}` : `${line.from} to ${line.to}`)))} are not game disks`;
+    summary += `; ${one || many}`;
+    short.push(one || (skips.length > 2 ? `${count} disks are not game disks` : many));
   }
   if (kind && written.length === 0 && rows.length === 0) summary += ': the first disk holds no file of that game disk';
   if (account.more_disks_unread) {
