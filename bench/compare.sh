@@ -12,8 +12,8 @@
 # Then d88put with every file present against `cat IMAGE > NEW` on the six- and 64-disk
 # images: wall time, system calls and the heap's peak beside the image's size.
 #
-# Besides, d88cut's and d88info's time per MiB on two crafted images of long walks,
-# beside the 64-disk image's.
+# Besides, d88cut's, d88info's and d88put's time and time per MiB on four crafted
+# images of long walks, beside the 64-disk image's.
 #
 #   bench/compare.sh [BUILD_DIR]      (default: build-bench; RUNS=41, LONG_RUNS=5 by default)
 set -euo pipefail
@@ -48,6 +48,9 @@ done
 
 "$build/bench/d88cut-bench-image" "$work/runaway.d88" runaway
 "$build/bench/d88cut-bench-image" "$work/long-tracks.d88" long-tracks
+"$build/bench/d88cut-bench-image" "$work/chained-tracks.d88" chained-tracks
+"$build/bench/d88cut-bench-image" "$work/far-apart-records.d88" far-apart-records
+"$build/bench/d88cut-bench-image" "$work/two-long-tracks-disks.d88" two-long-tracks-disks
 
 # The commands of one image, by label; each runs in its own scratch directory with
 # standard output and standard error sent to /dev/null.
@@ -192,38 +195,51 @@ for label in d88cut baseline; do
 done
 echo
 
-echo "### Long walks: time per MiB"
+echo "### Long walks: against the 64-disk image"
 echo
-echo "Crafted images whose every lookup walks 65,535 records, beside the 64-disk image:"
+echo "Crafted images whose lookups walk far, beside the 64-disk image, each of 64 disks"
+echo "from two disk headers (the second's size brings the directory back to the first):"
 echo "runaway.d88 (one run of empty records with the counts 65535, 1, 1, ... to the end"
-echo "of the file) and long-tracks.d88 (a map disk whose seven tracks are 65,535 records"
-echo "long, its sectors at their ends), each disk 32 times in the directory. Wall time is"
-echo "the median of $long_runs runs; the last column is the time per MiB over the 64-disk"
-echo "image's."
+echo "of the file), long-tracks.d88 (a map disk whose seven tracks are 65,535 records"
+echo "long, its sectors at their ends), chained-tracks.d88 (two map disks whose 14 tracks"
+echo "start at 14 different records of one chain of 65,550 records) and"
+echo "far-apart-records.d88 (the same two disks in one chain of 252 records 32,753 bytes"
+echo "apart), and two-long-tracks-disks.d88 (two long-tracks disks, 14 long tracks"
+echo "between them, more than the index holds). d88put puts back what d88cut cut from"
+echo "each. Wall time is the median of"
+echo "$long_runs runs; the ratios are to the 64-disk image's time and time per MiB, each"
+echo "at most 10."
 echo
-echo "| command | image | MiB | wall ms | ms per MiB | ÷ 64-disk | syscalls |"
-echo "|---|---|---:|---:|---:|---:|---:|"
-for program in d88cut d88info; do
-  declare -A perMiB=()
-  for name in sixty-four runaway long-tracks; do
+echo "| command | image | MiB | wall ms | ÷ 64-disk | ms per MiB | ÷ 64-disk | syscalls |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|"
+for program in d88cut d88info d88put; do
+  declare -A perMiB=() wallOf=()
+  for name in sixty-four runaway long-tracks chained-tracks far-apart-records two-long-tracks-disks; do
     image=$work/$name.d88 dir=$work/long-$program-$name
     mkdir -p "$dir"
+    cmd=("$build/$program" "$image")
+    if [ $program = d88put ]; then
+      in_dir "$dir" "$d88cut" "$image"
+      cmd+=(new.d88)
+    fi
     : >"$work/wall-long"
     for ((i = 0; i <= long_runs; i++)); do
       t0=$EPOCHREALTIME
-      in_dir "$dir" "$build/$program" "$image"
+      in_dir "$dir" "${cmd[@]}"
       t1=$EPOCHREALTIME
       [ $i -gt 0 ] && echo "$t0 $t1" | awk '{printf "%.3f\n", ($2 - $1) * 1e3}' >>"$work/wall-long"
     done
     ms=$(median <"$work/wall-long")
+    wallOf[$name]=$ms
     mib=$(awk -v b="$(stat -c %s "$image")" 'BEGIN { printf "%.2f", b / 1048576 }')
     perMiB[$name]=$(awk -v t="$ms" -v m="$mib" 'BEGIN { printf "%.3f", t / m }')
-    in_dir "$dir" strace -f -c -o "$work/calls.txt" "$build/$program" "$image"
-    printf '| %s | %s | %s | %.1f | %s | %s | %s |\n' "$program" "$name.d88" "$mib" "$ms" \
-      "${perMiB[$name]}" "$(ratio "${perMiB[$name]}" "${perMiB[sixty-four]}")" \
+    in_dir "$dir" strace -f -c -o "$work/calls.txt" "${cmd[@]}"
+    printf '| %s | %s | %s | %.1f | %s | %s | %s | %s |\n' "$program" "$name.d88" "$mib" "$ms" \
+      "$(ratio "$ms" "${wallOf[sixty-four]}")" "${perMiB[$name]}" \
+      "$(ratio "${perMiB[$name]}" "${perMiB[sixty-four]}")" \
       "$(awk '$NF == "total" {print $4}' "$work/calls.txt")"
   done
-  unset perMiB
+  unset perMiB wallOf
 done
 echo
 

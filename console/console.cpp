@@ -317,5 +317,6 @@ int RunWithUtf8Arguments(int argc, wchar_t** wideArgv, int (*run)(int argc, char
     if (argv == nullptr) {
         return 1;
     }
+    NameProgramAfter(argc > 0 ? argv[0] : nullptr);
     return run(argc, argv);
 }

@@ -95,11 +95,16 @@ constexpr std::size_t kMaxShiftJisBytes = 64;
 // False when the bytes are not valid Shift_JIS as a whole, or the text does not fit.
 bool ShiftJisToUtf8(const char* bytes, char* text, std::size_t room);
 
-// Runs a program's `run(argc, argv)` on the UTF-8 form of wmain's UTF-16 arguments;
-// 1 when they cannot be converted.
+// Names the program, for its messages (console/messages.h), after the base name of
+// the path that it was run by, until the program names itself; nothing for null.
+void NameProgramAfter(const char* path);
+
+// Runs a program's `run(argc, argv)` on the UTF-8 form of wmain's UTF-16 arguments,
+// named after its first; 1 when they cannot be converted.
 int RunWithUtf8Arguments(int argc, wchar_t** wideArgv, int (*run)(int argc, char** argv));
 
-// The entry point of a program whose body is `run(argc, argv)` with UTF-8 arguments.
+// The entry point of a program whose body is `run(argc, argv)` with UTF-8 arguments,
+// named after the path it was run by.
 // On Windows it is wmain, so that an image may have any name whatever the ANSI code
 // page (the programs link with -municode); elsewhere plain main.
 #if defined(_WIN32)
@@ -109,10 +114,11 @@ int RunWithUtf8Arguments(int argc, wchar_t** wideArgv, int (*run)(int argc, char
         return RunWithUtf8Arguments(argc, wideArgv, run); \
     }
 #else
-#define D88CUT_MAIN(run)            \
-    int main(int argc, char** argv) \
-    {                               \
-        return run(argc, argv);     \
+#define D88CUT_MAIN(run)                                \
+    int main(int argc, char** argv)                     \
+    {                                                   \
+        NameProgramAfter(argc > 0 ? argv[0] : nullptr); \
+        return run(argc, argv);                         \
     }
 #endif
 

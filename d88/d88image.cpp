@@ -18,18 +18,7 @@
 
 namespace {
 
-// Fields of the 688-byte disk header.
-constexpr int kHeaderMediaType = 27;
-constexpr int kHeaderDiskSize = 28;
-constexpr int kHeaderTrackTable = 32;
-constexpr int kNameBytes = 16;
-
-// Fields of the 16-byte sector header.
-constexpr int kSectorCountField = 4;
-constexpr int kDensityField = 6;
-constexpr int kDeletedMarkField = 7;
-constexpr int kStatusField = 8;
-constexpr int kDataSizeField = 14;
+using namespace d88format;
 
 // The most bytes taken in from an image that is not a regular file: 64 disks of the
 // largest kind are about 80 MiB, so this leaves room, and a stream without end (a
@@ -90,6 +79,7 @@ bool IsRegularFile(std::FILE* file, std::uint64_t& size, bool& known, D88Image::
         facts.device = handleInfo.dwVolumeSerialNumber;
         facts.inode = static_cast<std::uint64_t>(handleInfo.nFileIndexHigh) << 32 |
                       handleInfo.nFileIndexLow;
+        facts.links = handleInfo.nNumberOfLinks;
         if (regular) {
             // FILETIME counts 100 ns from 1601; 11,644,473,600 s lie before 1970.
             const std::uint64_t ticks =
@@ -108,6 +98,7 @@ bool IsRegularFile(std::FILE* file, std::uint64_t& size, bool& known, D88Image::
         facts.identified = true;
         facts.device = static_cast<std::uint64_t>(info.st_dev);
         facts.inode = static_cast<std::uint64_t>(info.st_ino);
+        facts.links = static_cast<std::uint64_t>(info.st_nlink);
         if (regular) {
             facts.timed = true;
 #if defined(__APPLE__)
@@ -129,40 +120,26 @@ bool IsRegularFile(std::FILE* file, std::uint64_t& size, bool& known, D88Image::
 // without its count ending it could end only at the end of the file.
 constexpr std::int32_t kMaxWalk = 65535;
 
-// The index of record positions. A lookup that has walked this many records of a
-// track without finding its sector or reaching the track's end indexes the track, so
-// that later lookups on it need no walk; ordinary tracks never come near.
+// A lookup that has walked this many records of a track without finding its sector or
+// reaching the track's end, or a lookup or listing that has read the file this many
+// times, hands the track to the index, when the reader has one; ordinary tracks never
+// come near either.
 constexpr std::int32_t kIndexAfter = 256;
-// Tracks indexed at once: the most that one disk's probes and plan read, and one more.
-constexpr std::int32_t kIndexedTracks = 8;
-// Every kCheckpointStep-th record's file offset is kept; a lookup walks from there.
-constexpr std::int32_t kCheckpointStep = 64;
-constexpr std::int32_t kCheckpoints = (kMaxWalk + kCheckpointStep - 1) / kCheckpointStep;
+constexpr std::int32_t kIndexAfterReads = 8;
 
-struct IndexedTrack {
-    std::uint64_t start;  // file offset of the track's first record: the walk's only input
-    std::int32_t first;   // its keys in RecordIndex::keys
-    std::int32_t count;
-    std::uint64_t checkpoints[kCheckpoints];  // file offset of record kCheckpointStep * i + 1
-};
+// A header that lies this many bytes or more behind the window, after a skip of data,
+// is read into a window of its own: the records lie too far apart for the window to
+// hold two of them.
+constexpr std::int32_t kFarSkip = 16384;
 
-// Static, so that a reader on the stack stays small and nothing is allocated; one reader
-// owns it at a time, and its Close drops it. Each key is a record's ID (C, H, R, N as
-// one big-endian number) above the record's place in its walk, 0 for the first record:
-// sorted, the first record of each ID comes first, and only that one is kept.
-struct RecordIndex {
-    const D88Image* owner;
-    std::int32_t tracks;
-    std::int32_t keysUsed;
-    IndexedTrack track[kIndexedTracks];
-    std::uint64_t keys[kIndexedTracks * kMaxWalk];
-};
-RecordIndex recordIndex;
+// Where an indexed record keeps its data size.
+constexpr int kIndexedDataSize = 10;
 
-std::uint64_t IdKey(const std::uint8_t* id)
+// A record's ID (C, H, R, N), as stored, as one big-endian number.
+std::uint32_t IdOf(const std::uint8_t* id)
 {
-    return static_cast<std::uint64_t>(id[0]) << 24 | static_cast<std::uint64_t>(id[1]) << 16 |
-           static_cast<std::uint64_t>(id[2]) << 8 | static_cast<std::uint64_t>(id[3]);
+    return static_cast<std::uint32_t>(id[0]) << 24 | static_cast<std::uint32_t>(id[1]) << 16 |
+           static_cast<std::uint32_t>(id[2]) << 8 | static_cast<std::uint32_t>(id[3]);
 }
 
 }  // namespace
@@ -197,15 +174,26 @@ D88Image::D88Image()
       fileFacts(),
       leadingCount(0),
       leadingBytes(),
+      trackIndex(nullptr),
+      lastRefillPlace(0),
+      refills(0),
+      overBudget(false),
+      unbounded(false),
+      indexHeld(false),
       readPosition(0),
       windowStart(0),
       windowEnd(0)
 {
 }
 
+D88Image::D88Image(TrackIndex& index) : D88Image()
+{
+    UseTrackIndex(&index);
+}
+
 D88Image::~D88Image()
 {
-    DropIndex();
+    UseTrackIndex(nullptr);
     if (imageFile != nullptr) {
         std::fclose(imageFile);
     }
@@ -284,7 +272,7 @@ bool D88Image::ReadDirectory()
             break;  // the end of the image, or a failed read, which readFailed tells
         }
         directory[diskCount] = offset;
-        offset += DecodeLE32(header + kHeaderDiskSize);
+        offset += DecodeLE32(header + kDiskSizeField);
         ++diskCount;
     }
     // A path that opens but cannot be read at all, such as a directory, is no image.
@@ -330,7 +318,7 @@ bool D88Image::TakeInStream()
 
 bool D88Image::Close()
 {
-    DropIndex();
+    EmptyIndex();
     if (imageFile != nullptr) {
         std::fclose(imageFile);
         imageFile = nullptr;
@@ -398,13 +386,13 @@ bool D88Image::SelectDisk(std::int32_t index)
     diskOffset = directory[index];
     std::memcpy(diskHeader, header, sizeof diskHeader);
     for (std::int32_t t = 0; t < kTrackCount; ++t) {
-        trackOffsets[t] = DecodeLE32(header + kHeaderTrackTable + 4 * t);
+        trackOffsets[t] = DecodeLE32(header + kTrackTableField + 4 * t);
     }
-    mediaType = header[kHeaderMediaType];
-    diskSize = DecodeLE32(header + kHeaderDiskSize);
+    mediaType = header[kMediaTypeField];
+    diskSize = DecodeLE32(header + kDiskSizeField);
     std::memset(diskName, 0, sizeof diskName);
-    for (int i = 0; i < kNameBytes && header[i] != 0; ++i) {
-        diskName[i] = static_cast<char>(header[i]);
+    for (int i = 0; i < kDiskNameBytes && header[kDiskNameField + i] != 0; ++i) {
+        diskName[i] = static_cast<char>(header[kDiskNameField + i]);
     }
     currentDisk = index;
     return true;
@@ -430,15 +418,15 @@ bool D88Image::SeekToTrack(std::int32_t track)
 }
 
 // Inline, as the walks' inner step: a call per record costs more than the record.
-inline bool D88Image::ReadSectorHeader(SectorHeader& header)
+inline bool D88Image::ReadSectorHeader(SectorHeader& header, std::int64_t place)
 {
-    const std::uint8_t* bytes = ReadInPlace(kSectorHeaderSize);
+    const std::uint8_t* bytes = ReadInPlace(kSectorHeaderSize, place);
     if (bytes == nullptr) {
         return false;  // the image ends inside the track: the walk ends here
     }
     header.id = bytes;
-    header.sectorCount = DecodeLE16(bytes + kSectorCountField);
-    header.dataSize = DecodeLE16(bytes + kDataSizeField);
+    header.sectorCount = DecodeLE16(bytes + kRecordSectorCountField);
+    header.dataSize = DecodeLE16(bytes + kRecordDataSizeField);
     return true;
 }
 
@@ -459,17 +447,22 @@ std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32
 }
 
 // The walk of a track's records, from the read position on in stored order: each
-// header is handed to `visit` with its place in the walk, counted from 1, until
+// header is handed to `visit` with its place in the walk, counted from `place` (1 for
+// a walk from the track's first record), until
 // `visit` returns true (Stopped, with the read position where `visit` left it), a
 // record says the track has no records or the record's own count ends the track, the
-// image ends (TrackEnd), or `limit` records have been visited (Limit). Between two
-// records the walk skips the data of the first.
+// image ends (TrackEnd), or `limit` records have been visited or the next header would
+// take more reads of the file than `maxReads` allows (Limit). Between two records the
+// walk skips the data of the first.
 template <typename Visit>
-inline D88Image::WalkEnd D88Image::WalkRecords(std::int64_t limit, Visit visit)
+inline D88Image::WalkEnd D88Image::WalkRecords(std::int64_t place, std::int64_t limit, Visit visit)
 {
-    for (std::int64_t k = 1; k <= limit; ++k) {
+    for (std::int64_t k = place; k <= limit; ++k) {
         SectorHeader header;
-        if (!ReadSectorHeader(header) || header.sectorCount == 0) {
+        if (!ReadSectorHeader(header, k)) {
+            return overBudget ? WalkEnd::Limit : WalkEnd::TrackEnd;
+        }
+        if (header.sectorCount == 0) {
             return WalkEnd::TrackEnd;
         }
         if (visit(header, k)) {
@@ -490,7 +483,7 @@ inline std::int32_t D88Image::ReadRecordData(const SectorHeader& header, std::ui
                                              std::int32_t maxLength, FoundRecord& record)
 {
     const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
-    const std::uint8_t status = header.id[kStatusField];  // the read may move the window
+    const std::uint8_t status = header.id[kRecordStatusField];  // the read may move the window
     record.status = status;
     record.dataOffset = readPosition;
     const std::int32_t got = length > 0 ? ReadBytes(destination, length) : 0;
@@ -500,6 +493,16 @@ inline std::int32_t D88Image::ReadRecordData(const SectorHeader& header, std::ui
         readReport.lastStatus = status;
     }
     return got;
+}
+
+// True when the reader's index holds walks of this reader's image: not when another
+// reader has taken the index over since.
+bool D88Image::IndexHeld()
+{
+    if (trackIndex->owner != this) {
+        indexHeld = false;
+    }
+    return indexHeld;
 }
 
 // ReadSector without starting a new report, so that a run's report covers all of it,
@@ -521,163 +524,348 @@ std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int3
     const bool storable = IsByte(c) && IsByte(h) && IsByte(r) && IsByte(n);
     const std::uint8_t wanted[4] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
                                     static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};
-    if (recordIndex.owner == this) {
-        const std::int32_t slot = IndexedTrackAt(start);
-        if (slot >= 0) {
-            return storable ? ReadIndexed(slot, wanted, destination, maxLength, record) : -1;
+    if (indexHeld && IndexHeld()) {
+        const TrackIndex::Walk* walk = IndexedWalk(start);
+        if (walk != nullptr) {
+            return storable ? ReadIndexed(*walk, wanted, destination, maxLength, record) : -1;
         }
     }
     std::int32_t got = -1;
-    const WalkEnd end = WalkRecords(kIndexAfter, [&](const SectorHeader& header, std::int64_t) {
+    const auto find = [&](const SectorHeader& header, std::int64_t) {
         if (!storable || std::memcmp(header.id, wanted, sizeof wanted) != 0) {
             return false;
         }
         got = ReadRecordData(header, destination, maxLength, record);
         return true;
-    });
-    if (end != WalkEnd::Limit) {
+    };
+    if (WalkRecords(1, kIndexAfter, find) != WalkEnd::Limit) {
+        return got;
+    }
+    if (trackIndex == nullptr) {
+        // No index: the rest of the walk, up to its bound.
+        WalkRecords(kIndexAfter + 1, kMaxWalk,
+                    [&](const SectorHeader& header, std::int64_t k) { return find(header, k); });
         return got;
     }
     // A long track: the rest of this lookup, and every later one on the track, go
-    // through its index.
-    const std::int32_t slot = IndexTrack(start);
-    return storable ? ReadIndexed(slot, wanted, destination, maxLength, record) : -1;
+    // through the index.
+    const TrackIndex::Walk* walk = IndexWalk(start);
+    return walk != nullptr && storable ? ReadIndexed(*walk, wanted, destination, maxLength, record)
+                                       : -1;
 }
 
-// The slot of the index that holds the track whose walk starts at `start`, -1 when none
-// does; only for the index's owner.
-std::int32_t D88Image::IndexedTrackAt(std::uint64_t start)
-{
-    for (std::int32_t slot = 0; slot < recordIndex.tracks; ++slot) {
-        if (recordIndex.track[slot].start == start) {
-            return slot;
-        }
-    }
-    return -1;
-}
-
-// Indexes the track whose walk starts at `start` by that same walk, with the same ends,
-// and returns its slot. The index takes the place of any other reader's; when it is
-// full, it starts again empty. A walk that met a failed read leaves its records in the
-// slot for the lookup that asked, but not in the index.
 namespace {
 
-// The keys of one track, sorted: the walk wrote them in the order of their places, so
-// a stable sort by the ID alone (a radix sort over its four bytes, each pass skipped
-// where every key has the same byte there, as C, H and N mostly are) sorts them whole,
-// in a few passes over the keys and without the comparisons of a general sort.
-std::uint64_t sortScratch[kMaxWalk];
-
-void SortKeys(std::uint64_t* keys, std::int32_t count)
+// Sorts `count` places of a chain by their records' IDs, stably: the places come in
+// their own order, so the result is sorted by ID, then by place. A radix sort over the
+// ID's four bytes, each pass skipped where every record has the same byte there (as C,
+// H and N mostly are): a few passes over the places, no comparisons.
+void SortByIds(const std::uint8_t (*ids)[12], std::uint32_t* places, std::uint32_t* scratch,
+               std::int32_t count)
 {
-    std::uint64_t* from = keys;
-    std::uint64_t* to = sortScratch;
-    for (int shift = 16; shift < 48; shift += 8) {
-        std::int32_t start[257] = {};
-        for (std::int32_t i = 0; i < count; ++i) {
-            ++start[(from[i] >> shift & 0xFF) + 1];
-        }
-        if (count == 0 || start[(from[0] >> shift & 0xFF) + 1] == count) {
+    // How often each value of each byte occurs, for all four passes at once: the counts
+    // do not depend on the order.
+    std::int32_t start[4][257] = {};
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::uint8_t* id = ids[places[i]];
+        ++start[0][id[0] + 1];
+        ++start[1][id[1] + 1];
+        ++start[2][id[2] + 1];
+        ++start[3][id[3] + 1];
+    }
+    std::uint32_t* from = places;
+    std::uint32_t* to = scratch;
+    for (int byte = 3; byte >= 0; --byte) {
+        std::int32_t* at = start[byte];
+        if (count == 0 || at[ids[from[0]][byte] + 1] == count) {
             continue;  // one byte value only: the order stays as it is
         }
         for (int b = 0; b < 256; ++b) {
-            start[b + 1] += start[b];
+            at[b + 1] += at[b];
         }
         for (std::int32_t i = 0; i < count; ++i) {
-            to[start[from[i] >> shift & 0xFF]++] = from[i];
+            to[at[ids[from[i]][byte]]++] = from[i];
         }
         std::swap(from, to);
     }
-    if (from != keys) {
-        std::memcpy(keys, from, static_cast<std::size_t>(count) * sizeof keys[0]);
+    if (from != places) {
+        std::memcpy(places, from, static_cast<std::size_t>(count) * sizeof places[0]);
     }
 }
 
 }  // namespace
 
-std::int32_t D88Image::IndexTrack(std::uint64_t start)
+// The walk that starts at `start`, when the index holds it whole: remembered from an
+// earlier lookup, or found as a record of a chain that reaches as far as the walk.
+D88Image::TrackIndex::Walk* D88Image::IndexedWalk(std::uint64_t start)
 {
-    if (recordIndex.owner != this) {
-        recordIndex.owner = this;
-        recordIndex.tracks = 0;
-        recordIndex.keysUsed = 0;
-    }
-    constexpr std::int32_t kCapacity =
-        static_cast<std::int32_t>(sizeof recordIndex.keys / sizeof recordIndex.keys[0]);
-    if (recordIndex.tracks == kIndexedTracks || recordIndex.keysUsed > kCapacity - kMaxWalk) {
-        recordIndex.tracks = 0;
-        recordIndex.keysUsed = 0;
-    }
-    const std::int32_t slot = recordIndex.tracks;
-    IndexedTrack& indexed = recordIndex.track[slot];
-    std::uint64_t* keys = recordIndex.keys + recordIndex.keysUsed;
-    std::int32_t count = 0;
-    Seek(start);
-    WalkRecords(kMaxWalk, [&](const SectorHeader& header, std::int64_t k) {
-        const std::int32_t place = static_cast<std::int32_t>(k - 1);
-        if (place % kCheckpointStep == 0) {
-            indexed.checkpoints[place / kCheckpointStep] = readPosition - kSectorHeaderSize;
-        }
-        keys[count++] = IdKey(header.id) << 16 | static_cast<std::uint64_t>(place);
-        return false;
-    });
-    SortKeys(keys, count);
-    std::int32_t kept = 0;
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (kept == 0 || keys[i] >> 16 != keys[kept - 1] >> 16) {
-            keys[kept++] = keys[i];
+    TrackIndex& index = *trackIndex;
+    for (std::int32_t i = 0; i < index.walkCount; ++i) {
+        if (index.walks[i].start == start) {
+            return &index.walks[i];
         }
     }
-    indexed.start = start;
-    indexed.first = recordIndex.keysUsed;
-    indexed.count = kept;
-    if (!readFailed) {
-        ++recordIndex.tracks;
-        recordIndex.keysUsed += kept;
+    std::int32_t chain = 0;
+    std::int32_t place = 0;
+    if (!FindInChains(start, kMaxWalk, chain, place)) {
+        return nullptr;
     }
-    return slot;
+    return RememberWalk(start, chain, place);
 }
 
-// Reads the first record with ID `wanted` of the indexed track in `slot`: from the
-// checkpoint before it, the walk's steps up to it. -1 when the track has no such record.
-std::int32_t D88Image::ReadIndexed(std::int32_t slot, const std::uint8_t* wanted,
-                                   std::uint8_t* destination, std::int32_t maxLength,
-                                   FoundRecord& record)
+// True, with the chain and the place, when a chain of the index has a record at
+// `start` and holds the walk from it on as far as `bound` records or a closed end.
+bool D88Image::FindInChains(std::uint64_t start, std::int32_t bound, std::int32_t& chain,
+                            std::int32_t& place) const
 {
-    const IndexedTrack& indexed = recordIndex.track[slot];
-    const std::uint64_t* keys = recordIndex.keys + indexed.first;
-    const std::uint64_t id = IdKey(wanted);
-    const std::uint64_t* found = std::lower_bound(keys, keys + indexed.count, id << 16);
-    if (found == keys + indexed.count || *found >> 16 != id) {
-        return -1;
+    const TrackIndex& index = *trackIndex;
+    for (std::int32_t c = 0; c < index.chainCount; ++c) {
+        const TrackIndex::Chain& candidate = index.chains[c];
+        if (candidate.length == 0 || start < candidate.start || start > candidate.last) {
+            continue;
+        }
+        // The last checkpoint at or before `start`, then the records' sizes onward.
+        const std::uint64_t* checkpoints = index.checkpoints + candidate.firstCheckpoint;
+        const std::int32_t count =
+            (candidate.length + TrackIndex::kCheckpointStep - 1) / TrackIndex::kCheckpointStep;
+        const std::int32_t k =
+            static_cast<std::int32_t>(std::upper_bound(checkpoints, checkpoints + count, start) -
+                                      checkpoints) -
+            1;
+        std::int32_t p = k * TrackIndex::kCheckpointStep;
+        std::uint64_t offset = checkpoints[k];
+        const TrackIndex::Record* records = index.records + candidate.first;
+        while (offset < start && p < candidate.length) {
+            offset += static_cast<std::uint64_t>(kSectorHeaderSize) +
+                      static_cast<std::uint64_t>(DecodeLE16(records[p].bytes + kIndexedDataSize));
+            ++p;
+        }
+        if (offset == start && p < candidate.length &&
+            (candidate.closed || p + bound <= candidate.length)) {
+            chain = c;
+            place = p;
+            return true;
+        }
     }
-    const std::int32_t place = static_cast<std::int32_t>(*found & 0xFFFF);
-    Seek(indexed.checkpoints[place / kCheckpointStep]);
-    SectorHeader header;
-    for (std::int32_t i = place % kCheckpointStep; i > 0; --i) {
-        if (!ReadSectorHeader(header)) {
-            return -1;
+    return false;
+}
+
+D88Image::TrackIndex::Walk* D88Image::RememberWalk(std::uint64_t start, std::int32_t chain,
+                                                   std::int32_t place)
+{
+    TrackIndex& index = *trackIndex;
+    TrackIndex::Walk& walk = index.walks[index.nextWalk];
+    index.nextWalk = (index.nextWalk + 1) % TrackIndex::kWalks;
+    if (index.walkCount < TrackIndex::kWalks) {
+        ++index.walkCount;
+    }
+    walk = {start, chain, place, EndOfWalk(index.chains[chain], place, kMaxWalk)};
+    return &walk;
+}
+
+// The place behind the last record that the walk from `place` on visits, at most
+// `bound` records, by the same ends as WalkRecords: a count of 0 (that record is not
+// visited), the record's own count, the chain's closed end.
+std::int32_t D88Image::EndOfWalk(const TrackIndex::Chain& chain, std::int32_t place,
+                                 std::int32_t bound) const
+{
+    const TrackIndex::Record* records = trackIndex->records + chain.first;
+    for (std::int32_t k = 1; k <= bound; ++k) {
+        const std::int32_t q = place + k - 1;
+        if (q >= chain.length) {
+            return q;
+        }
+        const std::int32_t count = DecodeLE16(records[q].bytes + kRecordSectorCountField);
+        if (count == 0) {
+            return q;
+        }
+        if (k == count) {
+            return q + 1;
+        }
+    }
+    return place + bound;
+}
+
+// Indexes the walk from `start` on: a chain that holds `start` but not the whole walk
+// is indexed again from its own start as far as the walk reaches, when that stays
+// within the longest chain; otherwise the walk becomes a chain of its own. Null when the
+// walk met a failed read, whose records the index does not keep.
+D88Image::TrackIndex::Walk* D88Image::IndexWalk(std::uint64_t start)
+{
+    if (!IndexHeld()) {
+        EmptyIndex();
+    }
+    TrackIndex& index = *trackIndex;
+    std::uint64_t from = start;
+    std::int32_t limit = kMaxWalk;
+    std::int32_t place = 0;
+    for (std::int32_t c = 0; c < index.chainCount; ++c) {
+        TrackIndex::Chain& chain = index.chains[c];
+        if (chain.length == 0 || start < chain.start || start > chain.last) {
+            continue;
+        }
+        // Its place, by the records' sizes from the chain's start.
+        const TrackIndex::Record* records = index.records + chain.first;
+        std::uint64_t offset = chain.start;
+        std::int32_t p = 0;
+        while (offset < start && p < chain.length) {
+            offset += static_cast<std::uint64_t>(kSectorHeaderSize) +
+                      static_cast<std::uint64_t>(DecodeLE16(records[p].bytes + kIndexedDataSize));
+            ++p;
+        }
+        if (offset == start && p + kMaxWalk <= TrackIndex::kLongestChain) {
+            from = chain.start;
+            limit = p + kMaxWalk;
+            place = p;
+            chain.length = 0;  // replaced by the longer chain
+            index.walkCount = 0;
+            index.nextWalk = 0;
+            break;
+        }
+    }
+    const std::int32_t chain = BuildChain(from, limit);
+    if (chain < 0) {
+        return nullptr;
+    }
+    return RememberWalk(start, chain, place);
+}
+
+// Walks at most `limit` records from `start` on into a new chain, by the lookups' walk
+// but with no count ending it; the result is the chain's number, -1 when the walk met a
+// failed read. When the index has no room for the chain, it starts again empty.
+std::int32_t D88Image::BuildChain(std::uint64_t start, std::int32_t limit)
+{
+    TrackIndex& index = *trackIndex;
+    const std::int32_t checkpointsNeeded = limit / TrackIndex::kCheckpointStep + 1;
+    if (index.chainCount == TrackIndex::kChains ||
+        index.recordsUsed > TrackIndex::kRecords - limit ||
+        index.checkpointsUsed >
+            static_cast<std::int32_t>(sizeof index.checkpoints / sizeof index.checkpoints[0]) -
+                checkpointsNeeded) {
+        EmptyIndex();
+    }
+    TrackIndex::Chain& chain = index.chains[index.chainCount];
+    chain = {start, start, index.recordsUsed, 0, index.checkpointsUsed, false};
+    TrackIndex::Record* records = index.records + chain.first;
+    std::uint64_t* checkpoints = index.checkpoints + chain.firstCheckpoint;
+    Seek(start);
+    unbounded = true;
+    // The walk keeps its length and last offset in locals, which the copies into the
+    // records cannot touch, and hands them to the chain at the end.
+    std::int32_t length = 0;
+    std::uint64_t last = start;
+    bool closed = false;
+    while (length < limit) {
+        SectorHeader header;
+        if (!ReadSectorHeader(header, length + 1)) {
+            closed = true;  // the image ends here
+            break;
+        }
+        const std::uint64_t offset = readPosition - kSectorHeaderSize;
+        if (length % TrackIndex::kCheckpointStep == 0) {
+            checkpoints[length / TrackIndex::kCheckpointStep] = offset;
+        }
+        std::uint8_t* bytes = records[length].bytes;
+        std::memcpy(bytes, header.id, 9);
+        bytes[9] = 0;
+        bytes[kIndexedDataSize] = header.id[kRecordDataSizeField];
+        bytes[kIndexedDataSize + 1] = header.id[kRecordDataSizeField + 1];
+        last = offset;
+        ++length;
+        if (header.sectorCount == 0) {
+            closed = true;  // no walk goes past this record
+            break;
         }
         Skip(header.dataSize);
     }
-    if (!ReadSectorHeader(header)) {
+    chain.length = length;
+    chain.last = last;
+    chain.closed = closed;
+    unbounded = false;
+    if (readFailed) {
         return -1;
     }
+    std::uint32_t* places = index.byId + chain.first;
+    for (std::int32_t p = 0; p < chain.length; ++p) {
+        places[p] = static_cast<std::uint32_t>(p);
+    }
+    SortByIds(&records[0].bytes, places, index.scratch, chain.length);
+    index.recordsUsed += chain.length;
+    index.checkpointsUsed +=
+        (chain.length + TrackIndex::kCheckpointStep - 1) / TrackIndex::kCheckpointStep;
+    indexHeld = true;
+    return index.chainCount++;
+}
+
+std::uint64_t D88Image::OffsetOf(const TrackIndex::Chain& chain, std::int32_t place) const
+{
+    const TrackIndex::Record* records = trackIndex->records + chain.first;
+    std::int32_t p = place - place % TrackIndex::kCheckpointStep;
+    std::uint64_t offset =
+        trackIndex->checkpoints[chain.firstCheckpoint + place / TrackIndex::kCheckpointStep];
+    for (; p < place; ++p) {
+        offset += static_cast<std::uint64_t>(kSectorHeaderSize) +
+                  static_cast<std::uint64_t>(DecodeLE16(records[p].bytes + kIndexedDataSize));
+    }
+    return offset;
+}
+
+// Reads the first record with ID `wanted` of the indexed walk: its place from the
+// places sorted by ID, its file offset from the checkpoint before it and the sizes of
+// the records between. -1 when the walk has no such record.
+std::int32_t D88Image::ReadIndexed(const TrackIndex::Walk& walk, const std::uint8_t* wanted,
+                                   std::uint8_t* destination, std::int32_t maxLength,
+                                   FoundRecord& record)
+{
+    const TrackIndex::Chain& chain = trackIndex->chains[walk.chain];
+    const TrackIndex::Record* records = trackIndex->records + chain.first;
+    const std::uint32_t* places = trackIndex->byId + chain.first;
+    const std::uint32_t id = IdOf(wanted);
+    const std::uint32_t from = static_cast<std::uint32_t>(walk.place);
+    const std::uint32_t* found =
+        std::lower_bound(places, places + chain.length, from, [&](std::uint32_t p, std::uint32_t) {
+            const std::uint32_t pId = IdOf(records[p].bytes);
+            return pId < id || (pId == id && p < from);
+        });
+    if (found == places + chain.length || IdOf(records[*found].bytes) != id ||
+        static_cast<std::int32_t>(*found) >= walk.end) {
+        return -1;
+    }
+    const std::int32_t place = static_cast<std::int32_t>(*found);
+    Seek(OffsetOf(chain, place) + kSectorHeaderSize);
+    const SectorHeader header = {records[place].bytes,
+                                 DecodeLE16(records[place].bytes + kRecordSectorCountField),
+                                 DecodeLE16(records[place].bytes + kIndexedDataSize)};
     return ReadRecordData(header, destination, maxLength, record);
 }
 
-void D88Image::DropIndex()
+void D88Image::EmptyIndex()
 {
-    if (recordIndex.owner == this) {
-        recordIndex.owner = nullptr;
-        recordIndex.tracks = 0;
-        recordIndex.keysUsed = 0;
+    indexHeld = false;
+    if (trackIndex != nullptr) {
+        trackIndex->owner = this;
+        trackIndex->chainCount = 0;
+        trackIndex->recordsUsed = 0;
+        trackIndex->checkpointsUsed = 0;
+        trackIndex->walkCount = 0;
+        trackIndex->nextWalk = 0;
     }
+}
+
+void D88Image::UseTrackIndex(TrackIndex* index)
+{
+    if (trackIndex != nullptr && trackIndex->owner == this) {
+        trackIndex->owner = nullptr;
+    }
+    trackIndex = index;
+    EmptyIndex();
 }
 
 // The walk of the listings: at most maxRecords of a track's records in stored order,
 // each header handed to `list` with its place in the listing, by the lookups' walk
-// but without its bound of 65,535 records. The result is the number listed.
+// but without its bound of 65,535 records. The result is the number listed. A listing
+// that reads the file too often for its records, as when they lie far apart, is taken
+// from the index instead, which then holds its track.
 template <typename List>
 std::int32_t D88Image::ListRecords(std::int32_t track, std::int32_t maxRecords, List list)
 {
@@ -685,14 +873,45 @@ std::int32_t D88Image::ListRecords(std::int32_t track, std::int32_t maxRecords, 
     if (!SeekToTrack(track)) {
         return 0;
     }
+    const std::uint64_t start = readPosition;
+    const bool indexed = maxRecords <= kMaxWalk && trackIndex != nullptr;
+    std::int32_t chain = 0;
+    std::int32_t place = 0;
+    if (indexed && indexHeld && IndexHeld() && FindInChains(start, maxRecords, chain, place)) {
+        return ListIndexed(chain, place, maxRecords, list);
+    }
     std::int32_t listed = 0;
     // Records with differing counts can make the walk outrun any 32-bit record number,
     // which is why the walk counts its places in 64 bits.
-    WalkRecords(maxRecords, [&](const SectorHeader& header, std::int64_t) {
+    unbounded = !indexed;
+    const WalkEnd end = WalkRecords(1, maxRecords, [&](const SectorHeader& header, std::int64_t) {
         list(header, listed++);
         return false;
     });
+    unbounded = false;
+    if (end == WalkEnd::Limit && indexed && listed < maxRecords) {
+        const TrackIndex::Walk* walk = IndexWalk(start);
+        if (walk != nullptr) {
+            return ListIndexed(walk->chain, walk->place, maxRecords, list);
+        }
+    }
     return listed;
+}
+
+template <typename List>
+std::int32_t D88Image::ListIndexed(std::int32_t chain, std::int32_t place, std::int32_t maxRecords,
+                                   List list)
+{
+    const TrackIndex::Chain& indexed = trackIndex->chains[chain];
+    const TrackIndex::Record* records = trackIndex->records + indexed.first;
+    const std::int32_t end = EndOfWalk(indexed, place, maxRecords);
+    for (std::int32_t q = place; q < end; ++q) {
+        const SectorHeader header = {records[q].bytes,
+                                     DecodeLE16(records[q].bytes + kRecordSectorCountField),
+                                     DecodeLE16(records[q].bytes + kIndexedDataSize)};
+        list(header, q - place);
+    }
+    return end - place;
 }
 
 std::int32_t D88Image::ReadSectorIds(std::int32_t track, std::uint8_t* destination,
@@ -715,9 +934,9 @@ std::int32_t D88Image::ReadRecordHeaders(std::int32_t track, RecordHeader* desti
                                              bytes[2],
                                              bytes[3],
                                              header.sectorCount,
-                                             bytes[kDensityField],
-                                             bytes[kDeletedMarkField],
-                                             bytes[kStatusField],
+                                             bytes[kRecordDensityField],
+                                             bytes[kRecordDeletedMarkField],
+                                             bytes[kRecordStatusField],
                                              header.dataSize};
                        });
 }
@@ -747,14 +966,40 @@ void D88Image::FillWindow()
         readPosition + static_cast<std::uint64_t>(ReadFromFile(readPosition, window, kWindowSize));
 }
 
-inline const std::uint8_t* D88Image::ReadInPlace(std::int32_t count)
+// A header outside the window moves the window to it, unless a skip of data has put it
+// far behind the window (not the header at `place` 1, which a seek put there): then
+// the window holds the header alone, as the next one will lie as far away. With an
+// index, a walk may read the file kIndexAfterReads times; past that, nothing is read
+// and overBudget says why. True when the window holds the header.
+bool D88Image::MoveWindowTo(std::int32_t count, std::int64_t place)
+{
+    // A walk's reads are counted here, where they happen, so that the walk itself keeps
+    // no count: a read at place 1, or at a place no later than the last read's, starts
+    // a new walk's count. A walk whose first read comes at a later place goes on with
+    // the last walk's count, and may be indexed sooner: never answered otherwise.
+    if (place == 1 || place <= lastRefillPlace) {
+        refills = 0;
+    }
+    lastRefillPlace = place;
+    overBudget = trackIndex != nullptr && !unbounded && ++refills > kIndexAfterReads;
+    if (overBudget) {
+        return false;
+    }
+    if (place != 1 && readPosition >= windowEnd + kFarSkip) {
+        windowStart = readPosition;
+        windowEnd =
+            readPosition + static_cast<std::uint64_t>(ReadFromFile(readPosition, window, count));
+    } else {
+        FillWindow();
+    }
+    return readPosition + static_cast<std::uint64_t>(count) <= windowEnd;
+}
+
+inline const std::uint8_t* D88Image::ReadInPlace(std::int32_t count, std::int64_t place)
 {
     const std::uint64_t end = readPosition + static_cast<std::uint64_t>(count);
-    if (readPosition < windowStart || end > windowEnd) {
-        FillWindow();
-        if (end > windowEnd) {
-            return nullptr;
-        }
+    if ((readPosition < windowStart || end > windowEnd) && !MoveWindowTo(count, place)) {
+        return nullptr;
     }
     const std::uint8_t* bytes = window + (readPosition - windowStart);
     readPosition = end;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "d88/d88format.h"
+
 // Little-endian numbers of the image, decoded one byte at a time so that neither the
 // host's byte order nor the address's alignment matters.
 std::uint32_t DecodeLE32(const std::uint8_t* bytes);
@@ -18,20 +20,21 @@ class D88Image {
 public:
     static constexpr std::int32_t kMaxDisks = 64;
     static constexpr std::int32_t kTrackCount = 164;
-    static constexpr std::int32_t kDiskHeaderSize = 688;
-    static constexpr std::int32_t kSectorHeaderSize = 16;
-    static constexpr std::int32_t kDiskNameSize = 17;  // 16 bytes of name and a NUL
+    static constexpr std::int32_t kDiskHeaderSize = d88format::kDiskHeaderBytes;
+    static constexpr std::int32_t kSectorHeaderSize = d88format::kRecordHeaderBytes;
+    static constexpr std::int32_t kDiskNameSize = d88format::kDiskNameBytes + 1;  // and a NUL
     // The largest size code N that the reads take: 128 << 23 is the largest sector
     // size that is still a positive 32-bit count. A sector holds 128 << N bytes.
     static constexpr std::int32_t kMaxSizeCode = 23;
 
-    // The floppy controller's status that a D88 sector record carries (record byte 8).
-    static constexpr std::uint8_t kStatusNormal = 0x00;
-    static constexpr std::uint8_t kStatusDeletedData = 0x10;
-    static constexpr std::uint8_t kStatusIdCrcError = 0xA0;
-    static constexpr std::uint8_t kStatusDataCrcError = 0xB0;
-    static constexpr std::uint8_t kStatusNoAddressMark = 0xE0;
-    static constexpr std::uint8_t kStatusNoDataMark = 0xF0;
+    // The floppy controller's status that a D88 sector record carries (record byte 8),
+    // as d88format names them.
+    static constexpr std::uint8_t kStatusNormal = d88format::kStatusNormal;
+    static constexpr std::uint8_t kStatusDeletedData = d88format::kStatusDeletedData;
+    static constexpr std::uint8_t kStatusIdCrcError = d88format::kStatusIdCrcError;
+    static constexpr std::uint8_t kStatusDataCrcError = d88format::kStatusDataCrcError;
+    static constexpr std::uint8_t kStatusNoAddressMark = d88format::kStatusNoAddressMark;
+    static constexpr std::uint8_t kStatusNoDataMark = d88format::kStatusNoDataMark;
 
     // True for the statuses that mark a sector as read with an error: an ID or data CRC
     // error, or a missing address or data mark. Deleted data is no error.
@@ -76,7 +79,77 @@ public:
         std::uint64_t dataOffset;  // file offset of the record's data; 0 when missing
     };
 
+    // The index of long walks, in storage that the program provides. A lookup walks its
+    // track from the first record; on a track of hundreds of records, or one whose
+    // records lie so far apart that each header is a read of the file, every lookup
+    // would walk all of it again. A reader given an index copies such a track's record
+    // headers into it once (the records of its walk, up to the lookups' bound of
+    // 65,535, with the file offset of every 64th), sorted by ID as well, and then
+    // answers every lookup and listing on it from there: on any disk of the image whose
+    // track starts at any record of that walk, as a track's walk depends only on the
+    // file's bytes from its first record on. Ordinary tracks never come near it: they
+    // are walked as before, and a reader whose index no image fills spends nothing on
+    // it but a test per lookup.
+    //
+    // It costs sizeof(TrackIndex), about 8.6 MiB, which stays untouched (no resident
+    // memory) until a long track fills it: static storage in a program, never on the
+    // stack. It holds 524,288 records: eight walks of 65,535, all that one disk's
+    // probes and plan read, and one more; when a walk does not fit, it starts again
+    // empty. One index serves one reader at a time: a reader empties it when it is
+    // given it, at every Open and Close, and when another reader has used it since.
+    //
+    // A reader without an index reads every image alike, byte for byte; only each
+    // lookup on a long track walks it again, up to 65,535 records, and each listing of
+    // far-apart records reads each header from the file anew.
+    class TrackIndex {
+    private:
+        friend class D88Image;
+        static constexpr std::int32_t kRecords = 8 * 65536;
+        static constexpr std::int32_t kLongestChain = 2 * 65536;
+        static constexpr std::int32_t kCheckpointStep = 64;
+        static constexpr std::int32_t kChains = 64;
+        static constexpr std::int32_t kWalks = 16;
+        // Bytes 0 to 8 of a record's header as stored (ID, count, density, deleted
+        // mark, status), a spare byte, then bytes 14 and 15 (the data size).
+        struct Record {
+            std::uint8_t bytes[12];
+        };
+        // The records of one walk from the file offset `start` on, in stored order.
+        // `closed` when the walk cannot go on behind them: the file ends there, or the
+        // last has a count of 0; otherwise more lie behind the last.
+        struct Chain {
+            std::uint64_t start;
+            std::uint64_t last;  // file offset of the last record
+            std::int32_t first;  // its records in `records`, its places in `byId`
+            std::int32_t length;
+            std::int32_t firstCheckpoint;
+            bool closed;
+        };
+        // A walk that starts at record `place` of a chain; `end` is the place behind
+        // its last record.
+        struct Walk {
+            std::uint64_t start;
+            std::int32_t chain;
+            std::int32_t place;
+            std::int32_t end;
+        };
+        const D88Image* owner;
+        std::int32_t chainCount;
+        std::int32_t recordsUsed;
+        std::int32_t checkpointsUsed;
+        std::int32_t walkCount;
+        std::int32_t nextWalk;
+        Chain chains[kChains];
+        Walk walks[kWalks];
+        Record records[kRecords];
+        std::uint32_t byId[kRecords];  // each chain's places, sorted by ID, then by place
+        std::uint64_t checkpoints[kRecords / kCheckpointStep + kChains];
+        std::uint32_t scratch[kLongestChain];
+    };
+
+    // A reader without an index, and one with the index that `index` holds.
     D88Image();
+    explicit D88Image(TrackIndex& index);
     ~D88Image();
     D88Image(const D88Image&) = delete;
     D88Image& operator=(const D88Image&) = delete;
@@ -99,6 +172,9 @@ public:
     bool OpenStream(std::FILE* file);
     // Closes the image, if one is open; always true.
     bool Close();
+    // Gives the reader an index, or takes it away (null): what the reader's old index
+    // held is dropped, and the new one starts empty.
+    void UseTrackIndex(TrackIndex* index);
     std::int32_t GetDiskCount() const { return diskCount; }
 
     // The bytes of the open image: a regular file's size when it was opened, or what
@@ -112,13 +188,15 @@ public:
     // file's last modification time is known (a regular file opened by Open; never a
     // stream taken in, nor one given to OpenStream): seconds since 1970 and the
     // nanoseconds within, and `wholeSeconds` when the nanoseconds are zero, as on file
-    // systems and platforms that keep whole seconds only.
+    // systems and platforms that keep whole seconds only. `links` is the count of the
+    // file's names (hard links) when it is identified, 0 otherwise.
     struct FileFacts {
         bool identified;
         bool timed;
         bool wholeSeconds;
         std::uint64_t device;
         std::uint64_t inode;
+        std::uint64_t links;
         std::int64_t seconds;
         std::int32_t nanoseconds;
     };
@@ -273,7 +351,7 @@ private:
     bool TakeInStream();
     bool ReadDirectory();
     bool SeekToTrack(std::int32_t track);
-    bool ReadSectorHeader(SectorHeader& header);
+    bool ReadSectorHeader(SectorHeader& header, std::int64_t place);
     // The record that a lookup read from.
     struct FoundRecord {
         std::int32_t status;
@@ -281,27 +359,34 @@ private:
     };
     enum class WalkEnd { Stopped, TrackEnd, Limit };
     template <typename Visit>
-    WalkEnd WalkRecords(std::int64_t limit, Visit visit);
+    WalkEnd WalkRecords(std::int64_t place, std::int64_t limit, Visit visit);
     template <typename List>
     std::int32_t ListRecords(std::int32_t track, std::int32_t maxRecords, List list);
+    template <typename List>
+    std::int32_t ListIndexed(std::int32_t chain, std::int32_t place, std::int32_t maxRecords,
+                             List list);
     std::int32_t FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h, std::int32_t r,
                              std::int32_t n, std::uint8_t* destination, std::int32_t maxLength,
                              FoundRecord& record);
     std::int32_t ReadRecordData(const SectorHeader& header, std::uint8_t* destination,
                                 std::int32_t maxLength, FoundRecord& record);
 
-    // The index of a long track's record positions, kept in static storage shared by
-    // all readers and owned by one at a time (so readers in different threads must not
-    // look up sectors at once). A track's walk depends on the file's bytes from the
-    // track's first record on, not on the disk, so a track is keyed by that record's
-    // file offset and serves every disk of the image that starts a track there. Close
-    // drops it.
-    std::int32_t IndexedTrackAt(std::uint64_t start);
-    std::int32_t IndexTrack(std::uint64_t start);
-    std::int32_t ReadIndexed(std::int32_t slot, const std::uint8_t* wanted,
+    // The index, when the reader has one; see TrackIndex. Each takes a walk's first
+    // record's file offset.
+    TrackIndex::Walk* IndexedWalk(std::uint64_t start);
+    TrackIndex::Walk* IndexWalk(std::uint64_t start);
+    bool FindInChains(std::uint64_t start, std::int32_t bound, std::int32_t& chain,
+                      std::int32_t& place) const;
+    std::int32_t BuildChain(std::uint64_t start, std::int32_t limit);
+    std::int32_t EndOfWalk(const TrackIndex::Chain& chain, std::int32_t place,
+                           std::int32_t bound) const;
+    std::uint64_t OffsetOf(const TrackIndex::Chain& chain, std::int32_t place) const;
+    TrackIndex::Walk* RememberWalk(std::uint64_t start, std::int32_t chain, std::int32_t place);
+    std::int32_t ReadIndexed(const TrackIndex::Walk& walk, const std::uint8_t* wanted,
                              std::uint8_t* destination, std::int32_t maxLength,
                              FoundRecord& record);
-    void DropIndex();
+    bool IndexHeld();
+    void EmptyIndex();
 
     // The file layer under the walks. A walk reads a track's headers one after another
     // and skips the data between them; serving those bytes from a window of the file
@@ -313,8 +398,9 @@ private:
     void Seek(std::uint64_t offset);
     void Skip(std::int32_t count);
     std::int32_t ReadBytes(std::uint8_t* destination, std::int32_t count);
-    const std::uint8_t* ReadInPlace(std::int32_t count);
+    const std::uint8_t* ReadInPlace(std::int32_t count, std::int64_t place);
     void FillWindow();
+    bool MoveWindowTo(std::int32_t count, std::int64_t place);
     std::int32_t ReadFromFile(std::uint64_t offset, std::uint8_t* destination, std::int32_t count);
 
     std::FILE* imageFile;
@@ -336,9 +422,15 @@ private:
     std::int32_t leadingCount;
     std::uint8_t leadingBytes[kDiskHeaderSize];
 
-    std::uint64_t readPosition;  // where the next read begins in the image file
-    std::uint64_t windowStart;   // file offset of window[0]
-    std::uint64_t windowEnd;     // file offset behind the window's last byte of file data
+    TrackIndex* trackIndex;        // null for none
+    std::int64_t lastRefillPlace;  // the walk's place at the last read of the file
+    std::int32_t refills;          // reads of the file by the walk so far
+    bool overBudget;               // the last read was refused: the walk read enough
+    bool unbounded;                // the walk reads as often as it needs
+    bool indexHeld;                // the index holds walks of this reader's image
+    std::uint64_t readPosition;    // where the next read begins in the image file
+    std::uint64_t windowStart;     // file offset of window[0]
+    std::uint64_t windowEnd;       // file offset behind the window's last byte of file data
     std::uint8_t window[kWindowSize];
 };
 

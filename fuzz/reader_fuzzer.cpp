@@ -135,7 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FuzzedDataProvider in(data, size);
     Model model(data, size);
+    // Half the images are read with an index of long walks, as the programs read them,
+    // half without: the model's answers are the same for both.
+    static D88Image::TrackIndex trackIndex;
     D88Image image;
+    if (size % 2 == 1) {
+        image.UseTrackIndex(&trackIndex);
+    }
     CheckState(image, model);
     Check(image.ReadSector(0, 0, 0, 1, 1, nullptr, 0) == 0, "read before open");
     Check(!image.SelectDisk(0), "select before open");

@@ -67,6 +67,31 @@ constexpr Plan kPlans[] = {
 
 static_assert(sizeof kPlans / sizeof kPlans[0] == kLastDiskKind + 1, "one plan for each disk kind");
 
+// The plans' longest run, in bytes or (with `sectors`) in sectors of 128 << N bytes;
+// a map row's run is N 1 from its first byte.
+constexpr std::int32_t LongestRun(bool sectors)
+{
+    std::int32_t longest = 0;
+    auto take = [&](std::int32_t bytes, std::int32_t n) {
+        const std::int32_t size = 128 << n;
+        const std::int32_t value = sectors ? (bytes + size - 1) / size : bytes;
+        longest = value > longest ? value : longest;
+    };
+    for (const Plan& plan : kPlans) {
+        for (const Cut* cut = plan.cuts; cut != nullptr && cut->name != nullptr; ++cut) {
+            take(cut->offset + cut->size, cut->n);
+        }
+        for (const MapExtent* row = plan.extents; row != nullptr && row->sector != 0; ++row) {
+            take(row->size, 1);
+        }
+    }
+    return longest;
+}
+
+static_assert(LongestRun(false) == kLongestRunBytes, "kLongestRunBytes is the plans' longest run");
+static_assert(LongestRun(true) == kLongestRunSectors,
+              "kLongestRunSectors is the plans' longest run in sectors");
+
 // A map file's name: the format with the row in place of its "%02d", two digits,
 // zero-filled: "MUS1%02d" and row 7 give "MUS107". Formed by hand because formatting a
 // number through printf costs more than cutting the file's run out of the image.

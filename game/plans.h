@@ -35,6 +35,12 @@ struct MapExtent {
 // The most files that any plan holds.
 constexpr std::int32_t kMaxPlanFiles = 8;
 
+// The longest run of any plan, in bytes (offset and size) and in sectors: what a
+// buffer for one run and a list of its sectors need. The plans' tables are checked
+// against both when they are compiled.
+constexpr std::int32_t kLongestRunBytes = 0x1000;
+constexpr std::int32_t kLongestRunSectors = 16;
+
 // What a caller lends ListPlan for the files of a map disk: their cuts and names.
 struct PlanRoom {
     Cut cuts[kMaxPlanFiles + 1];

@@ -138,6 +138,75 @@ Bytes LongTracksImage(int kind, const std::vector<int>& longTracks)
     return WrappedToItself(BuildDisk(disk));
 }
 
+Bytes ChainedTracksImage(int kind, std::uint32_t fillers, std::uint32_t dataSize)
+{
+    const Disk game = TrimmedGameDisk(kind);
+    std::vector<int> tracks;
+    std::vector<SectorRecord> chain(fillers);
+    for (std::uint32_t i = 0; i < fillers; ++i) {
+        chain[i].c = static_cast<std::uint8_t>(i >> 8);
+        chain[i].h = static_cast<std::uint8_t>(i);
+        chain[i].r = 0;
+    }
+    for (const auto& [track, records] : game.tracks) {
+        tracks.push_back(track);
+        chain.insert(chain.end(), records.begin(), records.end());
+    }
+    for (SectorRecord& record : chain) {
+        record.sectorCount = 65535;
+        if (record.data.size() < dataSize) {
+            record.data.resize(dataSize, 0);
+        }
+    }
+    const std::size_t first = tracks.size();  // the second disk's first track
+    const std::size_t carrier = first - 1;    // the record that holds the second header
+    chain[carrier].data.resize(std::max<std::size_t>(chain[carrier].data.size(), 688), 0);
+
+    // Where each record lies in the image, behind the first header.
+    std::vector<std::uint32_t> at(chain.size());
+    std::uint32_t offset = 688;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        at[i] = offset;
+        offset += 16 + static_cast<std::uint32_t>(chain[i].data.size());
+    }
+    const std::uint32_t second = at[carrier] + 16;
+
+    const auto header = [&game](std::uint32_t size) {
+        Bytes bytes(688, 0);
+        std::copy(game.name.begin(),
+                  game.name.begin() + std::min<std::size_t>(game.name.size(), 16), bytes.begin());
+        bytes[0x1B] = game.mediaType;
+        PutLE32(bytes, 28, size);
+        return bytes;
+    };
+    Bytes firstHeader = header(second);
+    Bytes secondHeader = header(static_cast<std::uint32_t>(0x100000000u - second));
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const std::size_t entry = 32 + 4 * static_cast<std::size_t>(tracks[i]);
+        PutLE32(firstHeader, entry, at[i]);
+        PutLE32(secondHeader, entry, at[first + i] - second);
+    }
+    std::copy(secondHeader.begin(), secondHeader.end(), chain[carrier].data.begin());
+
+    Bytes image = firstHeader;
+    image.reserve(offset);
+    for (const SectorRecord& record : chain) {
+        const std::size_t place = image.size();
+        image.resize(place + 16, 0);
+        image[place] = record.c;
+        image[place + 1] = record.h;
+        image[place + 2] = record.r;
+        image[place + 3] = record.n;
+        PutLE16(image, place + 4, *record.sectorCount);
+        image[place + 6] = record.density;
+        image[place + 7] = record.deletedMark;
+        image[place + 8] = record.status;
+        PutLE16(image, place + 14, static_cast<std::uint32_t>(record.data.size()));
+        image.insert(image.end(), record.data.begin(), record.data.end());
+    }
+    return image;
+}
+
 Disk TrimmedGameDisk(int kind)
 {
     // Recognition reads track 0 (probe 1), track 19 (probe 2) and track 1 (probe 3), each
@@ -317,6 +386,12 @@ std::vector<Entry> Entries()
     // sectors behind 65,519 others, where every lookup finds them.
     add("runaway-walk", RunawayWalkImage(65540));
     add("long-track-0", LongTracksImage(1, {0}));
+    // Two disks whose tracks start at 14 different records of one chain of records,
+    // the map disk's sectors behind 1,000 empty ones; and the opening disk's tracks in
+    // one chain of records that lie 16,400 bytes apart, farther than half the reader's
+    // window.
+    add("chained-tracks", ChainedTracksImage(4, 1000, 0));
+    add("far-apart-records", ChainedTracksImage(1, 8, 16384));
     {
         Disk disk = TrimmedGameDisk(1);
         disk.tracks[0][14].data.resize(100);  // R 15 holds 100 bytes

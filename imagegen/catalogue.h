@@ -38,6 +38,17 @@ d88gen::Bytes RunawayWalkImage(std::uint32_t records);
 // every record of those tracks carrying the count 65535.
 d88gen::Bytes LongTracksImage(int kind, const std::vector<int>& longTracks);
 
+// Two disk headers whose tracks start at different records of one chain of records,
+// the directory wrapping from the second back to the first. The chain holds
+// `fillers` empty records, then the records of the tracks that the game disk of
+// `kind` (as TrimmedGameDisk) reads, every record carrying the count 65535; the first
+// disk's tracks start at the chain's first records, one each, the second disk's at
+// the next, and the record before the second disk's holds the second disk header as
+// its data. Each record's data is at least `dataSize` bytes long, the sectors' bytes
+// first: with 0 the records lie as close as they can, with more than the reader's
+// window they lie so far apart that the window holds one header at most.
+d88gen::Bytes ChainedTracksImage(int kind, std::uint32_t fillers, std::uint32_t dataSize);
+
 // Every well-formed and every damaged image of the catalogue.
 std::vector<Entry> Entries();
 

@@ -21,7 +21,8 @@
 namespace {
 
 // The reader and the files are large for a stack: kept for the process, as d88cut's.
-D88Image putImage;
+D88Image::TrackIndex putTrackIndex;
+D88Image putImage(putTrackIndex);
 PutSet putSet;
 std::uint8_t transfer[kMaxPutRun];
 
@@ -410,24 +411,35 @@ std::int64_t NextPiece(void* context, const std::uint8_t*& bytes)
 int WriteNewImage(const char* path)
 {
     // The lines go out before the temporary file exists, so that a closed pipe that
-    // ends the process leaves nothing behind.
+    // ends the process leaves nothing behind; to standard error when the new image
+    // itself goes to standard output.
+    std::FILE* lines = WritesToStandardOutput(path) ? stderr : stdout;
     for (int f = 0; f < putSet.count; ++f) {
         const PutFile& file = putSet.files[f];
         if (file.state == PutState::Changed) {
-            std::printf(kPuttingLine, file.name);
+            std::fprintf(lines, kPuttingLine, file.name);
         } else if (file.state == PutState::Unchanged && file.throughBytes > 0) {
-            std::printf(kChangingThroughLine, file.name, putSet.files[file.through].name);
+            std::fprintf(lines, kChangingThroughLine, file.name, putSet.files[file.through].name);
         } else if (file.state == PutState::Unchanged) {
-            std::printf(kUnchangedLine, file.name);
+            std::fprintf(lines, kUnchangedLine, file.name);
         }
     }
-    std::fflush(stdout);
+    std::fflush(lines);
     PatchedImage image = {putImage.GetImageSize(), 0, false};
-    if (!ReplaceFileAtPath(path, kPutProgramName, {NextPiece, &image})) {
+    const PathWrite result = ReplaceFileAtPath(path, kPutProgramName, {NextPiece, &image});
+    if (result != PathWrite::Written) {
         putImage.Close();
-        WriteMessage(image.failed ? kImageReadFailedMessage : kNewImageWriteFailedMessage);
+        if (result == PathWrite::NotAFile) {
+            WriteMessage(kNewImageNotAFileMessage);
+            return 1;
+        }
         if (image.failed) {
-            WriteMessage(kImageNotWrittenMessage);
+            WriteMessage(kImageReadFailedMessage);
+        }
+        if (result == PathWrite::StreamCut) {
+            WriteMessage(kNewImageStreamCutMessage);
+        } else {
+            WriteMessage(image.failed ? kImageNotWrittenMessage : kNewImageWriteFailedMessage);
         }
         return 1;
     }

@@ -228,6 +228,32 @@ constexpr Message kUntimedMessage = {
     "no time for the image: every file that differs is put (a terminal only)",
 };
 
+// NEWIMAGE as a stream (standard output, a FIFO, a character device) whose write broke
+// off: what went out stays there.
+constexpr Message kNewImageStreamCutMessage = {
+    "\x90V\x82\xB5\x82\xA2\x83"
+    "C\x83\x81\x81[\x83W\x82\xCC\x88\xEA\x95\x94\x82\xBE\x82\xAF\x82\xAA\x8F\x91\x82\xAB\x8D\x9E"
+    "\x82\xDC\x82\xEA\x82\xBD\x82\xA9\x82\xE0\x82\xB5\x82\xEA\x82\xDC\x82\xB9\x82\xF1.\n",
+    "新しいイメージの一部だけが書き込まれたかもしれません.\n",
+    "d88put: the new image could not be written in full: the stream may hold part of an image\n",
+    "NEWIMAGE is a stream (standard output, a FIFO, a character device) and a write to it, or a "
+    "read of the image, failed on the way: what went out stays there, so the stream may hold part "
+    "of an image",
+};
+
+// NEWIMAGE leads to a kind of file that is neither replaced nor written as a stream.
+constexpr Message kNewImageNotAFileMessage = {
+    "\x90V\x82\xB5\x82\xA2\x83"
+    "C\x83\x81\x81[\x83W\x82\xCC\x96\xBC\x91O\x82\xCD\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xC8\x82"
+    "\xA2\x8E\xED\x97\xDE\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x82\xC5\x82\xB7.\n",
+    "新しいイメージの名前は書き込めない種類のファイルです.\n",
+    "d88put: the new image's name is a directory, a block device, a socket or another kind of file "
+    "it cannot be written to\n",
+    "NEWIMAGE leads to a directory, a block device, a socket or another kind of file that is "
+    "neither a regular file nor a stream; nothing is written, and it stays as it was",
+};
+
 // Every message of d88put's own, for the checks that go through them all.
 constexpr const Message* kAllPutMessages[] = {
     &kWrongSizeMessage,       &kFileUnreadableMessage,  &kChangedOutsideImageMessage,
@@ -236,6 +262,13 @@ constexpr const Message* kAllPutMessages[] = {
     &kStaleMessage,           &kOverKeptMessage,        &kNotRegularMessage,
     &kOnStructureMessage,     &kNoDiskMessage,          &kThroughMessage,
     &kAbsentDiskMessage,      &kNearNameMessage,        &kUntimedMessage,
+};
+
+// The messages of NEWIMAGE as a stream or as a file of the wrong kind, which the page
+// never meets (it writes no stream), for the same checks.
+constexpr const Message* kNewImageKindMessages[] = {
+    &kNewImageStreamCutMessage,
+    &kNewImageNotAFileMessage,
 };
 
 #endif

@@ -1,11 +1,20 @@
 # SPDX-License-Identifier: MIT
 # Installs the project into a fresh prefix, then builds tests/consumer against that
 # copy alone and runs it on the sample image.
-#   cmake -DPROJECT_BINARY_DIR=... -DCONSUMER_SOURCE_DIR=... -DWORK_DIR=...
-#         -DD88IMAGE_VERSION=MAJOR.MINOR -P consumer_test.cmake
+# The consumer asks for the package by the README's own find_package line, which the
+# install must answer.
+#   cmake -DPROJECT_BINARY_DIR=... -DCONSUMER_SOURCE_DIR=... -DWORK_DIR=... -P consumer_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
+
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../README.md readme_line REGEX "find_package\\(d88image")
+file(STRINGS ${CONSUMER_SOURCE_DIR}/CMakeLists.txt consumer_line REGEX "find_package\\(d88image")
+string(STRIP "${readme_line}" readme_line)
+string(STRIP "${consumer_line}" consumer_line)
+if(NOT readme_line OR NOT readme_line STREQUAL consumer_line)
+  message(FATAL_ERROR "the consumer's \"${consumer_line}\" is not the README's \"${readme_line}\"")
+endif()
 
 set(prefix ${WORK_DIR}/prefix)
 set(build ${WORK_DIR}/build)
@@ -21,7 +30,6 @@ foreach(installed bin/d88cut bin/d88info bin/d88put include/d88/d88image.h
 endforeach()
 
 run(${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${build} -DCMAKE_PREFIX_PATH=${prefix}
-    -DD88IMAGE_VERSION=${D88IMAGE_VERSION}
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
 file(STRINGS ${build}/CMakeCache.txt found REGEX "^d88image_DIR:")
 string(FIND "${found}" "d88image_DIR:PATH=${prefix}/" at)

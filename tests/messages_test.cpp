@@ -13,32 +13,29 @@
 #include "tests/support.h"
 #include "tool/messages.h"
 
+// Every message that d88cut can say: its own table, the terminal's, and the shared.
+std::vector<const Message*> EveryMessage()
+{
+    std::vector<const Message*> messages(std::begin(kAllMessages), std::end(kAllMessages));
+    messages.insert(messages.end(), std::begin(kTerminalMessages), std::end(kTerminalMessages));
+    messages.insert(messages.end(), std::begin(kSharedMessages), std::end(kSharedMessages));
+    return messages;
+}
+
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
     ASSERT_EQ(std::size(kAllMessages), 15u);
-    std::vector<const Message*> messages(std::begin(kAllMessages), std::end(kAllMessages));
-    messages.insert(messages.end(), std::begin(kTerminalMessages), std::end(kTerminalMessages));
-    for (const Message* message : messages) {
+    for (const Message* message : EveryMessage()) {
         SCOPED_TRACE(message->english);
         EXPECT_EQ(testing_support::FromShiftJis(message->shiftJis), message->utf8);
         EXPECT_STRNE(message->meaning, "");
-        // The English form: one ASCII line, "d88cut: " first, a %s where the Japanese
-        // has one (the open failure adds the system's reason).
+        // The English form: one ASCII line that leaves the program's name to the writer.
         const std::string english = message->english;
-        EXPECT_EQ(english.rfind("d88cut: ", 0), 0u);
+        EXPECT_EQ(english.find("d88cut"), std::string::npos);
         EXPECT_EQ(english.find('\n'), english.size() - 1);
         for (char ch : english) {
             EXPECT_TRUE((ch >= 0x20 && ch < 0x7F) || ch == '\n') << english;
         }
-        auto count = [](const std::string& text) {
-            int n = 0;
-            for (std::size_t at = text.find('%'); at != std::string::npos;
-                 at = text.find('%', at + 1)) {
-                ++n;
-            }
-            return n;
-        };
-        EXPECT_EQ(count(english), count(message->utf8) + (message == &kOpenFailedMessage ? 2 : 0));
         // Byte for byte the Shift_JIS form only where the reader wants it.
         EXPECT_EQ(MessageFormat(*message, TextEncoding::ShiftJis), message->shiftJis);
         EXPECT_EQ(MessageFormat(*message, TextEncoding::Utf8), message->utf8);
@@ -49,6 +46,104 @@ TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
                       message->english);
         }
     }
+}
+
+// Every message formed as each reader reads it, by each program: no directive is left,
+// the arguments stand where the text has places for them (as many in every form), and
+// English names the program that runs, once, in front; the Japanese forms never do.
+TEST(Messages, EveryMessageFormedForEveryReader)
+{
+    struct Reader {
+        TextEncoding encoding;
+        MessageLanguage language;
+    };
+    const Reader readers[] = {
+        {TextEncoding::ShiftJis, MessageLanguage::Japanese},
+        {TextEncoding::Utf8, MessageLanguage::Japanese},
+        {TextEncoding::WindowsConsole, MessageLanguage::Japanese},
+        {TextEncoding::Utf8, MessageLanguage::English},
+        {TextEncoding::ShiftJis, MessageLanguage::English},
+    };
+    for (const char* program : {"d88cut", "d88put", "d88info"}) {
+        SetProgramName(program);
+        const std::string prefix = std::string(program) + ": ";
+        for (const Message* message : EveryMessage()) {
+            SCOPED_TRACE(std::string(program) + ": " + message->english);
+            std::size_t places = std::string::npos;
+            for (const Reader& reader : readers) {
+                char text[512];
+                const std::size_t length =
+                    FormatMessage(text, sizeof text, *message, reader.encoding, reader.language,
+                                  "\x01", "\x02", "\x03");
+                const std::string formed(text, length);
+                EXPECT_EQ(formed.find('%'), std::string::npos) << formed;
+                EXPECT_EQ(formed.back(), '\n');
+                // Which arguments appear, as bits: the same for every reader.
+                std::size_t used = 0;
+                for (char ch : formed) {
+                    used |= ch >= 1 && ch <= 3 ? std::size_t{1} << ch : 0;
+                }
+                EXPECT_TRUE(places == std::string::npos || places == used) << formed;
+                places = used;
+                const bool english = reader.language == MessageLanguage::English;
+                EXPECT_EQ(formed.rfind(prefix, 0) == 0, english) << formed;
+                EXPECT_EQ(formed.find(prefix, 1), std::string::npos) << formed;
+            }
+        }
+    }
+    // A table that names its program itself gets no second name.
+    SetProgramName("d88put");
+    const Message named = {"x\n", "x\n", "d88put: x\n", "x"};
+    char text[64];
+    FormatMessage(text, sizeof text, named, TextEncoding::Utf8, MessageLanguage::English);
+    EXPECT_STREQ(text, "d88put: x\n");
+    SetProgramName("d88cut");
+}
+
+TEST(Messages, NamesAndNumbersForPeople)
+{
+    struct Base {
+        const char* path;
+        const char* name;
+    };
+    const Base bases[] = {
+        {"d88cut", "d88cut"},
+        {"/usr/bin/d88cut", "d88cut"},
+        {"./build/d88put", "d88put"},
+        {"dir/", ""},
+#if defined(_WIN32)
+        {"C:\\Tools\\D88CUT.EXE", "D88CUT"},
+#endif
+    };
+    for (const Base& base : bases) {
+        char name[64];
+        BaseName(base.path, name, sizeof name);
+        EXPECT_STREQ(name, base.name) << base.path;
+    }
+    struct Count {
+        unsigned long long count;
+        const char* text;
+    };
+    const Count counts[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {46544, "46,544"},
+        {1000000, "1,000,000"},
+        {18446744073709551615ull, "18,446,744,073,709,551,615"},
+    };
+    for (const Count& count : counts) {
+        char text[32];
+        FormatByteCount(text, sizeof text, count.count);
+        EXPECT_STREQ(text, count.text);
+    }
+    // A console is the program's own only when it is alone on it with all three streams.
+    EXPECT_TRUE(ChooseOwnConsole(1, true, true, true));
+    EXPECT_FALSE(ChooseOwnConsole(2, true, true, true));  // started from a console
+    EXPECT_FALSE(ChooseOwnConsole(1, false, true, true));
+    EXPECT_FALSE(ChooseOwnConsole(1, true, false, true));
+    EXPECT_FALSE(ChooseOwnConsole(1, true, true, false));
+    EXPECT_FALSE(ChooseOwnConsole(0, false, false, false));  // no console at all
 }
 
 TEST(Messages, DiskRanges)

@@ -38,14 +38,21 @@ std::vector<SectorRecord> FullTrack(int track)
     return records;
 }
 
-// An image file in its own scratch directory, and a reader with it open.
+// Indexes of long walks for the tests' readers, in static storage as the programs keep
+// theirs.
+D88Image::TrackIndex testIndexes[2];
+
+// An image file in its own scratch directory, and a reader with it open, with the
+// index given or none.
 struct OpenImage {
     ScratchDir dir;
     D88Image image;
     std::string path;
 
-    explicit OpenImage(const Bytes& bytes) : path(dir / "image.d88")
+    explicit OpenImage(const Bytes& bytes, D88Image::TrackIndex* index = nullptr)
+        : path(dir / "image.d88")
     {
+        image.UseTrackIndex(index);
         EXPECT_TRUE(d88gen::WriteBytes(path, bytes));
         EXPECT_TRUE(image.Open(path.c_str()));
     }
@@ -741,7 +748,7 @@ TEST(WalkRun, TellsEachSectorAsReadSectorsReadsIt)
     disk.tracks[2] = LongTrack(400, 400);              // found through the index
     Put(disk.tracks[2], 300, 1, 0, 1, 256, 0x31);
     Put(disk.tracks[2], 301, 1, 0, 2, 256, 0x32);
-    OpenImage open({disk});
+    OpenImage open(d88gen::BuildImage({disk}), &testIndexes[0]);
     ASSERT_TRUE(open.image.SelectDisk(0));
     const Bytes file = ReadBytes(open.path);
     using Found = D88Image::Found;
@@ -878,17 +885,24 @@ TEST(LongWalks, ARecordIsFoundAtThe65535thPlaceAndNotBehindIt)
     track[0].sectorCount = 65535;
     Put(track, 65535, 9, 9, 1, 16, 0xAB);
     Put(track, 65536, 9, 9, 2, 16, 0xCD);
-    OpenImage open({OneTrack(0, track)});
-    ASSERT_TRUE(open.image.SelectDisk(0));
-    std::uint8_t data[16] = {};
-    EXPECT_EQ(open.image.ReadSector(0, 9, 9, 1, 1, data, 16), 16);
-    EXPECT_EQ(data[15], 0xAB);
-    EXPECT_EQ(open.image.ReadSector(0, 9, 9, 2, 1, data, 16), 0);
-    EXPECT_EQ(open.image.ReadSector(0, 9, 9, 3, 1, data, 16), 0);  // nowhere: the file ends
+    const Bytes image = d88gen::BuildImage({OneTrack(0, track)});
+    for (D88Image::TrackIndex* index :
+         {&testIndexes[0], static_cast<D88Image::TrackIndex*>(nullptr)}) {
+        SCOPED_TRACE(index != nullptr ? "with an index" : "without an index");
+        OpenImage open(image, index);
+        ASSERT_TRUE(open.image.SelectDisk(0));
+        std::uint8_t data[16] = {};
+        EXPECT_EQ(open.image.ReadSector(0, 9, 9, 1, 1, data, 16), 16);
+        EXPECT_EQ(data[15], 0xAB);
+        EXPECT_EQ(open.image.ReadSector(0, 9, 9, 2, 1, data, 16), 0);
+        EXPECT_EQ(open.image.ReadSector(0, 9, 9, 3, 1, data, 16), 0);  // nowhere: the file ends
 
-    static D88Image::RecordHeader headers[65540];
-    ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 65540), 65537);
-    EXPECT_EQ(headers[65535].r, 2);
+        static D88Image::RecordHeader headers[65540];
+        ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 65540), 65537);
+        EXPECT_EQ(headers[65535].r, 2);
+        ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 65535), 65535);
+        EXPECT_EQ(headers[65534].r, 1);
+    }
 }
 
 // A long track is indexed after its first few hundred records; every answer is the plain
@@ -957,12 +971,13 @@ TEST(LongWalks, TheIndexGivesThePlainWalksAnswers)
     // Forward, backward, and each case alone on a fresh reader: the first lookup of a
     // track may find its record before the index exists, or build it, or use it.
     const int count = static_cast<int>(sizeof cases / sizeof cases[0]);
-    for (int order = 0; order < 3; ++order) {
-        OpenImage open(image);
+    for (int order = 0; order < 6; ++order) {
+        // The first three orders with an index, the last three without.
+        OpenImage open(image, order < 3 ? &testIndexes[0] : nullptr);
         for (int i = 0; i < count; ++i) {
-            const Case& c = cases[order == 1 ? count - 1 - i : i];
+            const Case& c = cases[order % 3 == 1 ? count - 1 - i : i];
             SCOPED_TRACE(std::string(c.what) + ", order " + std::to_string(order));
-            if (order == 2) {
+            if (order % 3 == 2) {
                 ASSERT_TRUE(open.image.Open(open.path.c_str()));
             }
             ASSERT_TRUE(open.image.SelectDisk(0));
@@ -994,8 +1009,11 @@ TEST(LongWalks, TheIndexServesOneOpenImage)
         }
         return Concat({disk, back});
     };
-    OpenImage first(imageWith(1999, 0x11));
-    OpenImage second(imageWith(1998, 0x22));
+    // Two images open at once, each reader with its own index, and a third reader
+    // without one; their reads interleaved.
+    OpenImage first(imageWith(1999, 0x11), &testIndexes[0]);
+    OpenImage second(imageWith(1998, 0x22), &testIndexes[1]);
+    OpenImage third(imageWith(1997, 0x44));
     ASSERT_EQ(first.image.GetDiskCount(), 64);
     const std::string otherPath = first.dir / "other.d88";
     ASSERT_TRUE(d88gen::WriteBytes(otherPath, imageWith(1500, 0x33)));
@@ -1007,22 +1025,109 @@ TEST(LongWalks, TheIndexServesOneOpenImage)
     };
     for (int disk = 0; disk < 64; disk += 2) {
         EXPECT_EQ(read(first.image, disk), 0x11) << "disk " << disk;
+        EXPECT_EQ(read(second.image, disk), 0x22) << "disk " << disk;
+        EXPECT_EQ(read(third.image, disk), 0x44) << "disk " << disk;
     }
-    EXPECT_EQ(read(second.image, 0), 0x22);
-    EXPECT_EQ(read(first.image, 2), 0x11);
     ASSERT_TRUE(first.image.Open(otherPath.c_str()));
     EXPECT_EQ(read(first.image, 0), 0x33);
     ASSERT_TRUE(first.image.Open(first.path.c_str()));
     EXPECT_EQ(read(first.image, 0), 0x11);
 
-    // A reader that ends without closing leaves no index behind for the next one in
-    // its place.
+    // One index handed to two readers serves one at a time: each takes it back, empty.
+    second.image.UseTrackIndex(&testIndexes[0]);
+    for (int disk = 0; disk < 4; disk += 2) {
+        EXPECT_EQ(read(first.image, disk), 0x11);
+        EXPECT_EQ(read(second.image, disk), 0x22);
+    }
+
+    // A reader that ends without closing leaves nothing behind for the next one in its
+    // place.
     std::optional<D88Image> reader;
-    reader.emplace();
+    reader.emplace(testIndexes[1]);
     ASSERT_TRUE(reader->Open(otherPath.c_str()));
     EXPECT_EQ(read(*reader, 0), 0x33);
     reader.reset();
-    reader.emplace();
+    reader.emplace(testIndexes[1]);
     ASSERT_TRUE(reader->Open(first.path.c_str()));
     EXPECT_EQ(read(*reader, 2), 0x11);
+}
+
+// Tracks that start at different records of one long walk, and records that lie too far
+// apart for the window: with an index, every lookup and every listing gives the plain
+// walk's answer, byte for byte.
+TEST(LongWalks, IndexedWalksFromAnyRecordAreThePlainWalks)
+{
+    std::vector<SectorRecord> chain = LongTrack(3000, 65535);
+    Put(chain, 20, 1, 0, 1, 256, 0x01);
+    Put(chain, 900, 1, 0, 1, 256, 0x02);  // the first (1, 0, 1) for a walk from 21 on
+    Put(chain, 950, 1, 0, 2, 256, 0x03);
+    chain[1199].sectorCount = 1100;  // ends the walk from record 100 here
+    Put(chain, 1500, 1, 0, 3, 256, 0x04);
+    chain[2499].sectorCount = 0;  // ends every walk that reaches it
+    Put(chain, 2600, 1, 0, 4, 256, 0x05);
+    std::vector<SectorRecord> far = LongTrack(300, 65535);  // 20,000 bytes between headers
+    for (SectorRecord& record : far) {
+        record.data.assign(20000, 0x5A);
+    }
+    Put(far, 290, 2, 0, 1, 20000, 0x06);
+
+    Disk disk;
+    disk.tracks[0] = chain;
+    disk.tracks[1] = far;
+    Bytes image = d88gen::BuildDisk(disk);
+    // Tracks 2 to 14 at records 1, 21, 100, 899, 1300, 2499 and 2550 of the chain and at
+    // records 2 and 150 of the far track.
+    const auto recordAt = [&image](int track, int place) {
+        std::uint32_t at = DecodeLE32(image.data() + 32 + 4 * track);
+        for (int i = 1; i < place; ++i) {
+            at += 16 + static_cast<std::uint32_t>(DecodeLE16(image.data() + at + 14));
+        }
+        return at;
+    };
+    const std::uint32_t entries[] = {recordAt(0, 1),    recordAt(0, 21),   recordAt(0, 100),
+                                     recordAt(0, 899),  recordAt(0, 1300), recordAt(0, 2499),
+                                     recordAt(0, 2550), recordAt(1, 2),    recordAt(1, 150)};
+    for (std::size_t t = 0; t < sizeof entries / sizeof entries[0]; ++t) {
+        for (int i = 0; i < 4; ++i) {
+            image[32 + 4 * (t + 2) + i] = static_cast<std::uint8_t>(entries[t] >> (8 * i));
+        }
+    }
+
+    OpenImage plain(image);
+    OpenImage indexed(image, &testIndexes[0]);
+    ASSERT_TRUE(plain.image.SelectDisk(0));
+    ASSERT_TRUE(indexed.image.SelectDisk(0));
+    static D88Image::RecordHeader plainHeaders[400];
+    static D88Image::RecordHeader indexedHeaders[400];
+    // Twice over, so that the second round finds every walk indexed.
+    for (int round = 0; round < 2; ++round) {
+        for (int track = 0; track < 11; ++track) {
+            SCOPED_TRACE("track " + std::to_string(track) + ", round " + std::to_string(round));
+            for (int r = 1; r <= 5; ++r) {
+                const int c = r == 5 && track >= 9 ? 2 : 1;
+                const int wantedR = track >= 9 ? 1 : r;
+                std::uint8_t a[256] = {};
+                std::uint8_t b[256] = {};
+                EXPECT_EQ(indexed.image.ReadSector(track, c, 0, wantedR, 1, a, 256),
+                          plain.image.ReadSector(track, c, 0, wantedR, 1, b, 256));
+                EXPECT_EQ(std::memcmp(a, b, sizeof a), 0) << "R " << wantedR;
+                EXPECT_EQ(indexed.image.GetReadReport().records,
+                          plain.image.GetReadReport().records);
+            }
+            for (int count : {1, 257, 400}) {
+                const std::int32_t listed =
+                    indexed.image.ReadRecordHeaders(track, indexedHeaders, count);
+                ASSERT_EQ(listed, plain.image.ReadRecordHeaders(track, plainHeaders, count));
+                for (std::int32_t i = 0; i < listed; ++i) {
+                    const D88Image::RecordHeader& x = indexedHeaders[i];
+                    const D88Image::RecordHeader& y = plainHeaders[i];
+                    ASSERT_TRUE(x.c == y.c && x.h == y.h && x.r == y.r && x.n == y.n &&
+                                x.sectorCount == y.sectorCount && x.density == y.density &&
+                                x.deletedMark == y.deletedMark && x.status == y.status &&
+                                x.dataSize == y.dataSize)
+                        << "record " << i << " of " << count;
+                }
+            }
+        }
+    }
 }

@@ -69,9 +69,10 @@ void SetOrUnset(const char* name, const char* value)
 
 // Runs d88cut on `image` in `dir`, standard output into a pipe, standard error into
 // a pipe or onto a pseudo-terminal that passes bytes through as written (no "\n" to
-// "\r\n"), with only the given locale variables set.
+// "\r\n"), with only the given locale variables set; `argv0` is the name it is run by.
 Captured RunWithStandardErrorOn(Destination destination, const Locale& locale,
-                                const std::vector<std::string>& args, const std::string& dir)
+                                const std::vector<std::string>& args, const std::string& dir,
+                                const char* argv0 = "d88cut")
 {
     Captured captured;
     int outPipe[2];
@@ -110,7 +111,7 @@ Captured RunWithStandardErrorOn(Destination destination, const Locale& locale,
         SetOrUnset("LANG", locale.lang);
         SetOrUnset("LC_MESSAGES", locale.lcMessages);
         SetOrUnset("LANGUAGE", locale.language);
-        std::vector<char*> argv = {const_cast<char*>("d88cut")};
+        std::vector<char*> argv = {const_cast<char*>(argv0)};
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
@@ -141,15 +142,15 @@ Captured RunWithStandardErrorOn(Destination destination, const Locale& locale,
     return captured;
 }
 
-// The message as a reader of that encoding and language gets it, `name` in its %s.
+// The message as a reader of that encoding and language gets it from d88cut, with
+// its arguments in place.
 std::string Said(const Message& message, TextEncoding encoding, MessageLanguage language,
-                 const std::string& name = "")
+                 const std::string& name = "", const std::string& second = "")
 {
-    std::string text = MessageFormat(message, encoding, language);
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos) {
-        text.replace(at, 2, name);
-    }
+    SetProgramName("d88cut");
+    char text[1024];
+    FormatMessage(text, sizeof text, message, encoding, language, name.c_str(), second.c_str(),
+                  second.c_str());
     return text;
 }
 
@@ -271,6 +272,7 @@ TEST(Terminal, WhatWasNotDone)
     struct Case {
         std::vector<std::string> args;
         std::vector<const Message*> said;  // during the run, without a name
+        std::vector<const Message*> told;  // the same, as a terminal reads it
         std::string notOnDisk;             // a file whose first sector is missing
         const Message* skipped;            // disks 1 to 3 (or 0 to 1 of blank.d88)
         bool nothingWritten;
@@ -278,11 +280,18 @@ TEST(Terminal, WhatWasNotDone)
     const Case cases[] = {
         {{"mixed.d88"},
          {&kRecognitionMessages[1], &kRecognitionMessages[5]},
+         {&kRecognitionMessages[1], &kRecognitionMessages[5]},
          "MUSDRV",
          &kDisksNotRecognisedMessage,
          false},
-        {{"blank.d88"}, {}, "", &kDisksNotRecognisedMessage, true},
-        {{"forced.d88", "4"}, {&kRecognitionMessages[4]}, "", &kDisksNotLookedAtMessage, false},
+        {{"blank.d88"}, {}, {}, "", &kDisksNotRecognisedMessage, true},
+        // Under a DiskNo. nothing is recognised: a person reads what was done.
+        {{"forced.d88", "4"},
+         {&kRecognitionMessages[4]},
+         {&kTakenAsMessages[4]},
+         "",
+         &kDisksNotLookedAtMessage,
+         false},
     };
     for (const Case& c : cases) {
         for (Reader reader : {Reader::English, Reader::Utf8}) {
@@ -292,7 +301,7 @@ TEST(Terminal, WhatWasNotDone)
                                    reader == Reader::English ? "en_US.UTF-8" : "ja_JP.UTF-8"};
             SCOPED_TRACE(c.args[0] + (reader == Reader::English ? ", English" : ", Japanese"));
             std::string during;
-            for (const Message* message : c.said) {
+            for (const Message* message : c.told) {
                 during += Said(*message, encoding, language);
             }
             std::string after;
@@ -306,6 +315,11 @@ TEST(Terminal, WhatWasNotDone)
                                 : c.args.size() > 1 ? 2
                                                     : 3,
                                 encoding, language));
+            // A blank disk is a plausible D88 disk: it may be a game disk without its
+            // signatures.
+            if (blank) {
+                after += Said(kGiveDiskNoMessage, encoding, language);
+            }
             if (c.args[0] == "mixed.d88") {
                 after += Said(kDisksNotRecognisedMessage, encoding, language,
                               Disks(5, 5, encoding, language));
@@ -338,6 +352,95 @@ TEST(Terminal, WhatWasNotDone)
               "d88cut: disks 1 to 3: not recognised, skipped\n"
               "d88cut: disk 5: not recognised, skipped\n");
     EXPECT_EQ(mixed.out.find("MUSDRV"), std::string::npos);
+    const Captured forced = RunWithStandardErrorOn(Destination::Terminal, {nullptr, nullptr, "C"},
+                                                   {"forced.d88", "4"}, dir.path());
+    EXPECT_EQ(forced.err,
+              "d88cut: the first disk was taken as the map disk 1 (Glassland) (DiskNo. 4)\n"
+              "d88cut: disks 1 to 2: not looked at, DiskNo. names the first disk only\n");
+}
+
+// The lines after the run that tell a person what to do or what the file lacks: a
+// first disk that looks like a D88 disk but is no game disk gets the pointer to
+// DiskNo.; an image whose file ends inside a disk gets where. A Shift_JIS terminal
+// gets the pipe's bytes, then these lines; the pipe gets nothing more.
+TEST(Terminal, WhatToDoAndWhereTheImageEnds)
+{
+    ScratchDir dir;
+    // An opening disk whose signature sector is gone: plausible, and not recognised.
+    d88gen::Disk unsigned_ = d88gen::MakeGameDisk(1);
+    d88gen::RemoveSector(unsigned_, 0, 1);
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "unsigned.d88",
+                                   d88gen::BuildImage({unsigned_, d88gen::MakeGameDisk(5)})));
+    // Its header spoilt by a media type that no D88 writer stores: no pointer.
+    d88gen::Bytes spoilt = d88gen::BuildImage({unsigned_, d88gen::MakeGameDisk(5)});
+    spoilt[0x1B] = 0x55;
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "spoilt.d88", spoilt));
+    // Three disks, the file cut off halfway into the third: a map disk, whose files lie
+    // on its first tracks and are cut in full.
+    const d88gen::Bytes first = d88gen::BuildDisk(d88gen::MakeGameDisk(1));
+    const d88gen::Bytes third = d88gen::BuildDisk(d88gen::MakeGameDisk(6));
+    d88gen::Bytes cutShort = d88gen::BuildImage(
+        {d88gen::MakeGameDisk(1), d88gen::MakeGameDisk(2), d88gen::MakeGameDisk(6)});
+    const std::size_t kept = third.size() / 2;
+    cutShort.resize(2 * first.size() + kept);
+    ASSERT_EQ(d88gen::BuildDisk(d88gen::MakeGameDisk(2)).size(), first.size());
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "short.d88", cutShort));
+    char keptText[32];
+    FormatByteCount(keptText, sizeof keptText, kept);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string english;  // after the run, on an English terminal
+    };
+    const Case cases[] = {
+        {{"unsigned.d88"},
+         "d88cut: disk 0: not recognised, skipped\n"
+         "d88cut: if you know which game disk the first disk is, give its DiskNo. (--help lists "
+         "them)\n"},
+        {{"spoilt.d88"}, "d88cut: disk 0: not recognised, skipped\n"},
+        {{"short.d88"},
+         "d88cut: the image ends " + std::string(keptText) +
+             " bytes into disk 2: disk 2 was read in part; any disk behind it is "
+             "not in the file\n"},
+        {{"short.d88", "1"},
+         "d88cut: disks 1 to 2: not looked at, DiskNo. names the first disk only\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Captured pipe =
+            RunWithStandardErrorOn(Destination::Pipe, {nullptr, nullptr, "C"}, c.args, dir.path());
+        const Captured english = RunWithStandardErrorOn(
+            Destination::Terminal, {nullptr, nullptr, "C"}, c.args, dir.path());
+        const Captured shiftJis = RunWithStandardErrorOn(
+            Destination::Terminal, {nullptr, nullptr, "ja_JP.SJIS"}, c.args, dir.path());
+        EXPECT_EQ(pipe.status, 0);
+        EXPECT_EQ(english.status, 0);
+        EXPECT_EQ(english.out, pipe.out);
+        EXPECT_EQ(shiftJis.out, pipe.out);
+        ASSERT_GE(english.err.size(), c.english.size());
+        EXPECT_EQ(english.err.substr(english.err.size() - c.english.size()), c.english);
+        // Under a DiskNo. the Shift_JIS terminal reads "taken as" where the pipe has
+        // the recognition message; otherwise the pipe's bytes come first, unchanged.
+        if (c.args.size() == 1) {
+            EXPECT_EQ(shiftJis.err.rfind(pipe.err, 0), 0u);
+            EXPECT_GT(shiftJis.err.size(), pipe.err.size());
+        } else {
+            EXPECT_EQ(pipe.err, kRecognitionMessages[1].shiftJis);
+            EXPECT_EQ(shiftJis.err.rfind(kTakenAsMessages[1].shiftJis, 0), 0u);
+        }
+    }
+    // The image cut short: all three disks' files are cut, and the line in Japanese
+    // names the same bytes and disk.
+    const Captured japanese = RunWithStandardErrorOn(
+        Destination::Terminal, {nullptr, nullptr, "ja_JP.UTF-8"}, {"short.d88"}, dir.path());
+    EXPECT_NE(japanese.out.find("cutting ... MUS307\n"), std::string::npos);
+    EXPECT_EQ(japanese.err,
+              Said(kRecognitionMessages[1], TextEncoding::Utf8, MessageLanguage::Japanese) +
+                  Said(kRecognitionMessages[2], TextEncoding::Utf8, MessageLanguage::Japanese) +
+                  Said(kRecognitionMessages[6], TextEncoding::Utf8, MessageLanguage::Japanese) +
+                  "イメージはディスク2の" + keptText +
+                  "バイト目で終わっています: ディスク2は一部だけ読みました. "
+                  "その後ろのディスクはファイルにありません.\n");
 }
 
 // The messages before any disk is read: the open failure with the system's reason and
@@ -353,6 +456,7 @@ TEST(Terminal, OpenFailureAndUsage)
         std::string err;
     };
     const std::string usage = "Usage: d88cut [d88file] (DiskNo.)\n";
+    const std::string tryHelp = "Try 'd88cut --help'.\n";
     const Case cases[] = {
         {{"missing.d88"},
          {nullptr, nullptr, "C.UTF-8"},
@@ -374,15 +478,32 @@ TEST(Terminal, OpenFailureAndUsage)
          {nullptr, nullptr, "C"},
          Destination::Terminal,
          "d88cut: cannot open .: Is a directory\n"},
+        // On a terminal, what was wrong, then the usage and the pointer to --help.
         {{},
          {nullptr, nullptr, "ja_JP.UTF-8"},
          Destination::Terminal,
-         usage + "Try 'd88cut --help'.\n"},
+         kNoImageMessage.utf8 + usage + tryHelp},
+        {{},
+         {nullptr, nullptr, "C"},
+         Destination::Terminal,
+         "d88cut: no image named\n" + usage + tryHelp},
         {{"image.d88", "7"},
          {nullptr, nullptr, "C"},
          Destination::Terminal,
-         usage + "Try 'd88cut --help'.\n"},
+         "d88cut: DiskNo. must be 1 to 6, not 7\n" + usage + tryHelp},
+        {{"image.d88", "x"},
+         {nullptr, nullptr, "ja_JP.UTF-8"},
+         Destination::Terminal,
+         "DiskNo. は 1 から 6 です (x ではありません).\n" + usage + tryHelp},
+        {{"a.d88", "b.d88", "c.d88"},
+         {nullptr, nullptr, "C"},
+         Destination::Terminal,
+         "d88cut: too many arguments: one image at a time, and at most a DiskNo.\n" + usage +
+             tryHelp},
+        // Into a pipe the usage line alone, as ever.
         {{}, {nullptr, nullptr, "C"}, Destination::Pipe, usage},
+        {{"image.d88", "7"}, {nullptr, nullptr, "ja_JP.UTF-8"}, Destination::Pipe, usage},
+        {{"a.d88", "b.d88", "c.d88"}, {nullptr, nullptr, "C"}, Destination::Pipe, usage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -391,4 +512,12 @@ TEST(Terminal, OpenFailureAndUsage)
         EXPECT_EQ(run.err, c.err);
         EXPECT_EQ(run.out, "");
     }
+    // Run by its path: a terminal reads the base name, a pipe the path as ever.
+    const std::string path = std::string(D88CUT_BINARY);
+    const Captured terminal = RunWithStandardErrorOn(Destination::Terminal, {nullptr, nullptr, "C"},
+                                                     {"image.d88", "0"}, dir.path(), path.c_str());
+    EXPECT_EQ(terminal.err, "d88cut: DiskNo. must be 1 to 6, not 0\n" + usage + tryHelp);
+    const Captured pipe = RunWithStandardErrorOn(Destination::Pipe, {nullptr, nullptr, "C"},
+                                                 {"image.d88", "0"}, dir.path(), path.c_str());
+    EXPECT_EQ(pipe.err, "Usage: " + path + " [d88file] (DiskNo.)\n");
 }

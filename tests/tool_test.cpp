@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #include "imagegen/game_disks.h"
 #include "imagegen/game_files.h"
+#include "game/disk_walk.h"
 #include "tool/d88cut.h"
 #include "tool/output_file.h"
 #include "tool/output_file_common.h"
@@ -1063,6 +1065,7 @@ TEST(TemporaryNames, TakenNamesArePassedOverUpToTheLastTry)
     expected[nameAfter(kNameAttempts + 1)] = theirs;
     ASSERT_TRUE(d88gen::WriteBytes(dir / nameAfter(kNameAttempts + 1), theirs));
     EXPECT_TRUE(ReplaceOutputFile("OP1", ours.data(), static_cast<std::int32_t>(ours.size())));
+    ReleaseSignals();  // as the tool does once its files are written
     expected["OP1"] = ours;
     EXPECT_EQ(ListFiles(dir.path()), expected);
 }
@@ -1133,6 +1136,67 @@ TEST(StandardOutput, ThatCannotBeWrittenIsAFailure)
                 EXPECT_EQ(ReadBytes(dir / file.name), ExpectedFile(disk, file)) << file.name;
             }
         }
+    }
+}
+
+// Standard output into a pipe whose reader has gone: the run ends as quietly as a
+// pipeline expects, by SIGPIPE on POSIX and with exit status 1 and no word about
+// standard output from the Windows build; the files are written all the same.
+TEST(StandardOutput, IntoAPipeWhoseReaderHasGone)
+{
+    std::vector<std::string> words = RunnerWords();
+    if (!words.empty() && !RunsUnderWine()) {
+        GTEST_SKIP() << "a checker running the tool may write into the pipe itself";
+    }
+    ScratchDir dir;
+    const Disk disk = GameDisk(Opening);
+    WriteImage(dir, {disk});
+    words.push_back(EnvOr("D88CUT_BINARY", D88CUT_BINARY));
+    words.push_back("image.d88");
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    int out[2];
+    int err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    close(out[0]);  // the reader has gone before the first line
+    const std::string where = dir.path();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        if (chdir(where.c_str()) != 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) {
+            _exit(127);
+        }
+        close(err[0]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    std::string said;
+    char chunk[512];
+    for (ssize_t got; (got = read(err[0], chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno != EINTR) {
+            break;
+        }
+        said.append(chunk, static_cast<std::size_t>(got > 0 ? got : 0));
+    }
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (RunsUnderWine()) {
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    } else {
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    }
+    EXPECT_EQ(Bytes(said.begin(), said.end()), Text(kRecognised[Opening]));
+    for (const FileRun& file : FilesOf(Opening)) {
+        EXPECT_EQ(ReadBytes(dir / file.name), ExpectedFile(disk, file)) << file.name;
     }
 }
 
@@ -1477,4 +1541,116 @@ TEST(Interruption, FileSizeLimitWithItsSignalAtTheDefaultKillsTheRunCleanly)
         entry.mode = 0;
     }
     EXPECT_TRUE(after == expected) << "after the run:\n" << Describe(after);
+}
+
+// The disk walk that every program takes the disks by, told as events: each disk's
+// taking in order, each planned run with what it delivered and, for a listener that
+// asks, its sectors (those walked as found, those behind where the run would look).
+namespace {
+
+struct Recorder : DiskWalkListener {
+    static constexpr bool kListsSectors = true;
+    std::vector<std::string> events;
+    std::vector<WalkedRun> runs;
+    std::vector<std::string> runNames;
+
+    void HeaderRead(D88Image&, const WalkedDisk& disk)
+    {
+        events.push_back("header " + std::to_string(disk.index));
+    }
+    void DiskTaken(const WalkedDisk& disk)
+    {
+        const char* takings[] = {"taken", "not recognised", "header unreadable", "not looked at"};
+        events.push_back("disk " + std::to_string(disk.index) + " " +
+                         takings[static_cast<int>(disk.taking)] +
+                         (disk.kind != 0 ? " as " + std::to_string(disk.kind) : "") +
+                         (disk.forced ? " forced" : ""));
+    }
+    void RunRead(const WalkedDisk& disk, const WalkedRun& run)
+    {
+        events.push_back("run " + std::to_string(disk.index) + " " + run.cut->name);
+        runs.push_back(run);
+        runNames.push_back(run.cut->name);
+    }
+};
+
+// The same walk, told without sectors.
+struct Counter : DiskWalkListener {
+    int runs = 0;
+    int walked = 0;
+    void RunRead(const WalkedDisk&, const WalkedRun& run)
+    {
+        ++runs;
+        walked += run.walked;
+    }
+};
+
+}  // namespace
+
+TEST(DiskWalk, TellsEachDiskAndRunInOrder)
+{
+    ScratchDir dir;
+    // INTDRV's second sector gone, and OP1's sixth marked with a data CRC error.
+    Disk opening = GameDisk(Opening);
+    d88gen::RemoveSector(opening, 0, 14);
+    d88gen::FindSector(opening, 1, 6)->status = 0xB0;
+    WriteImage(dir, {opening, d88gen::MakeBlankDisk("BLANK", "blank"), GameDisk(Map2)});
+    D88Image image;
+    ASSERT_TRUE(image.Open((dir / "image.d88").c_str()));
+    std::uint8_t buffer[kLongestRunBytes];
+
+    Recorder walk;
+    const WalkSummary summary = WalkDisks(image, 0, buffer, walk);
+    EXPECT_EQ(summary.diskCount, 3);
+    EXPECT_EQ(summary.readFailures, 0);
+    EXPECT_FALSE(summary.directoryIncomplete);
+    std::vector<std::string> expected = {
+        "header 0",  "disk 0 taken as 1", "run 0 INTDRV", "run 0 MUSDRV",
+        "run 0 OP1", "run 0 OP2",         "header 1",     "disk 1 not recognised",
+        "header 2",  "disk 2 taken as 5"};
+    for (int i = 0; i < 8; ++i) {
+        expected.push_back("run 2 MUS20" + std::to_string(i));
+    }
+    EXPECT_EQ(walk.events, expected);
+
+    // INTDRV, R 13 to 16 of track 0: R 13 read, R 14 missing ends the run, R 15 and 16
+    // never looked at.
+    const WalkedRun& intdrv = walk.runs[0];
+    EXPECT_EQ(intdrv.length, 1024);
+    EXPECT_EQ(intdrv.got, 256);
+    EXPECT_EQ(intdrv.sectorCount, 4);
+    EXPECT_EQ(intdrv.walked, 2);
+    EXPECT_EQ(intdrv.sectors[0].found, D88Image::Found::Whole);
+    EXPECT_EQ(intdrv.sectors[1].found, D88Image::Found::Missing);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(intdrv.sectors[k].r, 13 + k) << k;
+        EXPECT_EQ(intdrv.sectors[k].track, 0) << k;
+    }
+    EXPECT_EQ(intdrv.sectors[3].status, -1);
+    EXPECT_EQ(intdrv.errorRecords, 0);
+    // OP1, 16 sectors of track 1, the sixth of them error-marked, with its data's place.
+    const WalkedRun& op1 = walk.runs[2];
+    EXPECT_EQ(op1.got, 4096);
+    EXPECT_EQ(op1.walked, kLongestRunSectors);
+    EXPECT_EQ(op1.errorRecords, 1);
+    EXPECT_EQ(op1.sectors[5].status, 0xB0);
+    EXPECT_GT(op1.sectors[5].dataOffset, op1.sectors[4].dataOffset);
+
+    // Under a DiskNo. the first disk is taken as that kind and no other is looked at.
+    Recorder forced;
+    const WalkSummary forcedSummary = WalkDisks(image, Map1, buffer, forced);
+    EXPECT_EQ(forcedSummary.diskCount, 3);
+    expected = {"header 0", "disk 0 taken as 4 forced"};
+    for (int i = 0; i < 7; ++i) {
+        expected.push_back("run 0 MUS10" + std::to_string(i));
+    }
+    expected.push_back("disk 1 not looked at");
+    expected.push_back("disk 2 not looked at");
+    EXPECT_EQ(forced.events, expected);
+
+    // A listener that lists no sectors gets the same runs, without the list.
+    Counter counter;
+    WalkDisks(image, 0, buffer, counter);
+    EXPECT_EQ(counter.runs, 12);
+    EXPECT_EQ(counter.walked, 0);
 }

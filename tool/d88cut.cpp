@@ -7,82 +7,31 @@
 
 #include "d88cut_version.h"
 #include "game/disk_kind.h"
+#include "game/disk_walk.h"
 #include "game/plans.h"
-#include "tool/extraction.h"
+#include "tool/cutter.h"
 #include "tool/messages.h"
 #include "tool/output_file.h"
-#include "tool/tool_state.h"
-
-D88Image toolImage;
-std::uint8_t transferBuffer[kTransferBufferSize];
-int failedWrites = 0;
-int failedReads = 0;
-int writtenFiles = 0;
-DiskAccount diskAccounts[D88Image::kMaxDisks];
 
 namespace {
 
-int Usage(char** argv, int argc)
+// The tool's one reader and the buffer that every probe and run is read into: large
+// for a stack, kept for the process and handed down, with the index of long tracks.
+D88Image::TrackIndex trackIndex;
+D88Image image(trackIndex);
+std::uint8_t transfer[kLongestRunBytes];
+
+// The usage line; on a terminal after what was wrong, `wrong` with `argument`. On a
+// console of its own nobody typed the arguments: more than one of them are images
+// dropped on the program together.
+int Usage(char** argv, int argc, const Message& wrong, const char* argument = nullptr)
 {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : kDefaultProgramName;
-    WriteUsage(program);
+    WriteUsage(kUsageMessage, program, &wrong, argument);
+    if (argc > 2 && ConsoleIsOwn()) {
+        WriteMessage(kDroppedSeveralMessage);
+    }
     return 1;
-}
-
-// The message for one run of skipped disks that share an outcome.
-const Message& SkipMessage(DiskOutcome outcome)
-{
-    switch (outcome) {
-        case DiskOutcome::ReadFailed:
-            return kDisksReadFailedMessage;
-        case DiskOutcome::NotLookedAt:
-            return kDisksNotLookedAtMessage;
-        default:
-            return kDisksNotRecognisedMessage;
-    }
-}
-
-// For a person at a terminal, after the run (into a pipe or a file, nothing): what the
-// tool did not do, disk by disk, with runs of disks skipped alike in one line, each
-// planned file whose first sector is missing, and where to look when nothing was
-// written at all.
-void TellWhatWasNotDone(const char* image, int diskCount)
-{
-    // A run that did all it could asks nothing of standard error: no terminal check.
-    bool anything = writtenFiles == 0;
-    for (int i = 0; i < diskCount && !anything; ++i) {
-        anything =
-            diskAccounts[i].outcome != DiskOutcome::Cut || diskAccounts[i].filesNotOnDisk != 0;
-    }
-    if (!anything || !StandardErrorIsTerminal()) {
-        return;
-    }
-    const TextEncoding encoding = StandardErrorEncoding();
-    const MessageLanguage language = StandardErrorLanguage();
-    for (int first = 0; first < diskCount;) {
-        const DiskAccount& account = diskAccounts[first];
-        int last = first;
-        if (account.outcome == DiskOutcome::Cut) {
-            PlanRoom room;
-            const Cut* files = ListPlan(account.kind, room);
-            for (int i = 0; files[i].name != nullptr; ++i) {
-                if ((account.filesNotOnDisk >> i & 1u) != 0) {
-                    WriteMessage(kFileNotOnDiskMessage, files[i].name);
-                }
-            }
-        } else {
-            while (last + 1 < diskCount && diskAccounts[last + 1].outcome == account.outcome) {
-                ++last;
-            }
-            char disks[32];
-            FormatDiskRange(disks, sizeof disks, first, last, encoding, language);
-            WriteMessage(SkipMessage(account.outcome), disks);
-        }
-        first = last + 1;
-    }
-    if (writtenFiles == 0) {
-        WriteMessage(kNothingWrittenMessage, image);
-    }
 }
 
 constexpr char kHelpIntroduction[] =
@@ -146,22 +95,14 @@ int Help()
     return 0;
 }
 
-// The exit status once standard output is known to have reached its destination in
-// full: what stdio still holds is written now, and a write that failed on the way (a
-// full disk, a closed descriptor) turns the status into 1, with a message.
-int Finish(int status)
+// The run; `written` counts the files written.
+int Run(int argc, char** argv, int& written)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        WriteMessage(kStandardOutputFailedMessage);
-        return 1;
+    if (argc < 2) {
+        return Usage(argv, argc, kNoImageMessage);
     }
-    return status;
-}
-
-int Run(int argc, char** argv)
-{
-    if (argc < 2 || argc > 3) {
-        return Usage(argv, argc);
+    if (argc > 3) {
+        return Usage(argv, argc, kTooManyArgumentsMessage);
     }
     // Alone on the command line, these ask about the tool; an image of such a name is
     // still read when named as ./--help. (An image name rarely starts with '-': most
@@ -180,46 +121,39 @@ int Run(int argc, char** argv)
     if (argc == 3) {
         forcedKind = argv[2][0] - '0';
         if (forcedKind < kFirstDiskKind || forcedKind > kLastDiskKind) {
-            return Usage(argv, argc);
+            return Usage(argv, argc, kBadDiskNoMessage, argv[2]);
         }
     }
 
     errno = 0;
-    if (!toolImage.Open(argv[1])) {
+    if (!image.Open(argv[1])) {
         WriteOpenFailure(argv[1], errno);
         return 1;
     }
     // Which file the image is, so that no output file ever replaces it.
-    RememberImage(argv[1]);
-    failedWrites = 0;
-    failedReads = 0;
-    writtenFiles = 0;
-    // A failed read ends the directory: the disks found before it are cut, then the
-    // user hears that the image was not read to its end.
-    const bool directoryIncomplete = toolImage.ReadFailed();
-    const int diskCount = toolImage.GetDiskCount();
-    for (int i = 0; i < diskCount; ++i) {
-        if (forcedKind != 0 && i > 0) {
-            diskAccounts[i] = {DiskOutcome::NotLookedAt, 0,
-                               0};  // a forced kind names the first disk only
-        } else if (!SelectDiskAsCut(toolImage, i)) {
-            ++failedReads;
-            diskAccounts[i] = {DiskOutcome::ReadFailed, 0, 0};
-        } else {
-            diskAccounts[i] = RecognizeDisk(forcedKind);
-        }
-    }
-    if (directoryIncomplete) {
+    RememberImage(argv[1], image.GetFileFacts());
+    Cutter cutter(image);
+    const WalkSummary summary = WalkDisks(image, forcedKind, transfer, cutter);
+    // The disks found before a failed read of the directory were cut; the user hears
+    // that the image was not read to its end.
+    if (summary.directoryIncomplete) {
         WriteMessage(kImageReadFailedMessage);
-        ++failedReads;
     }
-    TellWhatWasNotDone(argv[1], diskCount);
-    return failedWrites > 0 || failedReads > 0 ? 1 : 0;
+    cutter.TellWhatWasNotDone(argv[1], summary);
+    written = cutter.WrittenFiles();
+    return cutter.FailedWrites() > 0 || summary.readFailures > 0 ? 1 : 0;
 }
 
 }  // namespace
 
 int RunD88Cut(int argc, char** argv)
 {
-    return Finish(Run(argc, argv));
+    SetProgramName(kDefaultProgramName);
+    int written = 0;
+    const int status = Run(argc, argv, written);
+    // A signal held while the output files were written acts now, before the lines go.
+    ReleaseSignals();
+    const int finished = FinishStandardOutput(status);
+    HoldOwnConsole(written > 0);
+    return finished;
 }

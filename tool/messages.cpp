@@ -4,14 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-const char* MessageFormat(const Message& message, TextEncoding encoding, MessageLanguage language)
-{
-    if (language == MessageLanguage::English) {
-        return message.english;
-    }
-    return encoding == TextEncoding::ShiftJis ? message.shiftJis : message.utf8;
-}
-
 namespace {
 
 // Disk numbers of at most two digits (the reader counts 64 disks at most), formed by
@@ -65,65 +57,18 @@ void FormatDiskRange(char* text, std::size_t room, int first, int last, TextEnco
     std::snprintf(text, room, "%s", formed);
 }
 
-void WriteDiskMessage(const Message& message, int index)
+void FormatByteCount(char* text, std::size_t room, unsigned long long count)
 {
-    char digits[4];
-    AppendNumber(digits, index);
-    WriteMessage(message, digits);
-}
-
-void WriteMessage(const Message& message, const char* name)
-{
-    // Costs a write only when progress lines wait in the buffer; a failure stays
-    // recorded on the stream for the check at exit.
-    std::fflush(stdout);
-    const TextEncoding encoding = StandardErrorEncoding();
-    const char* format = MessageFormat(message, encoding, StandardErrorLanguage());
-    if (encoding == TextEncoding::WindowsConsole) {
-        char text[512];
-        std::snprintf(text, sizeof text, format, name);
-        WriteUtf8(stderr, text);
-        return;
-    }
-    if (name == nullptr) {
-        std::fputs(format, stderr);
-    } else {
-        std::fprintf(stderr, format, name);
-    }
-    // Standard error is unbuffered on POSIX, where this costs nothing; the Windows C
-    // runtime may hold the message back, behind progress lines written later.
-    std::fflush(stderr);
-}
-
-void WriteOpenFailure(const char* name, int error)
-{
-    if (!StandardErrorIsTerminal()) {
-        WriteMessage(kOpenFailedMessage);
-        return;
-    }
-    // The program never sets a locale: the reason is the C library's English text.
-    const char* reason = error != 0 ? std::strerror(error) : nullptr;
-    if (StandardErrorLanguage() == MessageLanguage::English) {
-        if (reason != nullptr) {
-            PrintUtf8(stderr, kOpenFailedMessage.english, name, reason);
-        } else {
-            PrintUtf8(stderr, "d88cut: cannot open %s\n", name);
+    char digits[24];
+    const int length = std::snprintf(digits, sizeof digits, "%llu", count);
+    char grouped[32];
+    std::size_t at = 0;
+    for (int i = 0; i < length; ++i) {
+        if (i > 0 && (length - i) % 3 == 0) {
+            grouped[at++] = ',';
         }
-    } else {
-        WriteMessage(kOpenFailedMessage);
-        if (reason != nullptr) {
-            PrintUtf8(stderr, "%s: %s\n", name, reason);
-        } else {
-            PrintUtf8(stderr, "%s\n", name);
-        }
+        grouped[at++] = digits[i];
     }
-    std::fflush(stderr);
-}
-
-void WriteUsage(const char* program)
-{
-    std::fprintf(stderr, kUsageMessage, program);
-    if (StandardErrorIsTerminal()) {
-        std::fputs(kTryHelpLine, stderr);
-    }
+    grouped[at] = '\0';
+    std::snprintf(text, room, "%s", grouped);
 }

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Writing an output file so that a failure never costs what stood at its name before.
-// One half per platform: output_file_posix.cpp and output_file_windows.cpp.
+// The algorithm is in output_file_common.cpp; the platform's primitives in
+// output_file_posix.cpp and output_file_windows.cpp.
 #ifndef D88CUT_OUTPUT_FILE_H
 #define D88CUT_OUTPUT_FILE_H
 
 #include <cstdint>
+
+#include "d88/d88image.h"
 
 // Writes `size` bytes to a new temporary file in the current directory and renames it
 // over `name`. The new file gets the permissions of a plain create (0666 less the
@@ -15,11 +18,19 @@
 // replaced. The image that RememberImage was given is never replaced, by whatever
 // name or link it stands at: the result is false and nothing is written.
 //
-// While the temporary file exists, SIGINT, SIGTERM, SIGHUP and SIGXFSZ (on Windows
-// Ctrl+C, Ctrl+Break and the closing of the console) remove it before the process
-// ends as the signal's default would have it; a signal that was ignored, or caught
-// by the program that calls this, when the first file was written is left as it was.
+// On POSIX every signal that can be held is held from the first temporary file on,
+// until ReleaseSignals or a failed write (once its temporary file is removed): a
+// signal that arrives meanwhile acts then, as it would have (its default action, a
+// core dump included; an ignored one stays ignored; a handler of the program that
+// calls this runs then), and never while a temporary file exists. SIGXFSZ of a write
+// past a file size limit so ends the process as soon as that file is removed. On Windows, Ctrl+C, Ctrl+Break and the closing of the console remove the
+// temporary file before the process ends.
 bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size);
+
+// Lets the signals held since the first temporary file act, if any came; nothing when
+// none were held. A program calls it once its last output file is written, before it
+// flushes standard output.
+void ReleaseSignals();
 
 // The bytes of a file that ReplaceFileAtPath writes, handed out piece by piece: each
 // call of `next` sets `piece` to the next bytes and gives their count, 0 at the end
@@ -29,18 +40,42 @@ struct ByteSource {
     void* context;
 };
 
-// ReplaceOutputFile for a file at any `path`, its bytes from `source`: the temporary
-// file, named from `stem` (an ASCII word, such as the program's name), is made in the
-// directory that the path names, or the current one, and renamed over the path once
-// the source has ended (a source that reads a file may close it on its last call); the
-// same permissions, the same signal handling, the same care for what stood there. The
-// image is not held back: a program that reads its image while it writes may replace
-// it. On Windows the path is UTF-8 and may name any file.
-bool ReplaceFileAtPath(const char* path, const char* stem, ByteSource source);
+// What ReplaceFileAtPath did.
+enum class PathWrite {
+    Written,     // the file replaced, or the stream written, in full
+    NotWritten,  // nothing written; whatever stood at the path stays as it was
+    StreamCut,   // a stream's write failed on the way: it may hold part of the file
+    NotAFile,    // the path leads to a directory, a block device, a socket or the like
+};
 
-// Takes note of which file the image at `path` is (following symbolic links to the
-// file itself), and under which name it stands in its directory, for the check above.
-// Where that cannot be learnt, no output file is held back.
-void RememberImage(const char* path);
+// Writes the bytes of `source` at any `path`. Where the path leads (links followed)
+// decides how:
+// - nothing, or a regular file: ReplaceOutputFile's way. The temporary file, named
+//   from `stem` (an ASCII word, such as the program's name), is made in the directory
+//   that the path names, or the current one, and renamed over the path once the source
+//   has ended (a source that reads a file may close it on its last call); a link at
+//   the path is itself replaced. The signals are held as above, and let go before the
+//   result is given.
+// - standard output ("-", or a name of the file that standard output is, such as
+//   /dev/stdout), a FIFO or a character device: written as a stream, in place, with no
+//   temporary file and nothing held. A FIFO's write waits for its reader.
+// - anything else: NotAFile, and nothing is opened.
+// The image is not held back: a program that reads its image while it writes may
+// replace it. On Windows the path is UTF-8 and may name any file.
+PathWrite ReplaceFileAtPath(const char* path, const char* stem, ByteSource source);
+
+// True when ReplaceFileAtPath would write `path` to standard output, so that a
+// program can send its own lines elsewhere.
+bool WritesToStandardOutput(const char* path);
+
+// Takes note of which file the image is, by the identity that opening it learnt
+// (`facts`), for the check above: no path is followed, so a name reached through any
+// chain of links, a link of any length, a bind mount or a descriptor's name in /proc
+// or /dev/fd keeps the image as well as its own name does. `path`, the name the image
+// was opened by, only spares the check of output names that cannot be the image's:
+// where it is the image's one name, only an output name equal to its last part is
+// looked at; otherwise every output name is, unless the current directory lies on
+// another device. Where the identity is not known, no output file is held back.
+void RememberImage(const char* path, const D88Image::FileFacts& facts);
 
 #endif

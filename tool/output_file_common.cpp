@@ -1,16 +1,49 @@
 // SPDX-License-Identifier: MIT
+// The output file's algorithm: the temporary name, the exclusive create, the write of
+// the source's pieces, the close, the rename or the removal, the image's identity, and
+// the streams. Each platform's primitives are in output_file_posix.cpp and
+// output_file_windows.cpp.
 #include "tool/output_file_common.h"
 
-#include <atomic>
+#include <cstring>
 #include <ctime>
 
-volatile std::sig_atomic_t temporaryArmed = 0;
+#include "tool/output_file.h"
 
-void ArmTemporaryName()
+namespace {
+
+// The 8 hex digits of `half` as the bytes of a word, the digit of nibble k in byte k:
+// each nibble spread to a byte of its own, then all eight turned into digits at once.
+std::uint64_t HexDigits(std::uint32_t half)
 {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    temporaryArmed = 1;
+    std::uint64_t x = half;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFu;
+    x = (x | x << 8) & 0x00FF00FF00FF00FFu;
+    x = (x | x << 4) & 0x0F0F0F0F0F0F0F0Fu;
+    const std::uint64_t letters = ((x + 0x0606060606060606u) >> 4) & 0x0101010101010101u;
+    return x + 0x3030303030303030u + letters * ('a' - '0' - 10);
 }
+
+// The 16 hex digits of `tag`, most significant first: two stores where the byte order
+// is known, byte by byte elsewhere.
+void PutHexDigits(std::uint64_t tag, char* out)
+{
+    std::uint64_t words[2] = {HexDigits(static_cast<std::uint32_t>(tag >> 32)),
+                              HexDigits(static_cast<std::uint32_t>(tag))};
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    std::memcpy(out, words, sizeof words);
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    words[0] = __builtin_bswap64(words[0]);
+    words[1] = __builtin_bswap64(words[1]);
+    std::memcpy(out, words, sizeof words);
+#else
+    for (int i = 0; i < 16; ++i) {
+        out[i] = static_cast<char>(words[i / 8] >> (8 * (7 - i % 8)));
+    }
+#endif
+}
+
+}  // namespace
 
 void NextTemporaryName(const char* name, char* out, std::size_t room)
 {
@@ -24,23 +57,35 @@ void NextTemporaryName(const char* name, char* out, std::size_t room)
                static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&local));
     }
     const std::uint64_t tag = seed + made++;
-    // Formed by hand: printf would cost more than the rest of the name's making.
+    // Formed by hand, a name being made for every file: printf would cost more than the
+    // rest of the write.
     static constexpr char kPrefix[] = ".d88cut-";
-    static constexpr char kHex[] = "0123456789abcdef";
+    constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
+    // What a name that leaves no room for the tag keeps: as much as fits, no tag.
+    constexpr std::size_t kTagRoom = 18;  // '-', 16 digits, the null
+    const std::size_t nameRoom = room > kPrefixLength + kTagRoom ? room - kTagRoom : 0;
     std::size_t length = 0;
-    for (const char* p = kPrefix; *p != '\0' && length + 1 < room; ++p) {
-        out[length++] = *p;
-    }
-    for (const char* p = name; *p != '\0' && length + 1 < room; ++p) {
-        out[length++] = *p;
-    }
-    if (length + 18 <= room) {
-        out[length++] = '-';
-        for (int shift = 60; shift >= 0; shift -= 4) {
-            out[length++] = kHex[(tag >> shift) & 0xF];
+    if (nameRoom > 0) {
+        std::memcpy(out, kPrefix, kPrefixLength);
+        length = kPrefixLength;
+    } else {
+        for (const char* p = kPrefix; *p != '\0' && length + 1 < room; ++p) {
+            out[length++] = *p;
         }
     }
-    out[length] = '\0';
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (length >= nameRoom) {
+            for (; *p != '\0' && length + 1 < room; ++p) {
+                out[length++] = *p;
+            }
+            out[length] = '\0';
+            return;
+        }
+        out[length++] = *p;
+    }
+    out[length] = '-';
+    PutHexDigits(tag, out + length + 1);
+    out[length + 17] = '\0';
 }
 
 std::int64_t NextOfWholeFile(void* context, const std::uint8_t*& piece)
@@ -50,4 +95,168 @@ std::int64_t NextOfWholeFile(void* context, const std::uint8_t*& piece)
     const std::int64_t size = file.given ? 0 : file.size;
     file.given = true;
     return size;
+}
+
+namespace {
+
+// The last part of `path`, behind its last directory separator.
+const char* LastPart(const char* path)
+{
+    const char* last = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (IsPathSeparator(*p)) {
+            last = p + 1;
+        }
+    }
+    return last;
+}
+
+// Hands the pieces of `source` to the file or stream at `handle`; false when the
+// source fails or a write does.
+bool WriteSource(OutputHandle handle, ByteSource source)
+{
+    for (;;) {
+        const std::uint8_t* bytes = nullptr;
+        const std::int64_t size = source.next(source.context, bytes);
+        if (size <= 0) {
+            return size == 0;
+        }
+        if (!WriteAll(handle, bytes, size)) {
+            return false;
+        }
+    }
+}
+
+// The temporary file being written: a name in the current directory, or one behind the
+// directory part of another file's path.
+char temporaryPath[kPathRoom + kNameRoom];
+
+// Writes the bytes of `source` to a new temporary file and renames it over `target`.
+// The temporary file's name is the first `directoryLength` bytes of `target` (its
+// directory part, perhaps none) and a temporary name formed from `stem`.
+bool WriteAndRename(const char* target, std::size_t directoryLength, const char* stem,
+                    ByteSource source)
+{
+    HoldSignals();
+    for (std::size_t i = 0; i < directoryLength; ++i) {
+        temporaryPath[i] = target[i];
+    }
+    OutputHandle handle = 0;
+    Creation creation = Creation::NameTaken;
+    for (int attempt = 0; attempt < kNameAttempts && creation == Creation::NameTaken; ++attempt) {
+        NextTemporaryName(stem, temporaryPath + directoryLength, kNameRoom);
+        creation = CreateExclusively(temporaryPath, handle);
+    }
+    if (creation != Creation::Made) {
+        return false;
+    }
+    const bool written = WriteSource(handle, source);
+    const bool closed = CloseOutput(handle);
+    if (!written || !closed || !RenameOver(temporaryPath, target)) {
+        RemoveTemporary(temporaryPath);
+        // A signal that the failure brought (SIGXFSZ past a file size limit), or one
+        // that came meanwhile, acts now, the file gone: a failure is rare enough to pay
+        // for holding the signals again at the next file.
+        ReleaseSignals();
+        return false;
+    }
+    return true;
+}
+
+// The image, as RememberImage learnt it.
+struct ImageFile {
+    bool known;   // false: no output name can be the image, or none is known
+    bool byName;  // only an output name equal to `name` can be the image
+    FileIdentity identity;
+    char name[256];  // the image's one name in its directory, when `byName`
+};
+ImageFile imageFile;
+
+// True when the entry at the output name `name` is the image itself. The entry, not
+// what a link there leads to: the rename replaces a link, so only the image's own
+// entry (or, for an image of several names, any of them) is at risk.
+bool IsTheImage(const char* name)
+{
+    if (!imageFile.known || (imageFile.byName && !SameNameIgnoringCase(name, imageFile.name))) {
+        return false;
+    }
+    FileIdentity identity;
+    bool isLink = false;
+    return EntryIdentity(name, identity, isLink) && identity.device == imageFile.identity.device &&
+           identity.inode == imageFile.identity.inode;
+}
+
+}  // namespace
+
+void RememberImage(const char* path, const D88Image::FileFacts& facts)
+{
+    imageFile = {};
+    if (!facts.identified) {
+        return;
+    }
+    imageFile.identity = {facts.device, facts.inode};
+    // The common case, in one call: the path is the image's own entry and its only
+    // name, so that no output name but its last part can be the image.
+    FileIdentity atPath;
+    bool isLink = true;
+    const char* last = LastPart(path);
+    std::size_t length = 0;
+    while (last[length] != '\0' && length < sizeof imageFile.name) {
+        ++length;
+    }
+    if (facts.links <= 1 && length < sizeof imageFile.name && EntryIdentity(path, atPath, isLink) &&
+        !isLink && atPath.device == facts.device && atPath.inode == facts.inode) {
+        for (std::size_t i = 0; i <= length; ++i) {
+            imageFile.name[i] = last[i];
+        }
+        imageFile.known = true;
+        imageFile.byName = true;
+        return;
+    }
+    // Reached through a link, or a file of several names: any output name may be the
+    // image, unless the current directory is on another device, where no name of the
+    // image can lie.
+    std::uint64_t device = 0;
+    imageFile.known = !CurrentDirectoryDevice(device) || device == facts.device;
+}
+
+bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
+{
+    if (IsTheImage(name)) {
+        return false;
+    }
+    WholeFile file = {bytes, size, false};
+    return WriteAndRename(name, 0, name, {NextOfWholeFile, &file});
+}
+
+bool WritesToStandardOutput(const char* path)
+{
+    return (path[0] == '-' && path[1] == '\0') || NamesStandardOutput(path);
+}
+
+PathWrite ReplaceFileAtPath(const char* path, const char* stem, ByteSource source)
+{
+    const Destination destination =
+        path[0] == '-' && path[1] == '\0' ? Destination::StandardOutput : LookAtDestination(path);
+    if (destination == Destination::Refused) {
+        return PathWrite::NotAFile;
+    }
+    if (destination != Destination::Replaceable) {
+        OutputHandle handle = StandardOutputHandle();
+        if (destination == Destination::Stream && !OpenStream(path, handle)) {
+            return PathWrite::NotWritten;
+        }
+        bool written = WriteSource(handle, source);
+        if (destination == Destination::Stream) {
+            written = CloseOutput(handle) && written;
+        }
+        return written ? PathWrite::Written : PathWrite::StreamCut;
+    }
+    const std::size_t directoryLength = static_cast<std::size_t>(LastPart(path) - path);
+    if (directoryLength >= kPathRoom) {
+        return PathWrite::NotWritten;
+    }
+    const bool written = WriteAndRename(path, directoryLength, stem, source);
+    ReleaseSignals();
+    return written ? PathWrite::Written : PathWrite::NotWritten;
 }

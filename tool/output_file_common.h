@@ -1,17 +1,28 @@
 // SPDX-License-Identifier: MIT
-// What the POSIX and the Windows halves of the output file (output_file_posix.cpp,
-// output_file_windows.cpp) share: the temporary names, and the flag that tells a
-// signal's handler whether the temporary file may exist.
+// The output file's algorithm (output_file_common.cpp) and the platform's primitives it
+// is built of, which output_file_posix.cpp and output_file_windows.cpp each define:
+// create exclusively, write, close, rename, remove, an entry's identity, where a path
+// leads, and the holding of signals while a temporary file may exist.
 #ifndef D88CUT_OUTPUT_FILE_COMMON_H
 #define D88CUT_OUTPUT_FILE_COMMON_H
 
-#include <csignal>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 // Room for a temporary name: ".d88cut-", an output name, '-', 16 hex digits, the null.
 constexpr std::size_t kNameRoom = 64;
+
+// Room for a path in the platform's narrow form: UTF-8 on Windows, up to three bytes
+// for each of the 32,767 units that Windows takes.
+#if defined(_WIN32)
+constexpr std::size_t kPathRoom = 3 * 32768;
+#elif defined(PATH_MAX)
+constexpr std::size_t kPathRoom = PATH_MAX;
+#else
+constexpr std::size_t kPathRoom = 4096;
+#endif
 
 // Temporary names are tried this many times before the write counts as failed; only a
 // name taken by someone else makes a try fail, and each try takes the next name.
@@ -23,16 +34,6 @@ constexpr int kNameAttempts = 16;
 // is created exclusively, so a name that someone guessed can only make a try fail,
 // never redirect the write.
 void NextTemporaryName(const char* name, char* out, std::size_t room);
-
-// 8 bytes from the system's random source; false when none can be had. Each platform's
-// half defines it.
-bool DrawRandomBytes(std::uint64_t& bytes);
-
-// Whether the temporary file may exist; the name is formed only while this is 0.
-extern volatile std::sig_atomic_t temporaryArmed;
-
-// Marks the temporary name as one that may exist, once it is formed in full.
-void ArmTemporaryName();
 
 // A file written from memory, as a byte source of one piece (see output_file.h).
 struct WholeFile {
@@ -55,5 +56,75 @@ bool SameNameIgnoringCase(const char* name, const Char* other)
     }
     return *name == '\0' && *other == 0;
 }
+
+// --- The platform's primitives --------------------------------------------------------
+
+// An open file: a descriptor on POSIX, a HANDLE on Windows.
+using OutputHandle = std::intptr_t;
+
+// 8 bytes from the system's random source; false when none can be had.
+bool DrawRandomBytes(std::uint64_t& bytes);
+
+// Whether `ch` ends a directory part of a path ('/'; on Windows '\\' and ':' too).
+bool IsPathSeparator(char ch);
+
+// Called before each temporary file is made: from then on no signal (on Windows, no
+// console event) can end the process and leave the file. ReleaseSignals (output_file.h)
+// ends it.
+void HoldSignals();
+
+// What creating a file exclusively came to.
+enum class Creation { Made, NameTaken, Failed };
+
+// Creates the file at `path`, which must not exist (a symbolic link there counts as
+// existing and is never followed), for writing, with a plain create's permissions.
+Creation CreateExclusively(const char* path, OutputHandle& handle);
+
+// Writes all `size` bytes; false when any write fails.
+bool WriteAll(OutputHandle handle, const std::uint8_t* bytes, std::int64_t size);
+
+// Closes a file that CreateExclusively made, or a stream OpenStream opened; false when
+// closing reports a failed write.
+bool CloseOutput(OutputHandle handle);
+
+// Puts the file at `from` in the place of `to`, replacing whatever name is there (a
+// symbolic link is replaced, not followed); false when it cannot.
+bool RenameOver(const char* from, const char* to);
+
+// Removes the temporary file at `path`, a write having failed.
+void RemoveTemporary(const char* path);
+
+// A file's identity: device and inode, or the volume's serial number and file index,
+// as D88Image::FileFacts has them.
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t inode;
+};
+
+// The identity of the entry at `path`, a link there taken itself, not followed;
+// `isLink` says whether it is one. False when nothing can be learnt.
+bool EntryIdentity(const char* path, FileIdentity& identity, bool& isLink);
+
+// The device of the current directory; false when it cannot be learnt.
+bool CurrentDirectoryDevice(std::uint64_t& device);
+
+// Where a path leads, links followed, for ReplaceFileAtPath.
+enum class Destination {
+    Replaceable,     // nothing, a regular file, or what cannot be asked: replaced
+    StandardOutput,  // the file that standard output is
+    Stream,          // a FIFO or a character device
+    Refused,         // a directory, a block device, a socket, anything else
+};
+Destination LookAtDestination(const char* path);
+
+// Opens the FIFO or the character device at `path` for writing, and makes sure that is
+// what was opened; false when it cannot, or when another kind of file is there now.
+bool OpenStream(const char* path, OutputHandle& handle);
+
+// True when `path` leads to the file that standard output is (such as /dev/stdout).
+bool NamesStandardOutput(const char* path);
+
+// Standard output's own descriptor or handle, which is written without closing.
+OutputHandle StandardOutputHandle();
 
 #endif

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The output file on Windows: CREATE_NEW, MoveFileExW, the console's control handler,
-// and the image's identity by volume and file index.
+// The output file's primitives on Windows: CREATE_NEW, WriteFile, MoveFileExW,
+// DeleteFileW, the volume and file index for identities, the file type for
+// destinations, and the console's control handler.
 #define _CRT_RAND_S  // rand_s, the C runtime's draw from the system's random source
 
 #include <stdlib.h>
@@ -20,22 +21,26 @@ bool DrawRandomBytes(std::uint64_t& bytes)
     return true;
 }
 
-namespace {
-
-// The tool's output names are ASCII, and so are their temporary names.
-void Widen(const char* text, wchar_t* out)
+bool IsPathSeparator(char ch)
 {
-    while ((*out++ = static_cast<unsigned char>(*text++)) != 0) {
-    }
+    return ch == '/' || ch == '\\' || ch == ':';
 }
+
+namespace {
 
 // Room for a path in UTF-16: the longest that Windows takes.
 constexpr int kWidePathRoom = 32768;
 
-// The temporary file being written, for the console's control handler, which runs on
-// a thread of its own: a name in the current directory, or one behind the directory
-// part of another file's path.
-wchar_t temporaryPath[kWidePathRoom + kNameRoom];
+// A UTF-8 path in UTF-16, in `out`; false when it is not UTF-8 or too long.
+bool Widen(const char* path, wchar_t* out)
+{
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, out, kWidePathRoom) != 0;
+}
+
+// The temporary file while it may exist, for the console's control handler, which runs
+// on a thread of its own; `temporaryArmed` says whether it may.
+wchar_t temporaryPath[kWidePathRoom];
+volatile LONG temporaryArmed = 0;
 
 // Ctrl+C, Ctrl+Break, the console closing: the temporary file goes (it was opened
 // with leave to delete it), and the default handler then ends the process.
@@ -47,7 +52,9 @@ BOOL WINAPI RemoveTemporaryFile(DWORD)
     return FALSE;
 }
 
-void CatchInterruptions()
+}  // namespace
+
+void HoldSignals()
 {
     static bool installed = false;
     if (!installed) {
@@ -56,169 +63,177 @@ void CatchInterruptions()
     }
 }
 
-// The image's file: its volume and index, its links, and its name in its directory
-// (the last part of its final path, links resolved).
-struct ImageFile {
-    bool known = false;
-    DWORD volume = 0;
-    DWORD indexHigh = 0;
-    DWORD indexLow = 0;
-    DWORD links = 0;
-    wchar_t name[MAX_PATH + 1] = {};
-};
-ImageFile imageFile;
-
-// Volume and index of what stands at `path`; a link there is taken itself, not
-// followed, when `followLinks` is false.
-bool FileIdentity(const wchar_t* path, bool followLinks, BY_HANDLE_FILE_INFORMATION& info,
-                  wchar_t* finalName, DWORD finalRoom)
+void ReleaseSignals()
 {
-    const DWORD flags =
-        FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    HANDLE handle = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return false;
+}
+
+Creation CreateExclusively(const char* path, OutputHandle& handle)
+{
+    if (!Widen(path, temporaryPath)) {
+        return Creation::Failed;
     }
-    bool known = GetFileInformationByHandle(handle, &info) != 0;
-    if (known && finalName != nullptr) {
-        static wchar_t final[32768];
-        const DWORD length = GetFinalPathNameByHandleW(handle, final, 32768, FILE_NAME_NORMALIZED);
-        known = length > 0 && length < 32768;
-        if (known) {
-            const wchar_t* last = final;
-            for (const wchar_t* p = final; *p != L'\0'; ++p) {
-                if (*p == L'\\' || *p == L'/') {
-                    last = p + 1;
-                }
-            }
-            DWORD i = 0;
-            for (; last[i] != L'\0' && i + 1 < finalRoom; ++i) {
-                finalName[i] = last[i];
-            }
-            finalName[i] = L'\0';
+    InterlockedExchange(&temporaryArmed, 1);
+    // Leave to delete: the control handler removes the file while it is open.
+    HANDLE file = CreateFileW(temporaryPath, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        InterlockedExchange(&temporaryArmed, 0);  // the name is someone else's
+        return error == ERROR_FILE_EXISTS ? Creation::NameTaken : Creation::Failed;
+    }
+    handle = reinterpret_cast<OutputHandle>(file);
+    return Creation::Made;
+}
+
+bool WriteAll(OutputHandle handle, const std::uint8_t* bytes, std::int64_t size)
+{
+    for (std::int64_t done = 0; done < size;) {
+        // In pieces that a DWORD holds.
+        const std::int64_t left = size - done;
+        const DWORD piece = left < 0x40000000 ? static_cast<DWORD>(left) : 0x40000000u;
+        DWORD count = 0;
+        if (!WriteFile(reinterpret_cast<HANDLE>(handle), bytes + done, piece, &count, nullptr) ||
+            count == 0) {
+            return false;
         }
+        done += count;
     }
-    CloseHandle(handle);
-    return known;
+    return true;
 }
 
-// True when the file at `name` is the image itself. Only a name that is the image's
-// own, or any name when the image has further links, is looked at.
-bool IsTheImage(const char* name, const wchar_t* wideName)
+bool CloseOutput(OutputHandle handle)
 {
-    if (!imageFile.known || (imageFile.links <= 1 && !SameNameIgnoringCase(name, imageFile.name))) {
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    return FileIdentity(wideName, false, info, nullptr, 0) &&
-           info.dwVolumeSerialNumber == imageFile.volume &&
-           info.nFileIndexHigh == imageFile.indexHigh && info.nFileIndexLow == imageFile.indexLow;
+    return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
 }
 
-}  // namespace
-
-void RememberImage(const char* path)
+bool RenameOver(const char* from, const char* to)
 {
-    static wchar_t wide[32768];
-    imageFile.known = false;
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, 32768) == 0) {
-        return;
+    // `from` is the temporary file, already in wide form.
+    (void)from;
+    static wchar_t target[kWidePathRoom];
+    // A read-only file at the name, or one held open without leave to delete it, makes
+    // the move fail; what stands there then stays.
+    const bool moved =
+        Widen(to, target) && MoveFileExW(temporaryPath, target, MOVEFILE_REPLACE_EXISTING) != 0;
+    if (moved) {
+        InterlockedExchange(&temporaryArmed, 0);
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (FileIdentity(wide, true, info, imageFile.name, MAX_PATH + 1)) {
-        imageFile.known = true;
-        imageFile.volume = info.dwVolumeSerialNumber;
-        imageFile.indexHigh = info.nFileIndexHigh;
-        imageFile.indexLow = info.nFileIndexLow;
-        imageFile.links = info.nNumberOfLinks;
-    }
+    return moved;
+}
+
+void RemoveTemporary(const char* path)
+{
+    (void)path;
+    DeleteFileW(temporaryPath);
+    InterlockedExchange(&temporaryArmed, 0);
 }
 
 namespace {
 
-// Writes the bytes of `source` to a new temporary file and moves it over `target`. The
-// temporary file's name is the first `directoryLength` units of `target` (its
-// directory part, perhaps none) and a temporary name formed from `stem`.
-bool WriteAndMove(const wchar_t* target, std::size_t directoryLength, const char* stem,
-                  ByteSource source)
+// Opens what stands at `path` (a link there taken itself when `followLinks` is false)
+// with `access`, or INVALID_HANDLE_VALUE.
+HANDLE OpenExisting(const char* path, DWORD access, bool followLinks)
 {
-    CatchInterruptions();
-    char narrow[kNameRoom];
-    for (std::size_t i = 0; i < directoryLength; ++i) {
-        temporaryPath[i] = target[i];
+    static wchar_t wide[kWidePathRoom];
+    if (!Widen(path, wide)) {
+        return INVALID_HANDLE_VALUE;
     }
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < kNameAttempts && file == INVALID_HANDLE_VALUE; ++attempt) {
-        NextTemporaryName(stem, narrow, sizeof narrow);
-        Widen(narrow, temporaryPath + directoryLength);
-        ArmTemporaryName();
-        // Leave to delete: the control handler removes the file while it is open.
-        file = CreateFileW(temporaryPath, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            temporaryArmed = 0;
-            if (GetLastError() != ERROR_FILE_EXISTS) {
-                return false;
-            }
-        }
-    }
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    bool written = true;
-    while (written) {
-        const std::uint8_t* bytes = nullptr;
-        const std::int64_t size = source.next(source.context, bytes);
-        if (size <= 0) {
-            written = size == 0;
-            break;
-        }
-        for (std::int64_t done = 0; done < size && written;) {
-            // In pieces that a DWORD holds.
-            const std::int64_t left = size - done;
-            const DWORD piece = left < 0x40000000 ? static_cast<DWORD>(left) : 0x40000000u;
-            DWORD count = 0;
-            written = WriteFile(file, bytes + done, piece, &count, nullptr) && count > 0;
-            done += count;
-        }
-    }
-    const bool closed = CloseHandle(file) != 0;
-    // A read-only file at the name, or one held open without leave to delete it, makes
-    // the move fail; what stands there then stays.
-    if (!written || !closed || !MoveFileExW(temporaryPath, target, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(temporaryPath);
-        temporaryArmed = 0;
-        return false;
-    }
-    temporaryArmed = 0;
-    return true;
+    const DWORD flags =
+        FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    return CreateFileW(wide, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 }  // namespace
 
-bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
+bool EntryIdentity(const char* path, FileIdentity& identity, bool& isLink)
 {
-    wchar_t target[kNameRoom];
-    Widen(name, target);
-    if (IsTheImage(name, target)) {
+    HANDLE handle = OpenExisting(path, 0, false);
+    if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
-    WholeFile file = {bytes, size, false};
-    return WriteAndMove(target, 0, name, {NextOfWholeFile, &file});
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (known) {
+        identity = {info.dwVolumeSerialNumber,
+                    static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+        isLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    }
+    return known;
 }
 
-bool ReplaceFileAtPath(const char* path, const char* stem, ByteSource source)
+bool CurrentDirectoryDevice(std::uint64_t& device)
 {
-    static wchar_t target[kWidePathRoom];
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, target, kWidePathRoom) == 0) {
+    HANDLE handle = OpenExisting(".", 0, true);
+    if (handle == INVALID_HANDLE_VALUE) {
         return false;
     }
-    std::size_t directoryLength = 0;
-    for (std::size_t i = 0; target[i] != L'\0'; ++i) {
-        if (target[i] == L'\\' || target[i] == L'/' || target[i] == L':') {
-            directoryLength = i + 1;
-        }
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (known) {
+        device = info.dwVolumeSerialNumber;
     }
-    return WriteAndMove(target, directoryLength, stem, source);
+    return known;
+}
+
+namespace {
+
+// The stream that LookAtDestination opened, for OpenStream to take.
+HANDLE openedStream = INVALID_HANDLE_VALUE;
+
+}  // namespace
+
+// A directory is refused; what opens for writing as a character device (NUL, CON) or a
+// pipe is a stream, and that handle is the one written; a disk file, anything that
+// cannot be opened so (nothing there, a read-only file) is replaced, or its write
+// fails, as for any name.
+Destination LookAtDestination(const char* path)
+{
+    static wchar_t wide[kWidePathRoom];
+    if (!Widen(path, wide)) {
+        return Destination::Replaceable;
+    }
+    const DWORD attributes = GetFileAttributesW(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Destination::Refused;
+    }
+    HANDLE handle = OpenExisting(path, GENERIC_WRITE, true);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return Destination::Replaceable;
+    }
+    const DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+        if (openedStream != INVALID_HANDLE_VALUE) {
+            CloseHandle(openedStream);
+        }
+        openedStream = handle;
+        return Destination::Stream;
+    }
+    CloseHandle(handle);
+    return type == FILE_TYPE_DISK ? Destination::Replaceable : Destination::Refused;
+}
+
+bool OpenStream(const char* path, OutputHandle& handle)
+{
+    (void)path;
+    if (openedStream == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    handle = reinterpret_cast<OutputHandle>(openedStream);
+    openedStream = INVALID_HANDLE_VALUE;
+    return true;
+}
+
+// Windows has no name for standard output's file but "-".
+bool NamesStandardOutput(const char* path)
+{
+    (void)path;
+    return false;
+}
+
+OutputHandle StandardOutputHandle()
+{
+    return reinterpret_cast<OutputHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
 }

@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: MIT
+#include "console/messages.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+char programName[32];
+
+// A text formed piece by piece into a room that it never overruns.
+struct Text {
+    char* at;
+    std::size_t room;
+    std::size_t length;
+
+    void Put(const char* text, std::size_t count)
+    {
+        if (length + 1 >= room) {
+            return;
+        }
+        const std::size_t fits = count < room - 1 - length ? count : room - 1 - length;
+        std::memcpy(at + length, text, fits);
+        length += fits;
+    }
+    void Put(const char* text)
+    {
+        if (text != nullptr) {
+            Put(text, std::strlen(text));
+        }
+    }
+    void End()
+    {
+        if (room > 0) {
+            at[length] = '\0';
+        }
+    }
+};
+
+// `length` bytes of `text` into `out` of `room` bytes, cut to fit, with a null: by hand,
+// since every run names its program and a formatted print costs more than the rest.
+void Copy(char* out, std::size_t room, const char* text, std::size_t length)
+{
+    if (room == 0) {
+        return;
+    }
+    const std::size_t fits = length < room - 1 ? length : room - 1;
+    std::memcpy(out, text, fits);
+    out[fits] = '\0';
+}
+
+bool StartsWithName(const char* text)
+{
+    std::size_t i = 0;
+    while (programName[i] != '\0' && text[i] == programName[i]) {
+        ++i;
+    }
+    return programName[i] == '\0' && text[i] == ':';
+}
+
+// Writes formed text to standard error; on a Windows console as UTF-16.
+void WriteError(const char* text, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::WindowsConsole) {
+        WriteUtf8(stderr, text);
+        return;
+    }
+    std::fputs(text, stderr);
+    // Standard error is unbuffered on POSIX, where this costs nothing; the Windows C
+    // runtime may hold the message back, behind progress lines written later.
+    std::fflush(stderr);
+}
+
+#if defined(_WIN32)
+bool IsConsoleHandle(DWORD which)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+#endif
+
+}  // namespace
+
+void SetProgramName(const char* name)
+{
+    Copy(programName, sizeof programName, name, std::strlen(name));
+}
+
+const char* ProgramName()
+{
+    return programName;
+}
+
+void NameProgramAfter(const char* path)
+{
+    if (path != nullptr && programName[0] == '\0') {
+        BaseName(path, programName, sizeof programName);
+    }
+}
+
+void BaseName(const char* path, char* name, std::size_t room)
+{
+    const char* base = path;
+    for (const char* at = path; *at != '\0'; ++at) {
+#if defined(_WIN32)
+        if (*at == '\\') {
+            base = at + 1;
+        }
+#endif
+        if (*at == '/') {
+            base = at + 1;
+        }
+    }
+    std::size_t length = std::strlen(base);
+#if defined(_WIN32)
+    if (length > 4 && _stricmp(base + length - 4, ".exe") == 0) {
+        length -= 4;
+    }
+#endif
+    Copy(name, room, base, length);
+}
+
+const char* MessageFormat(const Message& message, TextEncoding encoding, MessageLanguage language)
+{
+    if (language == MessageLanguage::English) {
+        return message.english;
+    }
+    return encoding == TextEncoding::ShiftJis ? message.shiftJis : message.utf8;
+}
+
+std::size_t FormatMessage(char* text, std::size_t room, const Message& message,
+                          TextEncoding encoding, MessageLanguage language, const char* first,
+                          const char* second, const char* third)
+{
+    Text formed = {text, room, 0};
+    const char* format = MessageFormat(message, encoding, language);
+    // An English text that names its program itself needs no second name.
+    if (language == MessageLanguage::English && programName[0] != '\0' && !StartsWithName(format)) {
+        formed.Put(programName);
+        formed.Put(": ");
+    }
+    const char* const arguments[] = {first, second, third};
+    int next = 0;
+    for (const char* at = format;;) {
+        const char* mark = std::strchr(at, '%');
+        if (mark == nullptr) {
+            formed.Put(at);
+            break;
+        }
+        formed.Put(at, static_cast<std::size_t>(mark - at));
+        if (mark[1] == 's') {
+            formed.Put(next < 3 ? arguments[next++] : nullptr);
+            at = mark + 2;
+        } else if (mark[1] >= '1' && mark[1] <= '3' && mark[2] == '$' && mark[3] == 's') {
+            formed.Put(arguments[mark[1] - '1']);
+            at = mark + 4;
+        } else {
+            formed.Put(mark, 1);
+            at = mark + 1;
+        }
+    }
+    formed.End();
+    return formed.length;
+}
+
+void WriteMessage(const Message& message, const char* first, const char* second, const char* third)
+{
+    // Costs a write only when progress lines wait in the buffer; a failure stays
+    // recorded on the stream for the check at exit.
+    std::fflush(stdout);
+    const TextEncoding encoding = StandardErrorEncoding();
+    const MessageLanguage language = StandardErrorLanguage();
+    // Into a pipe or a file, most messages are their bytes as they stand.
+    if (first == nullptr && encoding != TextEncoding::WindowsConsole &&
+        language == MessageLanguage::Japanese &&
+        std::strchr(MessageFormat(message, encoding), '%') == nullptr) {
+        WriteError(MessageFormat(message, encoding), encoding);
+        return;
+    }
+    // Room for a path of the longest kind and the text around it.
+    char text[4096 + 512];
+    FormatMessage(text, sizeof text, message, encoding, language, first, second, third);
+    WriteError(text, encoding);
+}
+
+void WriteDiskMessage(const Message& message, int index)
+{
+    char digits[12];
+    std::snprintf(digits, sizeof digits, "%d", index);
+    WriteMessage(message, digits);
+}
+
+void WriteOpenFailure(const char* name, int error)
+{
+    if (!StandardErrorIsTerminal()) {
+        WriteMessage(kOpenFailedMessage);
+        return;
+    }
+    // The program never sets a locale: the reason is the C library's English text.
+    const char* reason = error != 0 ? std::strerror(error) : nullptr;
+    if (StandardErrorLanguage() == MessageLanguage::English) {
+        PrintUtf8(stderr, "%s%scannot open %s%s%s\n", programName,
+                  programName[0] != '\0' ? ": " : "", name, reason != nullptr ? ": " : "",
+                  reason != nullptr ? reason : "");
+    } else {
+        WriteMessage(kOpenFailedMessage);
+        PrintUtf8(stderr, "%s%s%s\n", name, reason != nullptr ? ": " : "",
+                  reason != nullptr ? reason : "");
+    }
+    std::fflush(stderr);
+}
+
+void WriteUsage(const char* usage, const char* argv0, const Message* wrong, const char* argument)
+{
+    if (!StandardErrorIsTerminal()) {
+        std::fprintf(stderr, usage, argv0, argv0);
+        return;
+    }
+    if (wrong != nullptr) {
+        WriteMessage(*wrong, argument);
+    }
+    char name[64];
+    BaseName(argv0, name, sizeof name);
+    char text[512];
+    std::snprintf(text, sizeof text, usage, name, name);
+    WriteUtf8(stderr, text);
+    PrintUtf8(stderr, "Try '%s --help'.\n", name);
+    std::fflush(stderr);
+}
+
+int FinishStandardOutput(int status)
+{
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return status;
+    }
+    if (StandardOutputPipeClosed()) {
+        return 1;
+    }
+    WriteMessage(kStandardOutputFailedMessage);
+    return 1;
+}
+
+bool StandardOutputPipeClosed()
+{
+#if defined(_WIN32)
+    // A pipe fails a write only once its reader has gone: on POSIX SIGPIPE ends the
+    // program there without a word, and so must this.
+    return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE;
+#else
+    return false;
+#endif
+}
+
+bool ChooseOwnConsole(unsigned long consoleProcesses, bool inputOnConsole, bool outputOnConsole,
+                      bool errorOnConsole)
+{
+    return consoleProcesses == 1 && inputOnConsole && outputOnConsole && errorOnConsole;
+}
+
+bool ConsoleIsOwn()
+{
+#if defined(_WIN32)
+    static int own = -1;  // a plain int: no guard of the C++ runtime
+    if (own < 0) {
+        DWORD processes[2];
+        own =
+            ChooseOwnConsole(GetConsoleProcessList(processes, 2), IsConsoleHandle(STD_INPUT_HANDLE),
+                             IsConsoleHandle(STD_OUTPUT_HANDLE), IsConsoleHandle(STD_ERROR_HANDLE))
+                ? 1
+                : 0;
+    }
+    return own == 1;
+#else
+    return false;
+#endif
+}
+
+void HoldOwnConsole(bool wroteFiles)
+{
+#if defined(_WIN32)
+    if (!ConsoleIsOwn()) {
+        return;
+    }
+    if (wroteFiles) {
+        wchar_t wide[MAX_PATH + 1];
+        char folder[3 * MAX_PATH + 1];
+        const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, wide);
+        if (length > 0 && length <= MAX_PATH && Utf16ToUtf8(wide, folder, sizeof folder) >= 0) {
+            WriteMessage(kFilesWentToMessage, folder);
+        }
+    }
+    WriteMessage(kPressEnterMessage);
+    for (int ch = std::getchar(); ch != EOF && ch != '\n'; ch = std::getchar()) {
+    }
+#else
+    (void)wroteFiles;
+#endif
+}
