@@ -549,11 +549,14 @@ bool Archive::Start()
             cursor = directoryOffset;
             return true;
         }
+        // No directory: an archive only if its first local header is whole and names
+        // its entry.
         listing.recovered = true;
         bool failed = false;
         std::uint8_t header[30];
         cursor = 0;
-        return ReadWhole(file, 0, header, sizeof header, failed) && LE32(header) == kZipLocal;
+        return ReadWhole(file, 0, header, sizeof header, failed) && LE32(header) == kZipLocal &&
+               LE16(header + 26) != 0 && 30u + LE16(header + 26) + LE16(header + 28) <= fileSize;
     }
     if (kind == Kind::kLzh) {
         cursor = 0;
