@@ -86,7 +86,7 @@ struct Output {
     bool overArchive = false;
     bool writeFailed = false;
     bool enough = false;  // all that was wanted came
-    std::uint8_t lead[kLeadBytes];
+    std::uint8_t lead[kLeadBytes] = {};
     std::int32_t leadCount = 0;
     // A tar scan's own work, for each piece that arrives.
     bool (*watch)(Output& output, const std::uint8_t* bytes, std::size_t count) = nullptr;
@@ -359,7 +359,7 @@ TarMember tarMembers[kMaxTarMembers];
 std::int32_t tarMemberCount = 0;
 
 struct TarScan {
-    std::uint8_t header[512];
+    std::uint8_t header[512] = {};
     std::uint32_t filled = 0;
     std::uint64_t skip = 0;  // data and padding of the member being passed over
     bool ended = false;      // the end blocks, or a header that is no tar header
@@ -513,7 +513,7 @@ bool Archive::Open(std::FILE* from, std::uint64_t size)
     file = from;
     fileSize = size;
     bool failed = false;
-    std::uint8_t lead[kLeadBytes];
+    std::uint8_t lead[kLeadBytes] = {};
     const std::size_t got = ReadAt(file, 0, lead, sizeof lead, failed);
     kind = TellKind(lead, static_cast<std::int32_t>(got), size);
     if (!IsReadable(kind) || !Start()) {

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     window.Start(Counted, &count, ' ');
     const DecodeResult result = DecodeLzh(reader, window, bits, wanted);
     const bool flushed = window.Flush();
-    if (!flushed || count.bytes > wanted || (result == DecodeResult::kDone && count.bytes != wanted)) {
+    if (!flushed || count.bytes > wanted ||
+        (result == DecodeResult::kDone && count.bytes != wanted)) {
         std::fprintf(stderr, "lzh_fuzzer: %llu bytes of %llu\n",
                      static_cast<unsigned long long>(count.bytes),
                      static_cast<unsigned long long>(wanted));

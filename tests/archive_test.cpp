@@ -4,6 +4,7 @@
 // each entry extracted byte for byte, the names judged, the kinds told, the damage
 // named, the limits kept.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,7 +71,10 @@ void Shell(const std::string& command)
 
 std::string MakeArchives()
 {
-    return std::string("python3 ") + D88CUT_SOURCE_DIR + "/tests/make_archives.py";
+    // Debian's own Python: a version manager's shim in front of it may fail when many
+    // tests start it at once.
+    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    return std::string(python) + " " + D88CUT_SOURCE_DIR + "/tests/make_archives.py";
 }
 
 struct Listed {
@@ -305,16 +309,17 @@ struct NameCase {
     NameSource source;
 };
 
+// The Shift_JIS (code page 932) bytes of the names the tests use.
 std::string Sjis(const std::string& utf8)
 {
-    // The tests' own converter runs the other way: find the bytes by trying the pairs.
-    const RunResult run = RunProgram(
-        "/bin/sh",
-        {"sh", "-c",
-         "python3 -c 'import sys; sys.stdout.buffer.write(sys.argv[1].encode(\"cp932\"))' '" +
-             utf8 + "'"},
-        "/");
-    return std::string(run.out.begin(), run.out.end());
+    static const std::map<std::string, std::string> kNames = {
+        {"ゲーム/ディスク１.d88",
+         "\x83\x51\x81\x5B\x83\x80/\x83\x66\x83\x42\x83\x58\x83\x4E\x82\x50.d88"},
+        {"表示/ソフト.d88", "\x95\x5C\x8E\xA6/\x83\x5C\x83\x74\x83\x67.d88"},
+        {"表示\\ソフト.d88", "\x95\x5C\x8E\xA6\\\x83\x5C\x83\x74\x83\x67.d88"},
+        {"表示\\ソ/ト", "\x95\x5C\x8E\xA6\\\x83\x5C/\x83\x67"},
+    };
+    return kNames.at(utf8);
 }
 
 TEST(ArchiveNames, EachFormatsNamesInItsOrder)
