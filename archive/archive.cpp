@@ -978,7 +978,7 @@ bool Archive::NextLzh(Entry& entry)
         std::uint32_t at = 26;
         crc = Crc16(crc, record, 26);
         std::uint32_t size = LE16(record + 24);
-        while (size != 0 && at + size <= headerLength) {
+        while (size >= 3 && at + size <= headerLength) {
             if (record[at] == 0x00) {
                 const std::uint8_t zeros[2] = {0, 0};
                 crc = Crc16(crc, record + at, 1);

@@ -454,8 +454,9 @@ bool ReadShortLengths(BitReader& bits, Huffman& code, int symbols, int countBits
         }
         lengths[i++] = static_cast<std::uint8_t>(length);
         if (i == special) {
+            // The run may reach past the count: the lengths there are zeros anyway.
             int zeros = static_cast<int>(bits.Get(2));
-            if (i + zeros > count) {
+            if (i + zeros > symbols) {
                 return false;
             }
             while (zeros-- > 0) {
@@ -498,7 +499,7 @@ bool ReadLiteralLengths(BitReader& bits)
         int zeros = symbol == 0   ? 1
                     : symbol == 1 ? 3 + static_cast<int>(bits.Get(4))
                                   : 20 + static_cast<int>(bits.Get(9));
-        if (i + zeros > count) {
+        if (i + zeros > kLiteralSymbols) {
             return false;
         }
         while (zeros-- > 0) {
