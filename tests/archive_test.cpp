@@ -49,6 +49,14 @@ Fixture& Images()
             byte = static_cast<std::uint8_t>(state >> 24);
         }
         made->files["noise.bin"] = noise;
+        // Data of one and of three byte values: the coders' tables of one symbol and of
+        // a few, the short paths of their table headers.
+        made->files["one.bin"] = Bytes(100000, 'A');
+        Bytes three(100000);
+        for (std::size_t i = 0; i < three.size(); ++i) {
+            three[i] = static_cast<std::uint8_t>('A' + i * 7 % 3);
+        }
+        made->files["three.bin"] = three;
         for (const auto& [name, bytes] : made->files) {
             WriteBytes(made->dir / name, bytes);
         }
@@ -227,6 +235,26 @@ TEST(ArchiveRoundTrip, EachEntryComesBackByteForByte)
          "jlha a2o7 a.lzh sample.d88 first.d88 && mv a.lzh a",
          {"sample.d88", "first.d88"},
          "-lh7-"},
+        {"zip of few byte values",
+         "zip",
+         "zip -q -9 a.zip one.bin three.bin && mv a.zip a",
+         {"one.bin", "three.bin"},
+         "deflate"},
+        {"-lh5- of few byte values",
+         "jlha",
+         "jlha a2o5 a.lzh one.bin three.bin && mv a.lzh a",
+         {"one.bin", "three.bin"},
+         "-lh5-"},
+        {"-lh6- of few byte values",
+         "jlha",
+         "jlha a0o6 a.lzh one.bin three.bin && mv a.lzh a",
+         {"one.bin", "three.bin"},
+         "-lh6-"},
+        {"-lh7- of few byte values",
+         "jlha",
+         "jlha a1o7 a.lzh one.bin three.bin && mv a.lzh a",
+         {"one.bin", "three.bin"},
+         "-lh7-"},
         {"gzip with its name", "gzip", "gzip -9 -c sample.d88 > a", {"sample.d88"}, "deflate"},
         {"gzip of two members",
          "gzip",
@@ -257,7 +285,7 @@ TEST(ArchiveRoundTrip, EachEntryComesBackByteForByte)
             EXPECT_EQ(entry.name, made.members[i]);
             EXPECT_EQ(entry.state, EntryState::kReadable);
             EXPECT_EQ(entry.damage, Damage::kNone) << DamageText(entry.damage);
-            if (*made.method != '\0' && made.members[i] != "noise.bin") {
+            if (*made.method != '\0' && made.members[i] != "noise.bin") {  // noise is stored
                 EXPECT_EQ(entry.method, made.method);
             }
             Bytes expected;
