@@ -160,14 +160,14 @@ struct Entry {
     EntryState state;
     Damage damage;             // for kCorrupt
     char method[16];           // "stored", "deflate", "-lh5-", "method 14", ... NUL-terminated
-    bool sizeKnown;            // false for gzip and for recovered entries without sizes
+    bool sizeKnown;            // false for gzip (and a damaged recovered entry)
     std::uint64_t size;        // the inflated size the archive declares
     std::uint64_t packedSize;  // its data's bytes in the archive
     std::uint32_t index;       // its place in archive order, from 0
 
-    // Where the archive finds the entry again: for Archive::Extract only.
-    std::uint64_t
-        headerOffset;  // zip: the local header; LZH: the data; tar: the data in the stream
+    // Where the archive finds the entry again, for Archive::Extract only: zip's local
+    // header, LZH's data, a tar member's data in the inflated stream.
+    std::uint64_t headerOffset;
     std::uint32_t crc;
     std::uint16_t methodCode;  // zip's method number; LZH's dictionary bits (0 stored)
     std::uint8_t flags;
@@ -212,8 +212,13 @@ public:
     bool IsTarGzip() const { return tarGzip; }
 
     // The next entry in archive order into `entry`; false at the end of the listing.
-    // Directory entries (zip names ending in '/', LZH's -lhd-) are skipped. The first
-    // call restarts the listing after Open; Rewind restarts it later.
+    // Directory entries (zip names ending in '/', LZH's -lhd-) are skipped. Open starts
+    // the listing at the first entry; Rewind starts it again. A zip read from its local
+    // headers inflates each entry whose sizes follow its data, to find where it ends
+    // (at most kMaxArchiveBytes for the whole listing: Listing::limitReached).
+    // What to say of a listing: when `recovered`, that the directory was missing or
+    // cut off and the entries listed were read from the local headers; when
+    // `cutShort`, that the entries stop before the archive's end.
     bool Next(Entry& entry);
     void Rewind();
     const Listing& GetListing() const { return listing; }
@@ -222,14 +227,18 @@ public:
     // (tmpfile(); on Windows a file deleted on close in the user's temporary folder),
     // checking every CRC and size the archive stores. The result is the file, at its
     // start, which the caller owns (D88Image::OpenStream takes it), or null with
-    // `result.damage` saying why; no file is handed out for a damaged entry.
+    // `result.damage` saying why; no file is handed out for a damaged entry. The limits:
+    // an entry that inflates past kMaxEntryBytes is stopped there (whatever it
+    // declares), and the bytes inflated by all extractions of the archive, damaged ones
+    // too, stop at kMaxArchiveBytes. An entry whose result.kind IsArchive is an archive
+    // in the archive: list it by name, do not open it. A .tar.gz member is inflated
+    // from the stream's start (its CRC-32 was checked when the archive was opened).
     std::FILE* Extract(const Entry& entry, Extraction& result);
     // Inflated bytes spent of kMaxArchiveBytes by Extract so far.
     std::uint64_t GetInflatedBytes() const { return inflated; }
 
 private:
     bool Start();
-    bool NextZip(Entry& entry);
     bool NextZipCentral(Entry& entry);
     bool NextZipLocal(Entry& entry);
     bool NextLzh(Entry& entry);
