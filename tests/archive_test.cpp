@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "archive/archive.h"
+#include "d88/d88image.h"
 #include "imagegen/catalogue.h"
 #include "tests/support.h"
 
@@ -302,6 +303,25 @@ TEST(ArchiveRoundTrip, EachEntryComesBackByteForByte)
             EXPECT_TRUE(entry.bytes == expected) << entry.bytes.size() << " bytes";
         }
     }
+}
+
+TEST(ArchiveRoundTrip, TheReaderTakesAnExtractedEntry)
+{
+    D88Image plain;
+    ASSERT_TRUE(plain.Open(Path("sample.d88").c_str()));
+    Shell("rm -f a.lzh && jlha a2o7 a.lzh sample.d88");
+    Archive archive;
+    ASSERT_TRUE(archive.OpenPath(Path("a.lzh").c_str()));
+    static d88archive::Entry entry;
+    ASSERT_TRUE(archive.Next(entry));
+    Extraction extraction{};
+    std::FILE* file = archive.Extract(entry, extraction);
+    ASSERT_NE(file, nullptr);
+    D88Image image;
+    ASSERT_TRUE(image.OpenStream(file));
+    EXPECT_EQ(image.GetImageSize(), plain.GetImageSize());
+    EXPECT_EQ(image.GetDiskCount(), plain.GetDiskCount());
+    EXPECT_FALSE(image.GetFileFacts().timed);
 }
 
 TEST(ArchiveRoundTrip, GzipWithoutANameSaysSo)
