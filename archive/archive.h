@@ -193,6 +193,9 @@ struct Listing {
     std::uint64_t endOffset;  // where the listing stopped reading headers
 };
 
+// An archive being read. Hold it in a local or at namespace scope: a function-local
+// static (with its destructor) would bring in the C++ runtime's guard. An Entry is a
+// plain struct of about 1 KiB, for a local or static storage alike.
 class Archive {
 public:
     Archive() = default;

@@ -12,7 +12,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: d88archive-cat ARCHIVE\n");
         return 1;
     }
-    static d88archive::Archive archive;
+    d88archive::Archive archive;
     static d88archive::Entry entry;
     if (!archive.OpenPath(argv[1])) {
         std::fprintf(stderr, "d88archive-cat: %s: not a readable archive\n", argv[1]);
