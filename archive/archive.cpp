@@ -856,8 +856,8 @@ bool Archive::FindStoredEnd(Entry& entry, std::uint64_t data)
         }
         at += got - 15;
     }
-    entry.state = EntryState::kCorrupt;
-    entry.damage = Damage::kBadHeader;
+    // No descriptor before the file's end (or within the largest entry taken).
+    entry.state = at <= last ? EntryState::kCutOff : EntryState::kTooLarge;
     entry.sizeKnown = false;
     listing.cutShort = true;
     done = true;

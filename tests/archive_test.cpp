@@ -650,6 +650,50 @@ TEST(ArchiveDamage, ATruncatedZipIsReadFromItsLocalHeaders)
     EXPECT_FALSE(ReadArchive(Path("cut")).opened);
 }
 
+TEST(ArchiveDamage, AStreamedZipWithoutItsDirectoryIsReadEntryByEntry)
+{
+    // Sizes only in data descriptors: a deflate entry is inflated to its stream's end,
+    // a stored one runs to the descriptor that its own size points back to.
+    Shell("rm -f a && " + MakeArchives() +
+          " stream-zip a first.d88=first.d88 noise.bin=noise.bin sample.d88=sample.d88");
+    const Bytes whole = ReadBytes(Path("a"));
+    const std::string central = "PK\x01\x02";
+    const std::size_t directory = static_cast<std::size_t>(
+        std::search(whole.begin(), whole.end(), central.begin(), central.end()) - whole.begin());
+    struct Case {
+        const char* what;
+        std::size_t length;
+        std::vector<EntryState> states;
+    };
+    const std::vector<Case> cases = {
+        {"cut inside the directory",
+         directory + 10,
+         {EntryState::kReadable, EntryState::kReadable, EntryState::kReadable}},
+        {"cut inside the stored entry",
+         directory / 2 - 50000,
+         {EntryState::kReadable, EntryState::kCutOff}},
+        {"cut inside the last deflate entry",
+         directory - 1000,
+         {EntryState::kReadable, EntryState::kReadable, EntryState::kCutOff}},
+    };
+    const char* names[] = {"first.d88", "noise.bin", "sample.d88"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(Path("cut"), Bytes(whole.begin(), whole.begin() + static_cast<long>(c.length)));
+        const Opened opened = ReadArchive(Path("cut"));
+        ASSERT_TRUE(opened.opened);
+        EXPECT_TRUE(opened.listing.recovered);
+        ASSERT_EQ(opened.entries.size(), c.states.size());
+        for (std::size_t i = 0; i < c.states.size(); ++i) {
+            EXPECT_EQ(opened.entries[i].name, names[i]);
+            EXPECT_EQ(opened.entries[i].state, c.states[i]);
+            if (c.states[i] == EntryState::kReadable) {
+                EXPECT_TRUE(opened.entries[i].bytes == Images().files[names[i]]);
+            }
+        }
+    }
+}
+
 TEST(ArchiveDamage, ACutOffLzhOrGzipNamesItsEntry)
 {
     Shell("rm -f a.lzh && jlha a2o7 a.lzh first.d88 sample.d88 && gzip -c sample.d88 > a.gz");

@@ -6,6 +6,8 @@
 #   utf8-zip OUT NAME=FILE...     the same names stored as UTF-8, flag set
 #   unicode-path-zip OUT CRC-OK NAME=FILE   a Shift_JIS name with the 0x7075 field
 #   lzh OUT METHOD NAME=FILE...   level-0 LZH of -lh0- data (or another method's name)
+#   stream-zip OUT NAME=FILE...   entries written to a pipe: stored and deflate in turn,
+#                                 each with its sizes in a data descriptor behind its data
 #   bomb-zip OUT MIB COUNT        COUNT deflate entries of MIB MiB of zeros, each
 #                                 declaring 1,000 bytes
 # A NAME is given as UTF-8 and written as Shift_JIS (code page 932) unless said otherwise.
@@ -69,6 +71,34 @@ def lzh(out, method, args):
         f.write(b"\0")
 
 
+class Pipe:
+    """A file that cannot seek, as a pipe is: zipfile then writes data descriptors."""
+
+    def __init__(self, f):
+        self.f = f
+
+    def write(self, data):
+        return self.f.write(data)
+
+    def flush(self):
+        self.f.flush()
+
+    def tell(self):
+        raise OSError("a pipe")
+
+    def seekable(self):
+        return False
+
+
+def stream_zip(out, args):
+    with open(out, "wb") as f, zipfile.ZipFile(Pipe(f), "w") as z:
+        for i, (name, data) in enumerate(pairs(args)):
+            info = zipfile.ZipInfo(name)
+            info.compress_type = zipfile.ZIP_STORED if i % 2 else zipfile.ZIP_DEFLATED
+            with z.open(info, "w") as entry:
+                entry.write(data)
+
+
 def bomb_zip(out, mib, count):
     squeeze = zlib.compressobj(9, zlib.DEFLATED, -15)
     block = bytes(1 << 20)
@@ -102,6 +132,8 @@ def main():
         unicode_path_zip(out, rest[0], rest[1])
     elif command == "lzh":
         lzh(out, rest[0], rest[1:])
+    elif command == "stream-zip":
+        stream_zip(out, rest)
     elif command == "bomb-zip":
         bomb_zip(out, rest[0], rest[1])
     else:
