@@ -256,6 +256,16 @@ TEST(ArchiveRoundTrip, EachEntryComesBackByteForByte)
          "jlha a1o7 a.lzh one.bin three.bin && mv a.lzh a",
          {"one.bin", "three.bin"},
          "-lh7-"},
+        {"LZH paths: level 0's backslashes",
+         "jlha",
+         "mkdir -p sub && cp first.d88 sub/ && jlha a0o5 a.lzh sub/first.d88 && mv a.lzh a",
+         {"sub\\first.d88"},
+         "-lh5-"},
+        {"LZH paths: level 2's folder field and its directory entry",
+         "jlha",
+         "mkdir -p sub && cp first.d88 sub/ && jlha a2o5 a.lzh sub && mv a.lzh a",
+         {"sub/first.d88"},
+         "-lh5-"},
         {"gzip with its name", "gzip", "gzip -9 -c sample.d88 > a", {"sample.d88"}, "deflate"},
         {"gzip of two members",
          "gzip",
@@ -274,7 +284,7 @@ TEST(ArchiveRoundTrip, EachEntryComesBackByteForByte)
             ADD_FAILURE() << made.tool << " is missing (.ci/run installs it)";
             continue;
         }
-        Shell(std::string("rm -rf a a.zip dir && ") + made.command);
+        Shell(std::string("rm -rf a a.zip a.lzh dir sub && ") + made.command);
         const Opened opened = ReadArchive(Path("a"));
         ASSERT_TRUE(opened.opened);
         EXPECT_FALSE(opened.listing.recovered);
@@ -297,8 +307,15 @@ TEST(ArchiveRoundTrip, EachEntryComesBackByteForByte)
                 expected = Images().files["first.d88"];
                 const Bytes& second = Images().files["second.d88"];
                 expected.insert(expected.end(), second.begin(), second.end());
-            } else if (Images().files.count(made.members[i]) != 0) {
-                expected = Images().files[made.members[i]];
+            } else {
+                // A member in a folder holds the image of its base name.
+                const std::string& member = made.members[i];
+                const std::size_t slash = member.find_last_of("/\\");
+                const std::string base =
+                    slash == std::string::npos ? member : member.substr(slash + 1);
+                if (Images().files.count(base) != 0) {
+                    expected = Images().files[base];
+                }
             }
             EXPECT_TRUE(entry.bytes == expected) << entry.bytes.size() << " bytes";
         }
