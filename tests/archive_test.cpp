@@ -602,9 +602,11 @@ TEST(ArchiveKinds, FirstBytesOfAnArchiveThatIsNoneAreNoArchive)
 
 // ---- Damage ---------------------------------------------------------------------------
 
-TEST(ArchiveDamage, ATruncatedZipIsReadFromItsLocalHeaders)
+// Each cut once in a plain zip and once in one of zip64 sizes (in the local headers too).
+void CheckTruncatedZip(const std::string& options)
 {
-    Shell("rm -f a.zip && zip -q -9 a.zip first.d88 sample.d88 noise.bin && mv a.zip a");
+    SCOPED_TRACE(options);
+    Shell("rm -f a.zip && zip " + options + " a.zip first.d88 sample.d88 noise.bin && mv a.zip a");
     const Bytes whole = ReadBytes(Path("a"));
     // Where the second and third local headers stand, from the listing of the whole.
     std::vector<std::size_t> local;
@@ -665,6 +667,12 @@ TEST(ArchiveDamage, ATruncatedZipIsReadFromItsLocalHeaders)
     // Cut inside the first local header: nothing is left of an archive.
     WriteBytes(Path("cut"), Bytes(whole.begin(), whole.begin() + 20));
     EXPECT_FALSE(ReadArchive(Path("cut")).opened);
+}
+
+TEST(ArchiveDamage, ATruncatedZipIsReadFromItsLocalHeaders)
+{
+    CheckTruncatedZip("-q -9");
+    CheckTruncatedZip("-q -9 -fz");
 }
 
 TEST(ArchiveDamage, AStreamedZipWithoutItsDirectoryIsReadEntryByEntry)
