@@ -31,7 +31,9 @@ set(allowed_packaging)
 # Archives that hold images: the reader and the standard headers, nothing else.
 set(allowed_archive archive/ d88/)
 # The folders whose system includes are the C++ standard headers alone (<cstdint>,
-# <algorithm>: no extension, no folder); the others may use their platform's headers.
+# <algorithm>: no extension, no folder), but for their file layer (a file named
+# *_file.cpp, where the platforms' scratch files are made); the others may use their
+# platform's headers.
 set(standard_only archive)
 
 find_package(Git QUIET)
@@ -80,7 +82,7 @@ foreach(file IN LISTS files)
       set(target ${header})
     else()
       # A system header.
-      if(room IN_LIST standard_only AND NOT header MATCHES "^[a-z_]+$")
+      if(room IN_LIST standard_only AND NOT header MATCHES "^[a-z_]+$" AND NOT file MATCHES "_file\\.cpp$")
         list(APPEND faults "${file}: <${header}> is not a C++ standard header, and ${room}/ includes no other")
       endif()
       continue()
