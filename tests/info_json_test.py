@@ -47,6 +47,20 @@ def fresh(name):
     return directory
 
 
+STATUS_TEXT = {0x00: 'normal', 0x10: 'deleted data', 0xA0: 'ID CRC error', 0xB0: 'data CRC error',
+               0xE0: 'no address mark', 0xF0: 'no data mark'}
+
+
+def check_status(thing, name):
+    """`status` a number or null, `status_text` its meaning beside it."""
+    status = thing['status']
+    expected = None if status is None else STATUS_TEXT.get(status, 'unknown')
+    check(thing['status_text'] == expected, f'{name}: status_text {thing["status_text"]!r} for {status}')
+
+
+checked_remains = 0
+
+
 def against_cut(name, image):
     """d88info --json and d88cut on `image`: the promise and the deed."""
     directory = fresh('cut')
@@ -73,7 +87,19 @@ def against_cut(name, image):
     progress = b''
     messages = []
     left = set()
+    remaining = {}  # a name that d88cut leaves: the disk whose cut remains
     for disk in doc['disks']:
+        marked = disk['marked_records']
+        counts = disk['records']
+        check(len(marked) <= 256 and (not disk['more_records'] or len(marked) == 256),
+              f'{name}: marked_records of disk {disk["index"]}')
+        if not disk['more_records']:
+            check(sum(r['error_marked'] for r in marked) == counts['error_marked'] and
+                  sum(r['deleted_data'] for r in marked) == counts['deleted_data'],
+                  f'{name}: marked_records of disk {disk["index"]} against the counts')
+        for record in marked:
+            check(record['error_marked'] or record['deleted_data'], f'{name}: an unmarked record listed')
+            check_status(record, name)
         verdict = disk['verdict']
         check((verdict['action'] == 'extract') == (verdict['kind'] is not None), f'{name}: verdict')
         check(verdict['action'] == 'extract' or disk['files'] == [], f'{name}: files of a skipped disk')
@@ -83,10 +109,18 @@ def against_cut(name, image):
             check(len(file['sectors']) == file['sector_count'], f'{name}: {file["name"]}: sectors')
             findings = [s['finding'] for s in file['sectors']]
             check(findings.count('error_marked') == file['error_marked'], f'{name}: error_marked')
+            for sector in file['sectors']:
+                check_status(sector, name)
             if outcome == 'not_written':
+                check(file['remains'] is False, f'{name}: {file["name"]}: remains, not written')
                 continue
             progress += b'cutting ... ' + file['name'].encode() + b'\n'
             left.add(file['name'])
+            if file['remains']:
+                check(file['name'] not in remaining, f'{name}: {file["name"]} remains twice')
+                remaining[file['name']] = disk
+            else:
+                remaining.pop(file['name'], None)  # an earlier one cannot remain either
             if outcome == 'partial':
                 messages.append(file['name'].encode() + b': ' + UNREADABLE)
             if file['error_marked'] > 0:
@@ -97,6 +131,22 @@ def against_cut(name, image):
     check(said == messages, f'{name}: d88cut\'s sector messages {said!r}, promised {messages!r}')
     files = set(os.listdir(directory)) - {'image.d88'}
     check(files == left, f'{name}: d88cut left {sorted(files)}, promised {sorted(left)}')
+    check(set(remaining) == left, f'{name}: remains {sorted(remaining)}, left {sorted(left)}')
+    # A name that several disks write: the file left is the cut of the disk that says it
+    # remains, as d88cut cuts that disk alone.
+    global checked_remains
+    for file_name, disk in remaining.items():
+        writers = [d for d in doc['disks'] for f in d['files'] if f['name'] == file_name and f['outcome'] != 'not_written']
+        if len(writers) < 2:
+            continue
+        checked_remains += 1
+        alone = fresh('alone')
+        with open(os.path.join(alone, 'disk.d88'), 'wb') as f:
+            f.write(image[disk['offset']:disk['offset'] + disk['disk_size']])
+        run([cut, 'disk.d88'], alone)
+        with open(os.path.join(directory, file_name), 'rb') as left_file, \
+                open(os.path.join(alone, file_name), 'rb') as alone_file:
+            check(left_file.read() == alone_file.read(), f'{name}: {file_name} is not disk {disk["index"]}\'s cut')
 
 
 checked = 0
@@ -109,6 +159,7 @@ for name in sorted(os.listdir(images)):
         against_cut(name, f.read())
     checked += 1
 check(checked > 20, f'only {checked} catalogue images')
+check(checked_remains > 0, 'no catalogue image has a file that several disks write')
 
 
 def disk(name=b'', sectors=1):
@@ -146,9 +197,19 @@ for argv, word in [(['missing.d88'], 'cannot_open'), ([odd, '4', '0'], 'no_such_
     doc, result = document(argv, directory, 1)
     if doc is not None:
         check(doc['error'] == word, f'{argv}: error {doc["error"]}')
-        check(set(doc) == {'format', 'image', 'error', 'message'}, f'{argv}: keys {sorted(doc)}')
+        keys = {'format', 'image', 'error', 'message'} | ({'reason', 'errno'} if word == 'cannot_open' else set())
+        check(set(doc) == keys, f'{argv}: keys {sorted(doc)}')
         if word == 'cannot_open':
             check(result.stderr == b'd88info: ' + doc['message'].encode() + b'\n', f'{argv}: message')
+# The system's reason of an open that fails, in both forms, as d88cut gives it.
+for argv, reason, symbol in [(['missing.d88'], 'No such file or directory', 'ENOENT'),
+                             (['.'], 'Is a directory', 'EISDIR')]:
+    doc, result = document(argv, directory, 1)
+    if doc is not None:
+        check((doc['reason'], doc['errno']) == (reason, symbol), f'{argv}: reason {doc["reason"]}, {doc["errno"]}')
+        check(result.stderr == f'd88info: cannot open {argv[0]}: {reason}\n'.encode(), f'{argv}: {result.stderr!r}')
+    text = run([info] + argv, directory)
+    check(text.stderr == result.stderr and text.stdout == b'', f'{argv}: the text form says {text.stderr!r}')
 empty = os.path.join(directory, 'empty')
 open(empty, 'wb').close()
 doc, _ = document(['--', empty], directory, 1)
@@ -160,6 +221,7 @@ if doc is not None:
     check((doc['disk'], doc['track'], doc['more_records']) == (0, 0, False), 'track form')
     check([r['position'] for r in doc['records']] == [1], 'records')
     check(doc['records'][0]['delivered'] == 256 and doc['records'][0]['same_id_as'] is None, 'record')
+    check_status(doc['records'][0], 'track form')
 
 # Disks behind the reader's 64: said in both forms, and only where the file goes on.
 for count, more in [(64, False), (65, True)]:
@@ -173,7 +235,134 @@ for count, more in [(64, False), (65, True)]:
           f'{count} disks: more_disks_unread')
     check(text.startswith('image.d88: 64 disks\n' + (line if more else '\n')), f'{count} disks: the text')
 
+
+
+# Reads of the image made to fail, one at a time, by strace: the text report and the
+# JSON document say the same of every disk and every file.
+TEXT_OF_REASON = {'first_sector_missing': 'not written, its first sector is missing',
+                  'first_sector_short': 'not written, its first sector is short',
+                  'read_error': 'not written, a read of the image failed'}
+TEXT_OF_SKIP = {'read_error': 'skips it, a read of the image failed',
+                'no_probe_matched': 'skips it, no probe matched'}
+
+
+def said_by_json(doc):
+    said = []
+    for disk in doc['disks']:
+        verdict = disk['verdict']
+        if verdict['action'] == 'extract':
+            said.append(f'extracts it as {verdict["kind_name"]} (DiskNo. {verdict["kind"]})')
+        elif verdict['reason'] == 'bad_kind_byte':
+            probe = [p['number'] for p in disk['probes'] if p['result'] == 'bad_kind_byte'][-1]
+            said.append(f'skips it, the kind byte of probe {probe} names no disk')
+        else:
+            said.append(TEXT_OF_SKIP[verdict['reason']])
+        for file in disk['files']:
+            findings = [s['finding'] for s in file['sectors']]
+            check((file['reason'] == 'read_error') == ('read_failed' in findings), f'{file["name"]}: read_failed')
+            if file['outcome'] == 'not_written':
+                verdict = TEXT_OF_REASON[file['reason']]
+            elif file['outcome'] == 'partial':
+                verdict = 'written in part, reported as holding unreadable sectors'
+            elif file['error_marked'] > 0:
+                count = file['error_marked']
+                verdict = f'written in full, {count} sector{"" if count == 1 else "s"} error-marked'
+            else:
+                verdict = 'written in full'
+            said.append(f'{file["name"]}: {verdict}')
+            seen_read_failed[file['reason'] == 'read_error'] = True
+    return said
+
+
+def said_by_text(out):
+    said = []
+    for line in out.decode().split('\n'):
+        if line.startswith('  d88cut: '):
+            said.append(line[len('  d88cut: '):])
+        elif line.startswith('  file '):
+            said.append(line[len('  file '):line.index(':')] + ': ' + line[line.rindex(': ') + 2:])
+    return said
+
+
+def traced(path, when, argv):
+    words = ['strace', '-f', '-qq', '-s', '0', '-P', path, '-o', '/dev/null', '-E', 'ASAN_OPTIONS=detect_leaks=0']
+    words += ['-e', 'trace=read', '-e', f'inject=read:error=EIO:when={when}'] if when else ['-e', 'trace=read']
+    return run(words + argv, os.path.dirname(path))
+
+
+seen_read_failed = {True: False, False: False}  # files whose run met a failed read, and others
+def spread(image):
+    """The image with 40,000 unused bytes behind every track, so that the runs of its
+    files lie apart and each one is read from the file on its own."""
+    result = b''
+    at = 0
+    while at + 688 <= len(image):
+        header = bytearray(image[at:at + 688])
+        size = struct.unpack_from('<I', header, 0x1C)[0]
+        entries = struct.unpack_from('<164I', header, 0x20)
+        starts = sorted(set(e for e in entries if 0 < e < size))
+        moved = {}
+        body = b''
+        for i, start in enumerate(starts):
+            end = starts[i + 1] if i + 1 < len(starts) else size
+            moved[start] = 688 + len(body)
+            body += image[at + start:at + end] + bytes(40000)
+        struct.pack_into('<I', header, 0x1C, 688 + len(body))
+        struct.pack_into('<164I', header, 0x20, *[moved.get(e, 0) for e in entries])
+        result += bytes(header) + body
+        at += size
+    return result
+
+
+strace = shutil.which('strace') and run(['strace', '-o', '/dev/null', 'true'], '/').returncode == 0
+failed_runs = 0
+for name in ['six-disks', 'two-opening-disks', 'error-marked-sectors'] if strace else []:
+    directory = fresh('traced')
+    path = os.path.join(directory, 'image.d88')
+    with open(os.path.join(images, name), 'rb') as f:
+        spread_image = spread(f.read())
+    with open(path, 'wb') as f:
+        f.write(spread_image)
+    when = 2  # the first read is Open's, whose failure leaves no account
+    while True:
+        text = traced(path, when, [info, path])
+        report = traced(path, when, [info, '--json', path])
+        doc = parse(report.stdout, f'{name}, read {when}')
+        if doc is None:
+            break
+        check(text.returncode == report.returncode and text.stderr == report.stderr,
+              f'{name}, read {when}: status or message differ')
+        check(said_by_text(text.stdout) == said_by_json(doc),
+              f'{name}, read {when}: the text says {said_by_text(text.stdout)}, the JSON {said_by_json(doc)}')
+        if not doc['read_error']:
+            break  # past the last read: nothing failed
+        failed_runs += 1
+        when += 1
+check(not strace or (failed_runs >= 10 and seen_read_failed[True]),
+      f'only {failed_runs} runs with a failed read, a file\'s run met one: {seen_read_failed[True]}')
+
+# Error-marked records past the 256 listed: the first 256 in track order, then
+# more_records.
+directory = fresh('marked')
+tracks = b''
+for track in range(2):
+    for r in range(1, 201):
+        tracks += struct.pack('<4BH3B5xH', track // 2, track % 2, r, 1, 200, 0, 0, 0xB0, 256) + bytes(256)
+header = b'MARKED'.ljust(26, b'\0') + struct.pack('<BBI', 0, 0, 688 + len(tracks))
+header += struct.pack('<II', 688, 688 + len(tracks) // 2) + bytes(162 * 4)
+with open(os.path.join(directory, 'image.d88'), 'wb') as f:
+    f.write(header + tracks)
+doc, _ = document(['image.d88'], directory)
+if doc is not None:
+    marked = doc['disks'][0]['marked_records']
+    check(doc['disks'][0]['more_records'] is True and len(marked) == 256, 'more_records past 256')
+    check([(m['track'], m['r']) for m in marked] == [(0, r) for r in range(1, 201)] + [(1, r) for r in range(1, 57)],
+          'marked records in track order')
+    check(marked[0]['status'] == 0xB0 and marked[0]['status_text'] == 'data CRC error' and marked[0]['c'] == 0
+          and marked[0]['n'] == 1, f'a marked record: {marked[0]}')
+
 for failure in failures:
     print('FAILED:', failure)
-print(f'{checked} catalogue images checked, {len(failures)} failures')
+print(f'{checked} catalogue images checked ({checked_remains} files that several disks write), '
+      f'{failed_runs} runs with a failed read, {len(failures)} failures')
 sys.exit(1 if failures else 0)

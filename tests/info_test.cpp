@@ -3,9 +3,11 @@
 // the same images, to show that what d88info promises is what d88cut does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -569,7 +571,7 @@ TEST(InfoEndToEnd, NamesAndMediaTypesOfSeveralDisks)
     const std::vector<Case> cases = {
         {"", 0x00, "  name: \"\"\n  media type: 0x00 (2D)\n"},
         {"ABCDEFGHIJKLMNOPQ", 0x20, "  name: \"ABCDEFGHIJKLMNOP\"\n  media type: 0x20 (2HD)\n"},
-        {"~\x7F \x80\xFF", 0x30, "  name: \"~\\x7F \\x80\\xFF\"\n  media type: 0x30 (unknown)\n"},
+        {"~\x7F \x80\xFF", 0x30, "  name: \"~\\x7F \\x80\\xFF\"\n  media type: 0x30 (1D)\n"},
         {std::string("A\0B", 3), 0xFF, "  name: \"A\"\n  media type: 0xFF (unknown)\n"},
     };
     std::vector<Disk> disks;
@@ -858,11 +860,14 @@ TEST(InfoEndToEnd, HelpAndVersion)
         {{"d88info", "--version"}, 0, "d88info " D88CUT_VERSION "\n", ""},
         // Anywhere else they are what they always were: an image's name, or too many.
         {{"d88info", "--help", "0"}, 1, "", usage},
-        {{"d88info", "--version", "0", "0"}, 1, "", "d88info: cannot open --version\n"},
+        {{"d88info", "--version", "0", "0"},
+         1,
+         "",
+         "d88info: cannot open --version: No such file or directory\n"},
         {{"d88info", "--help", "0", "0"}, 0, "disk 0, track 0: 1 sector\n", ""},
         {{"d88info", "./--help"}, 0, "./--help: 1 disk\n", ""},
         {{"d88info", "-h.d88"}, 0, "-h.d88: 1 disk\n", ""},
-        {{"d88info", "-H"}, 1, "", "d88info: cannot open -H\n"},
+        {{"d88info", "-H"}, 1, "", "d88info: cannot open -H: No such file or directory\n"},
         // -- ends the options; --json comes before it and needs an image.
         {{"d88info", "--", "-h.d88"}, 0, "-h.d88: 1 disk\n", ""},
         {{"d88info", "--", "--help", "0", "0"}, 0, "disk 0, track 0: 1 sector\n", ""},
@@ -898,8 +903,10 @@ TEST(InfoEndToEnd, ErrorsGoToStandardErrorWithStatus1)
         {{"d88info"}, usage},
         {{"d88info", "image.d88", "0"}, usage},
         {{"d88info", "image.d88", "0", "0", "0"}, usage},
-        {{"d88info", "missing.d88"}, "d88info: cannot open missing.d88\n"},
-        {{"d88info", "missing.d88", "0", "0"}, "d88info: cannot open missing.d88\n"},
+        {{"d88info", "missing.d88"},
+         "d88info: cannot open missing.d88: No such file or directory\n"},
+        {{"d88info", "missing.d88", "0", "0"},
+         "d88info: cannot open missing.d88: No such file or directory\n"},
         {{"d88info", "image.d88", "2", "0"},
          "d88info: image.d88: 2 is not a disk number (0 to 1)\n"},
         {{"d88info", "image.d88", "-1", "0"},
@@ -972,6 +979,46 @@ Bytes PngBlob()
     return png;
 }
 
+// A sound file: RIFF, its format chunk (44,100 Hz, 16-bit stereo: bytes 26 to 31 hold
+// 0x00 0x00 and a byte rate that passes for a disk size), then samples of a tone.
+Bytes WavBlob()
+{
+    Bytes wav =
+        ToBytes(std::string("RIFF\x24\x4E\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0"
+                            "\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0data\0\x4E\0\0",
+                            44));
+    for (int i = 0; wav.size() < 20044; ++i) {
+        const int sample = (i % 100 < 50 ? i % 50 : 50 - i % 50) * 300 - 7500;
+        wav.push_back(static_cast<std::uint8_t>(sample));
+        wav.push_back(static_cast<std::uint8_t>(sample >> 8));
+    }
+    return wav;
+}
+
+// The image with its first disk's header as an older writer stores it: 672 bytes, the
+// track table's last four entries left out and every offset 16 bytes lower.
+Bytes ShortHeader(const Bytes& image)
+{
+    Bytes shorter(image.begin(), image.begin() + 672);
+    shorter.insert(shorter.end(), image.begin() + 688, image.end());
+    const auto lower = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            value |= static_cast<std::uint32_t>(shorter[at + i]) << (8 * i);
+        }
+        if (value != 0) {
+            shorter = WithLE32(shorter, at, value - 16);
+        }
+    };
+    lower(0x1C);
+    for (std::size_t entry = 0x20; entry < 672; entry += 4) {
+        lower(entry);
+    }
+    return shorter;
+}
+
+const std::string kDamagedDisk0 = "a damaged D88 image: implausible header on disk 0\n";
+
 }  // namespace
 
 // What d88info makes of files that are no D88 image, of disk headers that no D88
@@ -987,17 +1034,23 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
         const char* name;
         Bytes image;
         int status;
-        std::string warnings;  // the report's "header:" and "truncated:" lines
+        std::string warnings;  // the report's "a damaged", "header:" and "truncated:" lines
         std::string err;
     };
     const std::vector<Case> cases = {
         {"README.md", ReadmeText(), 1, "",
          "d88info: README.md: not a D88 image (media type 0x64 is no D88 media type; "
          "write-protect byte 0x6E is neither 0x00 nor 0x10; disk size 543450476 is more than any "
-         "floppy disk holds)\n"},
+         "floppy disk holds; 164 track-table entries point into the header or past the disk)\n"},
         {"picture.png", PngBlob(), 1, "",
          "d88info: picture.png: not a D88 image (disk size 2826066944 is more than any floppy disk "
-         "holds)\n"},
+         "holds; 164 track-table entries point into the header or past the disk)\n"},
+        // A sound file whose bytes 26 to 31 look like a disk header's: the track table
+        // and the first record behind it show that it is none.
+        {"sound.wav", WavBlob(), 1, "",
+         "d88info: sound.wav: not a D88 image (160 track-table entries point into the header or "
+         "past the disk; the first track starts at 19968, not at the header's end (688 or 672); "
+         "the first record's size code 14 disagrees with its 1800 data bytes)\n"},
         {"empty", Bytes(), 1, "",
          "d88info: empty: not a D88 image (0 bytes, shorter than the 688 bytes of a disk "
          "header)\n"},
@@ -1007,28 +1060,32 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
         {"687-bytes", Bytes(game.begin(), game.begin() + 687), 1, "",
          "d88info: 687-bytes: not a D88 image (687 bytes, shorter than the 688 bytes of a disk "
          "header)\n"},
-        // Each kind of implausible header on a blank disk, from which d88cut writes nothing.
-        {"media-type", WithByte(blank, 0x1B, 0x50), 1, "",
-         "d88info: media-type: not a D88 image (media type 0x50 is no D88 media type)\n"},
-        {"write-protect", WithByte(blank, 0x1A, 0x01), 1, "",
-         "d88info: write-protect: not a D88 image (write-protect byte 0x01 is neither 0x00 nor "
-         "0x10)\n"},
-        {"disk-size-small", WithLE32(blank, 0x1C, 687), 1, "",
-         "d88info: disk-size-small: not a D88 image (disk size 687 is below the 688 bytes of its "
-         "header; no track-table entry lies inside the disk)\n"},
-        {"disk-size-large", WithLE32(twoBlank, 0x1C, (4u << 20) + 1), 1, "",
-         "d88info: disk-size-large: not a D88 image (disk size 4194305 is more than any floppy "
-         "disk holds)\n"},
+        // Each kind of implausible header on a blank disk, from which d88cut writes nothing:
+        // a damaged D88 image all the same, since its tracks are what a D88 writer lays out.
+        {"media-type", WithByte(blank, 0x1B, 0x50), 0,
+         kDamagedDisk0 + "  header: implausible (media type 0x50 is no D88 media type)\n", ""},
+        {"write-protect", WithByte(blank, 0x1A, 0x01), 0,
+         kDamagedDisk0 +
+             "  header: implausible (write-protect byte 0x01 is neither 0x00 nor 0x10)\n",
+         ""},
+        {"disk-size-large", WithLE32(twoBlank, 0x1C, (4u << 20) + 1), 0,
+         kDamagedDisk0 +
+             "  header: implausible (disk size 4194305 is more than any floppy disk holds)\n"
+             "  truncated: the disk size runs 3496609 bytes past the end of the file\n",
+         ""},
+        // A header alone, its table empty: nothing that a D88 writer lays out stands behind it.
         {"no-track", d88gen::BuildImage({unformatted}), 1, "",
          "d88info: no-track: not a D88 image (no track-table entry lies inside the disk)\n"},
         // The same on the game's opening disk, whose files d88cut writes: warnings beside
         // the report, which goes on as ever.
         {"game-media-type", WithByte(game, 0x1B, 0x64), 0,
-         "  header: implausible (media type 0x64 is no D88 media type)\n", ""},
+         kDamagedDisk0 + "  header: implausible (media type 0x64 is no D88 media type)\n", ""},
         {"game-write-protect", WithByte(game, 0x1A, 0xFF), 0,
-         "  header: implausible (write-protect byte 0xFF is neither 0x00 nor 0x10)\n", ""},
+         kDamagedDisk0 +
+             "  header: implausible (write-protect byte 0xFF is neither 0x00 nor 0x10)\n",
+         ""},
         {"game-after-unformatted", d88gen::BuildImage({unformatted, d88gen::MakeGameDisk(1)}), 0,
-         "  header: implausible (no track-table entry lies inside the disk)\n", ""},
+         kDamagedDisk0 + "  header: implausible (no track-table entry lies inside the disk)\n", ""},
         // Truncation is damage, not a sign of another kind of file.
         {"truncated", Bytes(game.begin(), game.end() - 1), 0,
          "  truncated: the disk size runs 1 byte past the end of the file\n", ""},
@@ -1052,6 +1109,8 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
              return image;
          }(),
          0, "", ""},
+        // An older writer's 672-byte header, whose track table is 160 entries long.
+        {"older-writer", ShortHeader(blank), 0, "", ""},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
@@ -1060,11 +1119,121 @@ TEST(InfoEndToEnd, KnowsAD88ImageWhenItSeesOne)
         EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_EQ(Text(run.err), c.err) << c.name;
         if (c.status == 0) {
-            EXPECT_EQ(LinesStartingWith(Text(run.out), {"  header:", "  truncated:"}), c.warnings)
+            EXPECT_EQ(
+                LinesStartingWith(Text(run.out), {"a damaged D88", "  header:", "  truncated:"}),
+                c.warnings)
                 << c.name;
         } else {
             EXPECT_EQ(Text(run.out), "") << c.name;
         }
+    }
+}
+
+// One damaged field of a D88 image, in the header or in the first record behind it: a
+// damaged D88 image with the damage named, never "not a D88 image", whether d88cut
+// finds files on other disks (the six-disk sample) or on none (a blank disk alone).
+TEST(InfoEndToEnd, NamesTheDamageOfADamagedImage)
+{
+    const int firstRecord = 688;
+    const int secondTrack = 688 + 16 * (16 + 256);
+    const struct {
+        const char* what;
+        std::function<Bytes(const Bytes&)> damage;
+        std::string reasons;
+    } damages[] = {
+        {"media type", [](const Bytes& b) { return WithByte(b, 0x1B, 0x50); },
+         "media type 0x50 is no D88 media type"},
+        {"write-protect byte", [](const Bytes& b) { return WithByte(b, 0x1A, 0x01); },
+         "write-protect byte 0x01 is neither 0x00 nor 0x10"},
+        {"disk size below the header", [](const Bytes& b) { return WithLE32(b, 0x1C, 687); },
+         "disk size 687 is below the 688 bytes of its header; no track-table entry lies inside "
+         "the disk"},
+        {"disk size of the header alone", [](const Bytes& b) { return WithLE32(b, 0x1C, 688); },
+         "no track-table entry lies inside the disk"},
+        {"track 0 inside the header", [](const Bytes& b) { return WithLE32(b, 0x20, 5); },
+         "1 track-table entry points into the header or past the disk; the first track starts "
+         "at " +
+             std::to_string(secondTrack) + ", not at the header's end (688 or 672)"},
+        {"track 5 past the disk",
+         [](const Bytes& b) { return WithLE32(b, 0x20 + 4 * 5, 0xFFFFFF00u); },
+         "1 track-table entry points into the header or past the disk"},
+        {"first record's size code",
+         [&](const Bytes& b) { return WithByte(b, firstRecord + 3, 9); },
+         "the first record's size code 9 disagrees with its 256 data bytes"},
+        {"first record's data size",
+         [&](const Bytes& b) { return WithByte(b, firstRecord + 14, 0xFF); },
+         "the first record's size code 1 disagrees with its 511 data bytes"},
+    };
+    std::vector<Disk> six;
+    for (int kind = 1; kind <= 6; ++kind) {
+        six.push_back(d88gen::MakeGameDisk(kind));
+    }
+    const struct {
+        const char* what;
+        Bytes image;
+    } bases[] = {{"sample", d88gen::BuildImage(six)}, {"blank", d88gen::BuildImage({Blank()})}};
+    ScratchDir dir;
+    for (const auto& base : bases) {
+        for (const auto& damage : damages) {
+            const std::string what = std::string(base.what) + ", " + damage.what;
+            ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", damage.damage(base.image)));
+            const RunResult run = RunProgram(InfoBinary(), {"d88info", "image.d88"}, dir.path());
+            EXPECT_EQ(run.status, 0) << what;
+            EXPECT_EQ(Text(run.err), "") << what;
+            const std::string out = Text(run.out);
+            const std::string header = LinesStartingWith(out, {"  header:"});
+            EXPECT_EQ(header.substr(0, header.find('\n') + 1),
+                      "  header: implausible (" + damage.reasons + ")\n")
+                << what;
+            const std::string damaged = LinesStartingWith(out, {"a damaged D88 image: "});
+            EXPECT_TRUE(damaged == kDamagedDisk0 ||
+                        damaged.rfind("a damaged D88 image: implausible headers on disks 0, ", 0) ==
+                            0)
+                << what << ": " << damaged;
+            const std::size_t disk1 = out.find("\ndisk 1\n");
+            EXPECT_LT(out.find("  header: "), disk1) << what;  // disk 0's
+        }
+    }
+}
+
+// Files of a Debian system that are no D88 image, whatever their bytes 26 to 31 look
+// like: sounds, compiled Python and a spread of every other kind under /usr/share.
+TEST(InfoEndToEnd, FilesOfOtherKindsAreNoD88Images)
+{
+    if (RunsUnderWine()) {
+        GTEST_SKIP() << "the system's files are those of the host";
+    }
+    std::vector<std::string> sounds, compiled, others;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             "/usr/share", std::filesystem::directory_options::skip_permission_denied, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (error || !it->is_regular_file(error) || it->is_symlink(error) ||
+            it->file_size(error) < 688) {
+            continue;
+        }
+        const std::string path = it->path().string();
+        const std::string extension = it->path().extension().string();
+        (extension == ".wav" ? sounds : extension == ".pyc" ? compiled : others).push_back(path);
+    }
+    std::sort(others.begin(), others.end());
+    std::vector<std::string> samples = sounds;
+    samples.insert(samples.end(), compiled.begin(),
+                   compiled.begin() +
+                       static_cast<std::ptrdiff_t>(std::min<std::size_t>(compiled.size(), 200)));
+    const std::size_t step = others.size() / 300 + 1;
+    for (std::size_t i = 0; i < others.size(); i += step) {
+        samples.push_back(others[i]);
+    }
+    if (samples.size() < 50) {
+        GTEST_SKIP() << "too few files under /usr/share";
+    }
+    ScratchDir dir;
+    for (const std::string& path : samples) {
+        const RunResult run = RunProgram(InfoBinary(), {"d88info", "--", path}, dir.path());
+        EXPECT_EQ(run.status, 1) << path;
+        EXPECT_NE(Text(run.err).find(": not a D88 image ("), std::string::npos)
+            << path << ": " << Text(run.err) << Text(run.out).substr(0, 300);
     }
 }
 

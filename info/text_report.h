@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// The account as the text report for people: one block per disk, or one line pair per
+// record of a track.
+#ifndef D88INFO_TEXT_REPORT_H
+#define D88INFO_TEXT_REPORT_H
+
+#include "info/account.h"
+
+void PrintImage(const char* path, const ImageAccount& account);
+void PrintTrack(const TrackAccount& track);
+
+#endif
