@@ -23,6 +23,13 @@ endif()
 # The README, which d88cut's help points to, beside them on every platform.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The sample image, made at build time, to try the installed programs on:
+# share/d88cut/sample.d88 (/usr/share/d88cut/sample.d88 from the Debian package). A
+# cross build makes none, so installs none.
+if(TARGET sample-image)
+  install(FILES ${PROJECT_BINARY_DIR}/sample.d88 DESTINATION ${CMAKE_INSTALL_DATADIR}/d88cut)
+endif()
+
 # The licence: on Unix it is in the copyright file above, which Debian wants as the only
 # licence file; elsewhere the LICENSE file goes beside the documentation. Installers
 # that show a licence before they install show this one.

@@ -9,10 +9,11 @@
 # The same commit gives the same bytes, wherever the checkout lies and whatever the
 # time, time zone, locale or umask: times come from the last commit, archives hold
 # sorted names with fixed times, owners and modes (packaging/check-reproducible.sh
-# builds it twice and compares). Then it checks what it made: each archive's listing,
-# and the programs unpacked from the archives on the sample image, natively, under qemu
-# and under Wine; SHA256SUMS is written once all is well. Installs nothing; needs what
-# .ci/run installs (bash .ci/run install).
+# builds it twice and compares). Every archive and the Debian package carry the sample
+# image, which the native build makes. Then it checks what it made: each archive's
+# listing, and the programs unpacked from each archive and from the package, run on the
+# sample unpacked with them, natively, under qemu and under Wine; SHA256SUMS is written
+# once all is well. Installs nothing; needs what .ci/run installs (bash .ci/run install).
 #   bash packaging/release.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -105,13 +106,16 @@ stage_program() { install -m 755 "$@"; }
 # Text with CR LF at the ends of its lines, for Windows.
 crlf() { sed 's/\r*$/\r/' "$1"; }
 
-# The Linux archives: the programs in bin/ and their compressed pages in share/man/man1/,
-# as in an installed prefix, with the README and the licence at the top.
+# The Linux archives: the programs in bin/, their compressed pages in share/man/man1/ and
+# the sample image in share/d88cut/, as in an installed prefix, with the README and the
+# licence at the top.
 for target in "${linux_targets[@]}"; do
   top=d88cut-$version-linux-$target
   stage=$work/stage/$top
-  stage_dir "$stage" "$stage/bin" "$stage/share" "$stage/share/man" "$stage/share/man/man1"
+  stage_dir "$stage" "$stage/bin" "$stage/share" "$stage/share/d88cut" "$stage/share/man" \
+    "$stage/share/man/man1"
   stage_file README.md LICENSE "$stage/"
+  stage_file "$sample" "$stage/share/d88cut/"
   for program in "${programs[@]}"; do
     stage_program "$work/linux-$target/$program" "$stage/bin/"
     gzip -9 -n -c "man/$program.1" >"$stage/share/man/man1/$program.1.gz"
@@ -121,8 +125,8 @@ for target in "${linux_targets[@]}"; do
     --mode=u+rw,go=rX -C "$work/stage" -cf - "$top" | gzip -9 -n >"$dist/$top.tar.gz"
 done
 
-# The Windows zip: the programs, the README and the licence as text files with CR LF, and
-# the manual pages set as plain UTF-8 text.
+# The Windows zip: the programs and the sample image side by side, the README and the
+# licence as text files with CR LF, and the manual pages set as plain UTF-8 text.
 top=d88cut-$version-windows-x86_64
 stage=$work/stage/$top
 stage_dir "$stage"
@@ -134,6 +138,7 @@ done
 crlf README.md >"$stage/README.txt"
 crlf LICENSE >"$stage/LICENSE.txt"
 chmod 644 "$stage"/*.txt
+stage_file "$sample" "$stage/"
 # Written by Python's zipfile: the names sorted, each entry with the commit's time (as
 # the zip's local time, which is UTC here) and the mode of the staged tree's rules.
 python3 - "$work/stage" "$top" "$dist/$top.zip" <<'EOF'
@@ -168,9 +173,10 @@ cp "$work/web/d88cut.html" "$dist/d88cut-$version.html"
 linux_listing() {
   local top=$1
   {
-    for dir in "" bin/ share/ share/man/ share/man/man1/; do echo "drwxr-xr-x 0/0 $top/$dir"; done
+    for dir in "" bin/ share/ share/d88cut/ share/man/ share/man/man1/; do echo "drwxr-xr-x 0/0 $top/$dir"; done
     echo "-rw-r--r-- 0/0 $top/LICENSE"
     echo "-rw-r--r-- 0/0 $top/README.md"
+    echo "-rw-r--r-- 0/0 $top/share/d88cut/sample.d88"
     for program in "${programs[@]}"; do
       echo "-rwxr-xr-x 0/0 $top/bin/$program"
       echo "-rw-r--r-- 0/0 $top/share/man/man1/$program.1.gz"
@@ -183,6 +189,7 @@ windows_listing() {
     echo "drwxr-xr-x $top/"
     echo "-rw-r--r-- $top/LICENSE.txt"
     echo "-rw-r--r-- $top/README.txt"
+    echo "-rw-r--r-- $top/sample.d88"
     for program in "${programs[@]}"; do
       echo "-rwxr-xr-x $top/$program.exe"
       echo "-rw-r--r-- $top/$program-manual.txt"
@@ -232,14 +239,19 @@ if grep -qF "$root" "$dist/d88cut-$version.html"; then
   fail "the page holds the build's path $root"
 fi
 
-# cut_sample NAME PROGRAM...: runs the d88cut PROGRAM (after its runner, if any) on the
-# sample in a folder of its own: it must succeed and write the same files as the first
-# one run, the native static d88cut.
-cut_sample() {
-  local name=$1 dir=$work/check/$1
-  shift
+# try_sample NAME FOLDER PROGRAMS EXT SAMPLE [RUNNER...]: the programs unpacked from an
+# archive, PROGRAMS/d88cutEXT and so on, run (after RUNNER, if any) in FOLDER/cut on the
+# sample unpacked with them, SAMPLE, which must be the sample the build made: d88cut
+# must succeed and write the same files as the first archive tried (the native static
+# d88cut), d88info must report the image, and d88put must put the files cut back into
+# a copy that is the sample's bytes again.
+try_sample() {
+  local name=$1 dir=$2 prefix=$3 ext=$4 image=$5
+  shift 5
+  [ -f "$image" ] || fail "$name: the archive holds no sample image $image"
+  cmp "$sample" "$image" || fail "$name: the sample in the archive is not the one the build made"
   mkdir -p "$dir/cut"
-  (cd "$dir/cut" && "$@" "$sample" >../stdout 2>../stderr) ||
+  (cd "$dir/cut" && "$@" "$prefix/d88cut$ext" "$image" >../stdout 2>../stderr) ||
     fail "$name: d88cut failed on the sample: $(cat "$dir/stderr")"
   local count
   count=$(find "$dir/cut" -type f | wc -l)
@@ -249,21 +261,27 @@ cut_sample() {
   else
     cp -r "$dir/cut" "$work/check/reference"
   fi
-  echo "release: $name: d88cut wrote the $sample_files files of the sample"
+  "$@" "$prefix/d88info$ext" "$image" >"$dir/d88info.sample" || fail "$name: d88info failed on the sample"
+  [ -s "$dir/d88info.sample" ] || fail "$name: d88info reported nothing of the sample"
+  (cd "$dir/cut" && "$@" "$prefix/d88put$ext" "$image" ../put-back.d88 >../put.stdout 2>../put.stderr) ||
+    fail "$name: d88put failed on the files cut from the sample: $(cat "$dir/put.stderr")"
+  cmp "$image" "$dir/put-back.d88" || fail "$name: d88put made another image of the unchanged files"
+  echo "release: $name: d88cut cut the $sample_files files of the sample inside it, d88put put them back"
 }
 unpack() {
   mkdir -p "$work/check/$1"
   tar -xzf "$dist/$2" -C "$work/check/$1"
 }
 
-# d88info on the sample and on an image whose disk name is Shift_JIS, from the catalogue.
+# d88info on an image whose disk name is Shift_JIS, from the catalogue, beside the sample.
 step catalogue "$work/linux-x86_64/imagegen/d88cut-corpus" "$work/check/images" "$work/check/forced"
 named=$root/$work/check/images/shift-jis-name
 [ -f "$named" ] || fail "the catalogue of damaged images holds no $named"
 for target in "${linux_targets[@]}"; do
   top=d88cut-$version-linux-$target
   unpack "$target" "$top.tar.gz"
-  bin=$root/$work/check/$target/$top/bin
+  unpacked=$root/$work/check/$target/$top
+  bin=$unpacked/bin
   runner=()
   [ "${emulator[$target]}" = - ] || runner=("${emulator[$target]}")
   for program in "${programs[@]}"; do
@@ -271,9 +289,10 @@ for target in "${linux_targets[@]}"; do
       fail "linux-$target: $program is linked dynamically"
     fi
   done
-  cut_sample "linux-$target" "${runner[@]}" "$bin/d88cut"
-  for image in "$sample" "$named"; do
-    "${runner[@]}" "$bin/d88info" "$image" || fail "linux-$target: d88info failed on $image"
+  try_sample "linux-$target" "$work/check/$target" "$bin" "" "$unpacked/share/d88cut/sample.d88" "${runner[@]}"
+  # From the unpacked folder, as the README says, so that each report names the same path.
+  for image in share/d88cut/sample.d88 "$named"; do
+    (cd "$unpacked" && "${runner[@]}" bin/d88info "$image") || fail "linux-$target: d88info failed on $image"
   done >"$work/check/$target/d88info.out"
   if grep 'name: ".*\\x.*" (' "$work/check/$target/d88info.out"; then
     fail "linux-$target: d88info decoded the disk name above with a converter of the system's"
@@ -283,6 +302,17 @@ for target in "${linux_targets[@]}"; do
       fail "linux-$target: d88info reports the images otherwise than on x86_64"
   fi
 done
+
+# The Debian package, unpacked (not installed): its programs, linked to the system's
+# libraries, on the sample under usr/share/d88cut/; and its .tar.gz holds the same sample.
+mkdir -p "$work/check/deb-unpacked"
+dpkg-deb -x "$dist/d88cut_${version}_${arch}.deb" "$work/check/deb-unpacked/root"
+try_sample deb "$work/check/deb-unpacked" "$root/$work/check/deb-unpacked/root/usr/bin" "" \
+  "$root/$work/check/deb-unpacked/root/usr/share/d88cut/sample.d88"
+unpack tgz-unpacked "d88cut-${version}-Linux.tar.gz"
+tgz_sample=$(find "$work/check/tgz-unpacked" -path '*/share/d88cut/sample.d88')
+[ -n "$tgz_sample" ] && cmp "$sample" "$tgz_sample" ||
+  fail "d88cut-${version}-Linux.tar.gz holds no share/d88cut/sample.d88, or another one"
 
 # The Windows programs under Wine, in a prefix of their own with one persistent server.
 top=d88cut-$version-windows-x86_64
@@ -301,10 +331,9 @@ fi
 # which a second run does not repeat; a fault of the program's fails both.
 wine_run() { "$wine" "$@" || "$wine" "$@"; }
 exe=$root/$work/check/windows/$top
-cut_sample windows wine_run "$exe/d88cut.exe"
-for image in "$sample" "$named"; do
-  wine_run "$exe/d88info.exe" "$image" || fail "windows: d88info.exe failed on $image"
-done >"$work/check/windows/d88info.out"
+try_sample windows "$work/check/windows" "$exe" .exe "$exe/sample.d88" wine_run
+wine_run "$exe/d88info.exe" "$named" >"$work/check/windows/d88info.out" ||
+  fail "windows: d88info.exe failed on $named"
 if [ -n "$wineserver" ]; then
   "$wineserver" -k || true
   "$wineserver" -w || true

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # The hosted CI's workflow files, which cannot run here, read by a YAML parser and
-# checked by tests/workflows_test.py. Prints "SKIPPED:" when python3 or its yaml module
-# (Debian: python3-yaml) is missing.
+# checked by tests/workflows_test.py, and the README's commands against .ci/run and the
+# release's programs. Prints "SKIPPED:" when python3 or its yaml module (Debian:
+# python3-yaml) is missing.
 #   cmake -DSOURCE_DIR=... -P workflows_test.cmake
 cmake_minimum_required(VERSION 3.20)
 
@@ -15,7 +16,8 @@ if(NOT PYTHON3 OR no_yaml)
 endif()
 set(workflows ${SOURCE_DIR}/.github/workflows)
 execute_process(COMMAND ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/workflows_test.py
-    ${workflows}/ci.yml ${workflows}/release.yml RESULT_VARIABLE status)
+    ${workflows}/ci.yml ${workflows}/release.yml
+    ${SOURCE_DIR}/README.md ${SOURCE_DIR}/.ci/run ${SOURCE_DIR}/packaging/release.sh RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the workflow files do not do what they should, as shown above")
 endif()

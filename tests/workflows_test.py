@@ -2,8 +2,13 @@
 # Reads the hosted CI's two workflow files with a YAML parser and checks what they do:
 # ci.yml runs .ci/run on every push and pull request, release.yml runs
 # packaging/release.sh on a version tag and attaches dist/ to the release, both in a
-# Debian 12 container, each step after a checkout. Prints every fault and exits with 1.
-#   python3 workflows_test.py CI_YML RELEASE_YML
+# Debian 12 container, each step after a checkout. With the README, .ci/run and
+# packaging/release.sh, also that the README shows how to run the programs of each
+# download on the sample in it before it shows a build, that .ci/run runs the README's
+# test command as the README writes it, and that the README's first command builds
+# every program of the release.
+# Prints every fault and exits with 1.
+#   python3 workflows_test.py CI_YML RELEASE_YML [README CI_RUN RELEASE_SH]
 import re
 import sys
 
@@ -65,6 +70,41 @@ def runs(steps, command):
 
 
 ci_path, release_path = sys.argv[1:3]
+
+
+# The README's commands, each the indented line after the paragraph that ends in COLON.
+def readme_command(path, lines, colon):
+    for i, line in enumerate(lines[:-2]):
+        if line.rstrip().endswith(colon) and not lines[i + 1].strip() and lines[i + 2].startswith('    '):
+            return lines[i + 2].strip()
+    fault(path, f'no command after a paragraph ending in "{colon}"')
+    return None
+
+
+if len(sys.argv) > 3:
+    readme_path, run_path, release_sh_path = sys.argv[3:6]
+    with open(readme_path, encoding='utf-8') as f:
+        readme = f.read().split('\n')
+    with open(run_path, encoding='utf-8') as f:
+        ci_run = [line.strip() for line in f]
+    with open(release_sh_path, encoding='utf-8') as f:
+        programs = re.search(r'^programs=\(([^)]*)\)', f.read(), re.M)
+    test_command = readme_command(readme_path, readme, 'Build and run every test:')
+    if test_command and test_command not in ci_run:
+        fault(run_path, f'does not run the README\'s test command as it stands there: {test_command}')
+    # Those who downloaded read first how to run what they unpacked on the sample in it,
+    # where packaging/release.sh and the Debian package put it.
+    opening = '\n'.join(readme[:next((i for i, line in enumerate(readme) if 'cmake -B' in line), len(readme))])
+    for command in ('bin/d88cut share/d88cut/sample.d88', 'd88cut.exe sample.d88',
+                    'd88cut /usr/share/d88cut/sample.d88'):
+        if command not in opening:
+            fault(readme_path, f'does not show "{command}" before its first build command')
+    first = readme_command(readme_path, readme, 'disks into `out/`:')
+    targets = re.search(r'--target ((?:[\w-]+ ?)+)', first or '')
+    built = set(targets.group(1).split()) if targets else set()
+    for program in (programs.group(1).split() if programs else ['(no programs=(...) line)']) + ['sample-image']:
+        if program not in built:
+            fault(readme_path, f'the first command does not build {program}: {first}')
 
 ci, triggers = load(ci_path)
 for event in ('push', 'pull_request'):
