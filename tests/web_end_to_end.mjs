@@ -114,7 +114,7 @@ async function section(index) {
     const files = [];
     const rows = [...node.querySelectorAll('table.files tbody tr')].map((row) => ({
       name: row.cells[0].textContent, disk: row.cells[1].textContent, outcome: row.dataset.outcome,
-      note: row.cells[3].textContent, linked: row.querySelector('a[download]') !== null }));
+      note: row.cells[3].textContent, linked: row.querySelector('a[download]') !== null, folded: row.closest('details') !== null }));
     for (const row of node.querySelectorAll('table.files tbody tr')) {
       const link = row.querySelector('a[download]');
       if (!link) continue;
@@ -160,6 +160,26 @@ async function fits(width, what) {
       .filter(Boolean);
   });
   check(wide.length === 0, `${what}: nothing is wider than a window ${width} pixels wide (${wide.slice(0, 5).join('; ')})`);
+  // Words wrap whole: every word of the page's prose lies on one line (names, reports
+  // and the summary's image column may break where they must).
+  const broken = await page.evaluate(() => {
+    const found = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    const range = document.createRange();
+    for (let node = walker.nextNode(); node && found.length < 5; node = walker.nextNode()) {
+      const parent = node.parentElement;
+      if (parent.closest('pre, .name, .visually-hidden, script, style, option, [hidden], table.overview td:first-child, table.files td:first-child') ||
+        parent.getClientRects().length === 0) continue;
+      for (const match of node.textContent.matchAll(/[A-Za-z0-9][A-Za-z0-9'.,:;()]*[A-Za-z0-9]/g)) {
+        range.setStart(node, match.index);
+        range.setEnd(node, match.index + match[0].length);
+        const tops = new Set([...range.getClientRects()].filter((rect) => rect.width > 0).map((rect) => Math.round(rect.top)));
+        if (tops.size > 1) found.push(match[0]);
+      }
+    }
+    return found;
+  });
+  check(broken.length === 0, `${what}: no word is broken at ${width} pixels (${broken.join(' ')})`);
   if (options.screenshots) await page.screenshot({ path: join(options.screenshots, `${what.replace(/\W+/g, '-')}-${width}.png`), fullPage: true });
   await page.evaluate(() => { for (const details of document.querySelectorAll('details')) details.open = false; });
   await page.setViewportSize(viewport);
@@ -172,7 +192,7 @@ async function fits(width, what) {
 function compare(label, shown, expected, report, account) {
   // A file that is no D88 image: a problem, without DiskNo., messages or files.
   if (account && account.error === 'not_d88') {
-    check(shown.state === 'not-image' && shown.problem && /^(This file is not a D88 image \(|The file is empty)/.test(shown.status) &&
+    check(shown.state === 'not-image' && shown.problem && /^(This file is not a D88 image|The file is empty)/.test(shown.status) &&
       shown.parts.length === 0 && shown.zip === null, `${label}: the section says it is no D88 image, and no more (${shown.status}; ${shown.parts})`);
     check(expected.files.size === 0, `${label}: d88cut writes nothing from it either`);
     check(shown.report === report, `${label}: the full report is d88info's\n--- page\n${shown.report}\n--- d88info\n${report}`);
@@ -225,12 +245,15 @@ function compare(label, shown, expected, report, account) {
     const planned = account.disks.filter((disk) => disk.verdict.action === 'extract')
       .flatMap((disk) => disk.files.map((file) => ({ ...file, disk: disk.index })));
     check(shown.rows.length === planned.length, `${label}: one row per planned file (${shown.rows.length}, planned ${planned.length})`);
-    planned.forEach((file, i) => {
-      const row = shown.rows[i] || {};
-      check(row.name === file.name && row.disk === `disk ${file.disk}`, `${label}: row ${i} is ${file.name} of disk ${file.disk} (${row.name}, ${row.disk})`);
+    // The files to download first, in the order they are cut; then the others, folded.
+    const firstOther = shown.rows.findIndex((row) => row.outcome !== 'written');
+    check(firstOther === -1 || shown.rows.slice(firstOther).every((row) => row.outcome !== 'written' && !row.linked && row.folded),
+      `${label}: the files to download come first, what was replaced or not written folded below them`);
+    for (const file of planned) {
+      const row = shown.rows.find((one) => one.name === file.name && one.disk === `disk ${file.disk}`) || {};
       check((row.outcome === 'not_written') === (file.outcome === 'not_written') && (row.outcome === 'not_written') === /^not written/.test(row.note),
         `${label}: ${file.name} of disk ${file.disk} is shown as ${row.outcome} ("${row.note}"), the account says ${file.outcome}`);
-    });
+    }
     const missing = [...new Set(planned.filter((file) => file.outcome === 'not_written').map((file) => file.name))];
     check(missing.every((name) => shown.status.includes(name)) && shown.status.includes('not written') === (missing.length > 0),
       `${label}: the status names the files not written (${missing.join(' ')}): "${shown.status}"`);
@@ -244,7 +267,31 @@ const names = readdirSync(imagesDir).sort();
 const catalogue = [resolve(options.sample), ...names.map((name) => join(imagesDir, name))];
 await page.setInputFiles('#images', catalogue);
 await settled();
-await heard(new RegExp(`^${catalogue.length} images done: `), "the batch's summary at its end");
+// An image is a problem when d88cut writes no file from it, skips one of its disks, or
+// leaves a planned file not written in full; the summary and the announcement count it.
+const problemOf = (path) => {
+  const account = nativeAccount(path);
+  return nativeCut(path).files.size === 0 || account.error !== undefined ||
+    account.disks.some((disk) => disk.verdict.action !== 'extract' || disk.files.some((file) => file.outcome !== 'full'));
+};
+const withProblems = catalogue.filter(problemOf).length;
+await heard(new RegExp(`^${catalogue.length} images done: .* ${withProblems} images with problems; `), "the batch's summary at its end, with the images with problems");
+{
+  const rows = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#overview tbody tr')]
+    .map((row) => [row.dataset.image, { problems: row.cells[3].textContent, marked: row.classList.contains('has-problems') }])));
+  for (const path of catalogue) {
+    const name = path.split('/').pop();
+    check(rows[name] && rows[name].marked === problemOf(path) && (rows[name].problems !== '') === problemOf(path),
+      `${name}: the summary's Problems column tells a problem exactly when there is one (${JSON.stringify(rows[name])})`);
+  }
+  for (const [name, words] of [['blank-disk', 'no game disk found'], ['header-only', 'no game disk found'], ['trailing-header', 'disk 1 is not a game disk'],
+    ['empty-records-65535', '3 files not written'], ['map-number-0-and-4', 'no game disk found']]) {
+    check(rows[name] && rows[name].problems.includes(words), `${name}: the summary says "${words}" (${rows[name] && rows[name].problems})`);
+  }
+  const blank = await section(await indexOf('track-offset-0'));
+  check(blank.status.includes('no game disk found; if you know which game disk it is, choose it as DiskNo.'),
+    `track-offset-0: the status says what to do (${blank.status})`);
+}
 check(await sectionCount() === catalogue.length, `one section per image (${catalogue.length})`);
 for (let i = 0; i < catalogue.length; i++) {
   const path = catalogue[i];
@@ -287,6 +334,13 @@ for (const [index, name, diskNo] of forced) {
   check(shown.rows.length === 7 && shown.rows.every((row) => row.disk === 'disk 0'), 'sample.d88 with DiskNo. 4: every file is disk 0\'s');
   check(shown.status.startsWith('With DiskNo. 4, disk 0 was taken as map disk 1 (Glassland) and no other disk was read: 7 files written'),
     `sample.d88 with DiskNo. 4: the status tells it (${shown.status})`);
+  // The disk list and the messages agree: under a DiskNo. nothing says "recognised".
+  const meanings = shown.messages.filter((m) => m.text.endsWith('を認識しました.')).map((m) => m.meaning);
+  check(JSON.stringify(meanings) === JSON.stringify(['Taken as map disk 1 (Glassland) (DiskNo. 4), as chosen.']),
+    `sample.d88 with DiskNo. 4: the recognition message means the disk taken as chosen (${JSON.stringify(meanings)})`);
+  const said = await page.locator('section.image').nth(0).evaluate((node) => [...node.querySelectorAll('.disks-part li, .messages-part, .status')]
+    .map((part) => part.textContent).join(' '));
+  check(!/recogni[sz]ed/.test(said), `sample.d88 with DiskNo. 4: no word of the disks or messages says "recognised" (${said})`);
   await heard(/^sample\.d88: With DiskNo\. 4, /, 'the outcome of a cut with a DiskNo.');
 }
 
@@ -399,6 +453,8 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
 {
   const index = (await sectionCount()) - 1;
   const select = page.locator('section.image').nth(index).locator('select');
+  // With the full report open, the choice stays in view while the section changes.
+  await page.locator('section.image').nth(index).locator('.disks-part details').evaluate((node) => { node.open = true; });
   await select.focus();
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
@@ -406,6 +462,10 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   const value = await select.inputValue();
   check(value === '2', `two steps down the DiskNo. choice give 2 (${value})`);
   check(await page.evaluate(() => document.activeElement.tagName) === 'SELECT', 'the choice keeps the focus while it cuts again');
+  const top = await select.evaluate((node) => node.getBoundingClientRect().top);
+  const height = await page.evaluate(() => window.innerHeight);
+  check(top >= 0 && top < height && await page.locator('section.image').nth(index).locator('.disks-part details[open]').count() === 1,
+    `the choice stays in view, the report open, after a DiskNo. change (top ${top} of ${height})`);
   compare('copy of sample.d88 with DiskNo. 2 by keyboard', await section(index), nativeCut(resolve(options.sample), 2));
 
   // Changed again while a cut runs: the section is done only after the cut that follows.
@@ -482,6 +542,7 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   }
   writeFileSync(join(zips, 'six.zip'), zipSync(entries, { level: 6 }));
   writeFileSync(join(zips, 'none.zip'), zipSync({ 'readme.txt': Buffer.from('No image here.\n') }));
+  writeFileSync(join(zips, 'one.zip'), zipSync({ 'GAME.D77': disks[0] }));
   const huge = zipSync({ 'huge.d88': new Uint8Array(SIZE_LIMIT + 1) }, { level: 9 });
   writeFileSync(join(zips, 'declared.zip'), huge);
   // The same entry, its header saying 1000 bytes: the local header's uncompressed size
@@ -491,9 +552,11 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   lying.writeUInt32LE(1000, lying.lastIndexOf(Buffer.from([0x50, 0x4b, 0x01, 0x02])) + 24);
   writeFileSync(join(zips, 'lying.zip'), lying);
 
-  await page.setInputFiles('#images', ['six.zip', 'none.zip', 'declared.zip', 'lying.zip'].map((name) => join(zips, name)));
+  await page.setInputFiles('#images', ['six.zip', 'none.zip', 'declared.zip', 'lying.zip', 'one.zip'].map((name) => join(zips, name)));
   await settled();
-  await heard(/^10 images done: 35 files written in all, 3 images with problems/, "the summary of the zips' images");
+  await heard(/^11 images done: 39 files written in all, 3 images with problems/, "the summary of the zips' images");
+  const one = await section(await indexOf('one.zip'));
+  check(one.status === 'A zip holding 1 D88 image, in the section below.', `one.zip: its section says what it holds (${one.status})`);
   for (const [path] of expected) {
     const at = await indexOf(`six.zip/${path}`);
     check(at >= 0, `six.zip/${path} has a section of its own`);
@@ -516,9 +579,10 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   check(lied.state === 'not-image' && lied.text.includes('huge.d88: inflates past the 128 MiB limit: not opened'),
     `lying.zip: an entry that inflates past the limit is stopped (${lied.text})`);
   // The new image of an entry is named after the entry's base name.
-  for (const [path, name] of [['disks/disk1.d88', 'disk1-patched.d88'], ['copies/opening', 'opening-patched.d88']]) {
-    const hint = await page.locator(`section[data-image="six.zip/${path}"] .put-part .hint`).textContent();
-    check(hint.includes(`into ${name}.`), `six.zip/${path}: the files put back make ${name} (${hint})`);
+  for (const [path, name] of [['six.zip/disks/disk1.d88', 'disk1-patched.d88'], ['six.zip/copies/opening', 'opening-patched.d88'],
+    ['one.zip/GAME.D77', 'GAME-patched.D77']]) {
+    const hint = await page.locator(`section[data-image="${path}"] .put-part .hint`).textContent();
+    check(hint.includes(`into ${name}.`), `${path}: the files put back make ${name} (${hint})`);
   }
   const images = await page.evaluate(() => [...document.querySelectorAll('[data-image]')].filter((node) => node.tagName === 'SECTION').map((node) => node.dataset.image));
   check(new Set(images).size === images.length, `every section's data-image is its own (${images.join(', ')})`);
@@ -535,8 +599,9 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   compare('sixty-five.d88', shown, nativeCut(many), nativeInfo(many), nativeAccount(many));
   check(shown.text.includes('Only the first 64 disks were read') && shown.disks.length === 1 && shown.disks[0].range === '0-63',
     `sixty-five.d88: the page says that only 64 disks were read, in one line for all (${JSON.stringify(shown.disks)})`);
-  check(shown.rows.filter((row) => row.outcome === 'replaced').length === 63 * 4 && shown.rows[0].note === 'replaced by the INTDRV of disk 63',
-    `sixty-five.d88: the files of disks 0 to 62 are replaced by disk 63's (${JSON.stringify(shown.rows[0])})`);
+  const replaced = shown.rows.filter((row) => row.outcome === 'replaced');
+  check(replaced.length === 63 * 4 && replaced[0].note === 'replaced by the INTDRV of disk 63' && shown.rows[0].disk === 'disk 63',
+    `sixty-five.d88: the files of disks 0 to 62 are replaced by disk 63's, which come first (${JSON.stringify(shown.rows[0])})`);
 }
 
 // 8. Twenty images at once: a summary at the top, in view and focused, with a link to
@@ -622,9 +687,17 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
     { label: 'CHR1A a byte short', diskNo: 0, edit: (name, bytes) => (name === 'CHR1A' ? bytes.subarray(1) : flip(bytes, 5)),
       said: /^game\.d88: Nothing was put back, refused: CHR1A; there is no new image\.$/ },
     { label: 'MUS100 edited with DiskNo. 4', diskNo: 4, edit: (name, bytes) => (name === 'MUS100' ? flip(bytes, 7) : bytes),
-      said: /^game\.d88: With DiskNo\. 4: 1 file changed, 6 unchanged: game-patched\.d88 is ready\.$/ },
-    { label: 'CHR1A alone, dropped', diskNo: 0, drop: true, edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 9) : null),
-      said: /^game\.d88: 1 file changed, 0 unchanged, 30 absent: game-patched\.d88 is ready\.$/ },
+      said: /^game\.d88: With DiskNo\. 4 \(map disk 1 \(Glassland\)\): 1 file changed, 6 unchanged: game-patched\.d88 is ready\.$/ },
+    // Files that d88put leaves out are told why: another disk's file, a near name.
+    { label: 'MUS100 edited with DiskNo. 4, with a file of another disk and a near name', diskNo: 4,
+      edit: (name, bytes) => (name === 'MUS100' ? flip(bytes, 8) : bytes), extraFiles: ['CHR1A', 'MUS101 (1)'],
+      leftOut: ["CHR1A: not in DiskNo. 4's plan", 'MUS101 (1): named MUS101 (1): rename it MUS101 to put it back'],
+      said: /^game\.d88: With DiskNo\. 4 \(map disk 1 \(Glassland\)\): 1 file changed, 6 unchanged: game-patched\.d88 is ready\.$/ },
+    { label: 'CHR1A alone, dropped', diskNo: 0, drop: 'put', edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 9) : null),
+      said: /^game\.d88: 1 file changed, 30 not chosen: game-patched\.d88 is ready\.$/ },
+    // An edited file dropped anywhere on the page goes to the put of the image shown.
+    { label: 'CHR1A alone, dropped on the page', diskNo: 0, drop: 'page', edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 11) : null),
+      said: /^game\.d88: 1 file changed, 30 not chosen: game-patched\.d88 is ready\.$/ },
     { label: 'no file of the plan', diskNo: 0, extra: true, edit: () => null,
       said: /^game\.d88: Nothing was put back, none of the files chosen is one that d88cut cuts from this image; there is no new image\.$/ },
   ];
@@ -635,15 +708,24 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   const putDone = () => page.waitForFunction((at) => !['queued', 'running'].includes(
     document.querySelectorAll('section.image')[at].querySelector('.put-part').dataset.state), at, { timeout: 60000 });
   await heard(/^game\.d88: /, 'the cut of game.d88');
-  for (const { label, diskNo, edit, drop, extra, said } of cases) {
+  for (const { label, diskNo, edit, drop, extra, extraFiles, leftOut, said } of cases) {
     if (await page.locator('section.image').nth(at).locator('select').inputValue() !== String(diskNo || '')) {
+      const chosen = await put.locator('table.put-check').count() > 0;
       await page.locator('section.image').nth(at).locator('select').selectOption(String(diskNo || ''));
+      // Files chosen already are checked again, in view, for the disk now chosen.
+      if (chosen) {
+        const status = await put.locator('.put-status').textContent();
+        const state = await put.getAttribute('data-state');
+        check(['queued', 'running'].includes(state) && status.startsWith(diskNo ? `DiskNo. ${diskNo} chosen: the files are checked again for ` : 'No DiskNo.:'),
+          `${label}: a DiskNo. chosen after the files says that they are checked again (${state}: ${status})`);
+      }
       await settled();
       await putDone();
       await page.evaluate(() => window.announced.splice(0));
     }
     const from = files(label.replace(/\W+/g, '-'), diskNo, edit);
     if (extra) writeFileSync(join(from, 'notes.txt'), 'not a file of the game\n');
+    for (const name of extraFiles || []) writeFileSync(join(from, name), nativeCut(image).files.get(name.replace(/ \(1\)$/, '')) || Buffer.alloc(16));
     const paths = readdirSync(from).sort().map((name) => join(from, name));
     if (drop) {
       const transfer = await page.evaluateHandle((entries) => {
@@ -652,9 +734,10 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
         return data;
       }, paths.map((path) => [path.split('/').pop(), Array.from(readFileSync(path))]));
       const before = await sectionCount();
-      await put.dispatchEvent('dragover', { dataTransfer: transfer });
-      await put.dispatchEvent('drop', { dataTransfer: transfer });
-      check(await sectionCount() === before, `${label}: files dropped on the put area are no images`);
+      const where = drop === 'put' ? put : page.locator('main');
+      await where.dispatchEvent('dragover', { dataTransfer: transfer });
+      await where.dispatchEvent('drop', { dataTransfer: transfer });
+      check(await sectionCount() === before, `${label}: edited files dropped are no images`);
     } else {
       await put.locator('input[type=file]').setInputFiles(paths);
     }
@@ -663,15 +746,21 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
       const link = node.querySelector('a.patched');
       return {
         state: node.dataset.state,
-        lines: [...node.querySelectorAll('table.put-check tbody tr')].map((row) =>
-          `${row.dataset.state} ... ${row.cells[0].textContent}${row.cells[1].textContent.slice(row.dataset.state.length)}`),
+        lines: [...node.querySelectorAll('table.put-check tbody tr')].map((row) => row.dataset.line),
+        words: [...node.querySelectorAll('table.put-check tbody tr')].map((row) => row.cells[1].textContent),
+        leftOut: [...node.querySelectorAll('.put-left-out li')].map((li) => li.textContent),
         messages: [...node.querySelectorAll('ul.messages li')].map((li) => ({ text: li.querySelector('.text').textContent,
           meaning: li.querySelector('.meaning') ? li.querySelector('.meaning').textContent : '' })),
         problem: node.querySelector('.put-status').classList.contains('problem'),
         download: link && link.getAttribute('download'),
         bytes: link ? Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer())) : null,
+        text: node.textContent,
       };
     });
+    check(!/\b1 bytes\b|directory|\b0 unchanged/.test(shown.text), `${label}: the put says "1 byte", never "directory" nor "0 unchanged" (${shown.text})`);
+    check(shown.words.every((words, i) => !/^changed/.test(words) || words === `changed: ${/\((\d+) bytes\)/.exec(shown.lines[i])[1] === '1' ? '1 byte differs' : `${/\((\d+) bytes\)/.exec(shown.lines[i])[1]} bytes differ`}`),
+      `${label}: the check's words count the bytes (${shown.words.filter((words) => /^changed/.test(words)).join('; ')})`);
+    if (leftOut) check(JSON.stringify(shown.leftOut) === JSON.stringify(leftOut), `${label}: the files left out are told why (${JSON.stringify(shown.leftOut)})`);
     const args = diskNo ? [String(diskNo)] : [];
     const listing = nativePut(from, ['-n', image, ...args]);
     const native = nativePut(from, [image, join(from, 'new.d88'), ...args]);

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Writes d88cut.html: the page's template with its style sheet, fflate's browser build,
-// the Emscripten module (the wasm already inside it) and the page's script (without its
-// lines of comment) inlined, so that the one file needs nothing else. Prints the page's
-// size.
+// the Emscripten module (the wasm already inside it) and the page's script inlined, so
+// that the one file needs nothing else. Prints the page's size.
 //   node build-page.mjs MODULE.js FFLATE_PACKAGE_DIR OUTPUT.html
+// The script is the page's modules (SCRIPT_FILES, each an ES module, the order of their
+// use) joined into one function's body: their import lines and the word `export` go,
+// and so do their lines of comment (the licence line kept once) and the indentation
+// outside template literals: they are for the modules' readers, and the page is held to
+// its weight. Each module's names are then the whole script's, so no two may share one.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -26,16 +30,38 @@ function inline(name, text, tag) {
   return text.trim();
 }
 
-// The page's script without its lines of comment (its licence line kept): they are
-// for its readers, and the page is held to its weight.
-const withoutCommentLines = (text) => text.replace(/^[ \t]*\/\/(?! SPDX-).*\n/gm, '');
+const SCRIPT_FILES = ['reading.mjs', 'dom.mjs', 'zip-intake.mjs', 'module.mjs', 'view-image.mjs', 'view-put.mjs',
+  'view-summary.mjs', 'view-zip.mjs', 'page.mjs'];
+
+// One module as part of the script. Its imports name only the page's own modules.
+function joinable(name, text) {
+  const imports = [...text.matchAll(/^import [^;]*? from '([^']+)';\n/gm)].map((match) => match[1]);
+  for (const from of imports) {
+    if (!SCRIPT_FILES.includes(from.replace(/^\.\//, ''))) {
+      console.error(`build-page.mjs: ${name} imports ${from}, which is not one of the page's modules`);
+      process.exit(1);
+    }
+  }
+  let inTemplate = false;
+  return text.replace(/^import [^;]*? from '[^']+';\n/gm, '').replace(/^export /gm, '')
+    .replace(/^[ \t]*\/\/.*\n/gm, '').split('\n').map((line) => {
+      const kept = inTemplate ? line : line.trimStart();
+      if (((line.replace(/\\./g, '').match(/`/g) || []).length % 2) === 1) inTemplate = !inTemplate;
+      return kept;
+    }).join('\n');
+}
+
+function pageScript() {
+  const body = SCRIPT_FILES.map((name) => joinable(name, read(join(here, name)))).join('\n');
+  return `// SPDX-License-Identifier: MIT\n'use strict';\n(() => {\n${body}})();`;
+}
 
 const fflateVersion = JSON.parse(read(join(fflateDir, 'package.json'))).version;
 const scripts = [
   `/* fflate ${fflateVersion}\n${read(join(fflateDir, 'LICENSE')).trim()} */\n` +
     inline('fflate', read(join(fflateDir, 'umd', 'index.js')), 'script'),
   inline(modulePath, read(modulePath), 'script'),
-  inline('page.js', withoutCommentLines(read(join(here, 'page.js'))), 'script'),
+  inline('the page\'s modules', pageScript(), 'script'),
 ];
 
 const template = read(join(here, 'page.html'));

@@ -30,12 +30,13 @@ struct LineBufferedOutput {
 const LineBufferedOutput lineBufferedOutput;
 
 // The command's messages about the image, its disks and its files, each with the word
-// that the page knows it by.
+// that the page knows it by: d88cut's, then d88put's own, about the files put back and
+// the new image, in the order of d88put's table of them.
 struct NamedMessage {
     const char* word;
     const Message* message;
 };
-constexpr NamedMessage kPageMessages[] = {
+constexpr NamedMessage kCutPageMessages[] = {
     {"open_failed", &kOpenFailedMessage},
     {"unreadable_sectors", &kUnreadableSectorsMessage},
     {"write_failed", &kWriteFailedMessage},
@@ -45,7 +46,8 @@ constexpr NamedMessage kPageMessages[] = {
     {"disk_read_failed", &kDiskReadFailedMessage},
     {"probe_read_failed", &kProbeReadFailedMessage},
     {"standard_output_failed", &kStandardOutputFailedMessage},
-    // d88put's own, about the files put back and the new image.
+};
+constexpr NamedMessage kPutPageMessages[] = {
     {"wrong_size", &kWrongSizeMessage},
     {"file_unreadable", &kFileUnreadableMessage},
     {"changed_outside_image", &kChangedOutsideImageMessage},
@@ -57,21 +59,20 @@ constexpr NamedMessage kPageMessages[] = {
     {"new_image_write_failed", &kNewImageWriteFailedMessage},
 };
 
-// Every message of d88put's is in the table, in its order, behind d88cut's.
-constexpr std::size_t kCutMessageCount = 9;
+// Every message of d88put's has its word, in d88put's order.
 constexpr std::size_t kPutMessageCount = sizeof kAllPutMessages / sizeof kAllPutMessages[0];
-static_assert(sizeof kPageMessages / sizeof kPageMessages[0] == kCutMessageCount + kPutMessageCount,
-              "d88put's messages and the page's table differ");
+static_assert(sizeof kPutPageMessages / sizeof kPutPageMessages[0] == kPutMessageCount,
+              "d88put's messages and the page's words for them differ");
 constexpr bool PutMessagesInOrder()
 {
     for (std::size_t i = 0; i < kPutMessageCount; ++i) {
-        if (kPageMessages[kCutMessageCount + i].message != kAllPutMessages[i]) {
+        if (kPutPageMessages[i].message != kAllPutMessages[i]) {
             return false;
         }
     }
     return true;
 }
-static_assert(PutMessagesInOrder(), "d88put's messages and the page's table differ");
+static_assert(PutMessagesInOrder(), "d88put's messages and the page's words for them differ");
 
 // A table built as text in static storage: pieces appended in turn, cut short where
 // the room ends (the page's test finds a table cut short).
@@ -94,6 +95,21 @@ struct TableText {
 std::size_t TextLength(const Message& message)
 {
     return std::strlen(message.utf8) - 1;
+}
+
+// Each message as a line of the table: the page's word, its UTF-8 text without its line
+// end and what it says, parted by tabs.
+template <std::size_t room, std::size_t count>
+void AppendMessages(TableText<room>& table, const NamedMessage (&messages)[count])
+{
+    for (const NamedMessage& named : messages) {
+        table.Append(named.word);
+        table.Append("\t");
+        table.Append(named.message->utf8, TextLength(*named.message));
+        table.Append("\t");
+        table.Append(named.message->meaning);
+        table.Append("\n");
+    }
 }
 
 }  // namespace
@@ -184,14 +200,8 @@ EMSCRIPTEN_KEEPALIVE const char* WebMessages()
 {
     static TableText<4096> table;
     table.length = 0;
-    for (const NamedMessage& named : kPageMessages) {
-        table.Append(named.word);
-        table.Append("\t");
-        table.Append(named.message->utf8, TextLength(*named.message));
-        table.Append("\t");
-        table.Append(named.message->meaning);
-        table.Append("\n");
-    }
+    AppendMessages(table, kCutPageMessages);
+    AppendMessages(table, kPutPageMessages);
     return table.text;
 }
 

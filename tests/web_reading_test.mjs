@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// The page's reading of the programs' output (web/reading.mjs), in Node: the module's
+// tables, d88cut's output paired with the plan, each image's outcome in a few words,
+// and the names that the page gives or suggests.
+//   node --test web_reading_test.mjs
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  readTables, readCut, planRows, cutOutcome, verdictOf, diskLines, notImageWhy, patchedName, nearName, leftOut,
+  putCounts, checkWords, meaningOf,
+} from '../web/reading.mjs';
+
+// The module's tables as WebDiskKinds and WebMessages give them, cut down to two disks.
+const tables = readTables(
+  '1\topening disk\t\u30aa\u30fc\u30d7\u30cb\u30f3\u30b0\u30c7\u30a3\u30b9\u30af\u3092\u8a8d\u8b58\u3057\u307e\u3057\u305f.\tthe opening disk was recognised\tINTDRV OP1\n' +
+  '4\tmap disk 1 (Glassland)\tMAP1\u3092\u8a8d\u8b58\u3057\u307e\u3057\u305f.\tthe map disk 1 (Glassland) was recognised\tMUS100 MUS101\n',
+  'unreadable_sectors\t%s: \u8aad\u307f\u8fbc\u3081\u306a\u3044\u30bb\u30af\u30bf\u304c\u3042\u308a\u307e\u3057\u305f.\tsome sectors could not be read\n' +
+  'write_failed\t%s: \u30d5\u30a1\u30a4\u30eb\u306b\u66f8\u304d\u8fbc\u3081\u307e\u305b\u3093.\tthe file cannot be written\n' +
+  'some_new_word\tNEW %s\tsomething the page has no words for\n');
+const [opening, map1] = tables.kinds;
+
+// Lines as the module's streams give them: d88cut's output is Shift_JIS, and these
+// are ASCII or, for the messages, encoded as the programs encode them.
+const sjis = { '\u8aad\u307f\u8fbc\u3081\u306a\u3044\u30bb\u30af\u30bf\u304c\u3042\u308a\u307e\u3057\u305f.':
+  [0x93, 0xC7, 0x82, 0xDD, 0x8D, 0x9E, 0x82, 0xDF, 0x82, 0xC8, 0x82, 0xA2, 0x83, 0x5A, 0x83, 0x4E, 0x83, 0x5E, 0x82, 0xAA, 0x82, 0xA0, 0x82, 0xE8, 0x82, 0xDC, 0x82, 0xB5, 0x82, 0xBD, 0x2E] };
+const line = (stream, text) => {
+  const bytes = [];
+  for (const [part, japanese] of text.split(/(\u8aad.*\.)/).map((piece) => [piece, sjis[piece]])) {
+    bytes.push(...(japanese || [...Buffer.from(part, 'latin1')]));
+  }
+  return { stream, bytes: Uint8Array.from([...bytes, 10]) };
+};
+const cutting = (name) => line('out', `cutting ... ${name}`);
+const disk = (index, verdict, files = [], implausible = []) => ({ index, name: `DISK ${index}`, implausible, truncated_by: 0, verdict, files });
+const opens = { action: 'extract', kind: 1, kind_name: 'opening disk', reason: null };
+const skips = (reason) => ({ action: 'skip', kind: null, kind_name: null, reason });
+const full = (name) => ({ name, outcome: 'full', reason: null });
+
+test('a message about a file marks its latest cut, not a later one of the same name', () => {
+  const { cuts, shown } = readCut({ lines: [cutting('INTDRV'), line('err', 'INTDRV: \u8aad\u307f\u8fbc\u3081\u306a\u3044\u30bb\u30af\u30bf\u304c\u3042\u308a\u307e\u3057\u305f.'), cutting('INTDRV')] }, tables, '');
+  assert.deepEqual(cuts.map((cut) => [...cut.marks]), [['read only in part'], []]);
+  assert.equal(shown[0].meaning, 'INTDRV: some sectors could not be read; the file holds zeros in their place.');
+});
+
+test('a message the page has no words for says what the module says it means, whole', () => {
+  const known = tables.messages.find((one) => one.word === 'some_new_word');
+  assert.equal(meaningOf(known, 'X', tables.kinds, ''), 'X: something the page has no words for.');
+});
+
+test('under a DiskNo. a recognition message means the disk taken as chosen, never recognised', () => {
+  assert.equal(meaningOf(map1.message, undefined, tables.kinds, '4'), 'Taken as map disk 1 (Glassland) (DiskNo. 4), as chosen.');
+  assert.equal(meaningOf(map1.message, undefined, tables.kinds, ''), 'The map disk 1 (Glassland) was recognised.');
+  assert.match(verdictOf(disk(0, opens), map1).text, /^taken as map disk 1 \(Glassland\) \(DiskNo\. 4\)/);
+  assert.equal(verdictOf(disk(1, opens), map1).text, 'not read: a DiskNo. names the first disk only');
+});
+
+test('the file that remains of several disks is the one the account names, else the last cut written', () => {
+  const account = { disks: [disk(0, opens, [full('INTDRV'), full('OP1')]), disk(1, opens, [full('INTDRV'), full('OP1')])] };
+  const cuts = ['INTDRV', 'OP1', 'INTDRV', 'OP1'].map((name) => ({ name, marks: new Set(), failed: false }));
+  assert.deepEqual(planRows(account, null, cuts).map((row) => `${row.name}@${row.disk}:${row.outcome}`),
+    ['INTDRV@0:replaced', 'OP1@0:replaced', 'INTDRV@1:written', 'OP1@1:written']);
+  account.disks[0].files[0].remains = true;
+  account.disks[1].files[0].remains = false;
+  assert.deepEqual(planRows(account, null, cuts.map((cut) => ({ ...cut }))).slice(0, 3).map((row) => row.outcome), ['written', 'replaced', 'replaced']);
+  // A later write that failed leaves the earlier file.
+  const failed = cuts.map((cut, i) => ({ ...cut, failed: i === 2 ? 'the file could not be written' : false }));
+  assert.deepEqual(planRows(account, null, failed).map((row) => row.outcome).slice(0, 3), ['written', 'replaced', 'not_written']);
+});
+
+test('an image is a problem when it wrote no file, skipped a disk or holds a file not written in full', () => {
+  const row = (name, outcome, marks = []) => ({ name, outcome, cut: outcome === 'written' ? { marks: new Set(marks) } : null });
+  const cases = [
+    { label: 'all written', disks: [disk(0, opens)], rows: [row('INTDRV', 'written')], short: '' },
+    { label: 'a blank disk', disks: [disk(0, skips('no_probe_matched'))], rows: [], short: 'no game disk found',
+      message: /^No file was written: no game disk found; if you know which game disk it is, choose it as DiskNo\.$/ },
+    { label: 'a skipped disk behind', disks: [disk(0, opens), disk(1, skips('no_probe_matched'))], rows: [row('INTDRV', 'written')],
+      short: 'disk 1 is not a game disk' },
+    { label: 'files not written', disks: [disk(0, opens)], rows: [row('OP1', 'not_written'), row('OP2', 'not_written'), row('INTDRV', 'written', ['read only in part'])],
+      short: '2 files not written; 1 file read in part', message: /not written: OP1 and OP2/ },
+    { label: 'many skipped', disks: [0, 1, 2, 3, 4, 5].map((i) => disk(i, i % 2 ? skips('no_probe_matched') : opens)), rows: [row('INTDRV', 'written')],
+      short: '3 disks are not game disks', message: /; disks 1, 3 and 5 are not game disks\.$/ },
+    { label: 'two skipped in a row', disks: [disk(0, opens), disk(1, skips('no_probe_matched')), disk(2, skips('no_probe_matched'))],
+      rows: [row('INTDRV', 'written')], short: 'disks 1 and 2 are not game disks' },
+  ];
+  for (const { label, disks, rows, short, message } of cases) {
+    const outcome = cutOutcome({ account: { disks }, rows, kind: null, status: 0 });
+    assert.equal(outcome.short, short, label);
+    assert.equal(outcome.problem, short !== '', label);
+    if (message) assert.match(outcome.message, message, label);
+  }
+});
+
+test('a run of disks with the same verdict is one line, and only the first disk is told to try a DiskNo.', () => {
+  const lines = diskLines({ disks: [disk(0, skips('no_probe_matched')), disk(1, skips('no_probe_matched'))].map((one) => ({ ...one, name: 'X' })) }, null);
+  assert.equal(lines.length, 2);
+  assert.match(lines[0].text, /choose it as DiskNo\.$/);
+  assert.match(lines[1].text, /a DiskNo\. names the first disk only/);
+  assert.doesNotMatch(verdictOf(disk(0, skips('no_probe_matched'), [], ['media_type']), null).text, /DiskNo/);
+});
+
+test('the names the page gives and suggests', () => {
+  for (const [name, patched] of [['GAME.D77', 'GAME-patched.D77'], ['game.d88', 'game-patched.d88'], ['six.zip/copies/opening', 'opening-patched.d88'],
+    ['a.b.d88', 'a.b-patched.d88']]) {
+    assert.equal(patchedName(name), patched, name);
+  }
+  for (const [name, near] of [['CHR1A (1)', 'CHR1A'], ['chr1a', 'CHR1A'], ['OP1.bin', 'OP1'], ['OP1 (2).bin', 'OP1'], ['CHR1A', null], ['notes.txt', null]]) {
+    assert.equal(nearName(name, ['CHR1A', 'OP1']), near, name);
+  }
+  // d88put may list nothing (none of the files is one it takes): the plan still names them.
+  assert.deepEqual(leftOut(['MUS100', 'INTDRV', 'mus101', 'notes.txt'], new Set(['MUS100']), map1.files, tables.kinds, map1).map((one) => one.why),
+    ["not in DiskNo. 4's plan", 'named mus101: rename it MUS101 to put it back', 'not a file of the game']);
+  assert.deepEqual(leftOut(['OP1.bin'], new Set(), ['INTDRV', 'OP1'], tables.kinds, null).map((one) => one.why),
+    ['named OP1.bin: rename it OP1 to put it back']);
+  assert.match(notImageWhy('GAME.DSK', 100).message, /convert it to D88/);
+  assert.equal(notImageWhy('x', 0).short, 'empty file');
+});
+
+test("a put's counts never say zero, and a byte is one byte", () => {
+  assert.equal(putCounts([{ state: 'changed' }, { state: 'absent' }, { state: 'absent' }]), '1 file changed, 2 not chosen');
+  assert.equal(putCounts([{ state: 'unchanged' }]), 'no file changed, 1 unchanged');
+  assert.equal(checkWords({ state: 'changed', detail: '1 bytes' }), 'changed: 1 byte differs');
+  assert.equal(checkWords({ state: 'changed', detail: '1,024 bytes' }), 'changed (1,024 bytes)');
+  assert.equal(checkWords({ state: 'changed', detail: '3000 bytes' }), 'changed: 3,000 bytes differ');
+});

@@ -1,0 +1,344 @@
+// SPDX-License-Identifier: MIT
+// The page's reading of what the programs wrote, with no DOM: the module's tables of the
+// game's disks and messages, d88cut's progress lines and messages, d88info's account,
+// d88put's check; and the few plain words that tell a person the outcome and what to do
+// next. Everything here is a function of its arguments, tested in Node.
+
+// d88cut writes Shift_JIS.
+const shiftJis = new TextDecoder('shift_jis');
+
+export const bytesText = (count) => `${count.toLocaleString('en')} ${count === 1 ? 'byte' : 'bytes'}`;
+export const plural = (count, one, many) => `${count.toLocaleString('en')} ${count === 1 ? one : many}`;
+export const sentence = (text) => `${text[0].toUpperCase()}${text.slice(1)}`;
+export const list = (words) => words.length < 2 ? words.join('')
+  : `${words.slice(0, -1).join(', ')} and ${words[words.length - 1]}`;
+// "disk 3", "disks 1 and 4", "disks 1 to 5": counted from 0, as d88info counts them.
+export function diskRange(from, to) {
+  return from === to ? `disk ${from}` : to === from + 1 ? `disks ${from} and ${to}` : `disks ${from} to ${to}`;
+}
+
+// A message's text as a pattern that takes what stands at its %s.
+const pattern = (text) => new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace('%s', '(.*)')}$`);
+const rows = (table) => table.split('\n').filter((line) => line !== '').map((line) => line.split('\t'));
+
+// The module's tables: WebDiskKinds (DiskNo., name, recognition message, its meaning,
+// the plan's files) and WebMessages (the page's word, the message, its meaning).
+export function readTables(kindsTable, messagesTable) {
+  const kinds = rows(kindsTable).map(([number, name, message, meaning, files]) =>
+    ({ number, name, files: files ? files.split(' ') : [], message: { word: 'recognised', kind: number, pattern: pattern(message), meaning } }));
+  const messages = rows(messagesTable).map(([word, text, meaning]) => ({ word, pattern: pattern(text), meaning }));
+  return { kinds, messages: messages.concat(kinds.map((kind) => kind.message)) };
+}
+
+// What each message says, in the page's words, given what stands at its %s; a message
+// that the page has no words for says what the module says it means.
+const MESSAGE_WORDS = {
+  open_failed: () => 'The image could not be opened.',
+  unreadable_sectors: (v) => `${v}: some sectors could not be read; the file holds zeros in their place.`,
+  write_failed: (v) => `${v}: the file could not be written.`,
+  error_marked_sectors: (v) => `${v}: cut from sectors that the image marks with a read error; try the file before you trust it.`,
+  image_read_failed: () => 'A read of the image failed before its end: the disks behind it were not seen.',
+  run_read_failed: (v) => `${v}: a read of the image failed in its sectors, so it was not written.`,
+  disk_read_failed: (v) => `The header of disk ${v} could not be read, so the disk was skipped.`,
+  probe_read_failed: (v) => `Disk ${v}: a sector that tells which game disk it is could not be read, so the disk was skipped.`,
+  standard_output_failed: () => 'd88cut could not write its output.',
+  wrong_size: (v) => `${v}: the file's size is not the size that d88cut cuts; nothing is written.`,
+  file_unreadable: (v) => `${v}: the file could not be read; nothing is written.`,
+  changed_outside_image: (v) => `${v}: changed bytes fall where the image has no sector to hold them; nothing is written.`,
+  overlap_conflict: (v) => `${v}: these files share sectors and change one byte of them to different values; ` +
+    'make them agree, or put one at a time. Nothing is written.',
+  nothing_to_put: () => 'None of the files chosen is one that d88cut cuts from this image; nothing is written.',
+  absent_files: (v) => `Not chosen, so kept as the image has them: ${v}.`,
+  error_marked_kept: (v) => `${v}: put into records that the image marks with a read error; they keep their mark.`,
+  image_not_written: () => 'After the problems above, the new image was not written.',
+  new_image_write_failed: () => 'The new image could not be written.',
+};
+
+// A message's meaning: a recognition under a DiskNo. says that the disk was taken as
+// chosen, never that it was recognised.
+export function meaningOf(known, value, kinds, diskNo) {
+  if (known.word === 'recognised') {
+    const kind = kinds.find((one) => one.number === known.kind);
+    return diskNo ? `Taken as ${kind.name} (DiskNo. ${kind.number}), as chosen.` : `The ${kind.name} was recognised.`;
+  }
+  const words = MESSAGE_WORDS[known.word];
+  return words ? words(value) : `${value !== undefined ? `${value}: ` : ''}${known.meaning}.`;
+}
+
+export const decodeLine = (line) => shiftJis.decode(line.bytes).replace(/\r?\n$/, '');
+
+// Each message on standard error (and d88cut's on standard output) with its meaning.
+export function readMessages(lines, tables, diskNo) {
+  return lines.map((line) => {
+    const message = decodeLine(line);
+    for (const known of tables.messages) {
+      const match = known.pattern.exec(message);
+      if (match) return { message, known, value: match[1], meaning: meaningOf(known, match[1], tables.kinds, diskNo) };
+    }
+    return { message, known: null, value: undefined, meaning: '' };
+  });
+}
+
+// Why a cut that d88cut started left no file, by the message that says so.
+const FAILED_WORDS = { write_failed: 'the file could not be written', run_read_failed: 'a read of the image failed in its sectors' };
+
+// d88cut's output: a progress line "cutting ... NAME" starts a cut of NAME, and a
+// message about NAME belongs to its latest cut. The messages are every other line.
+export function readCut(result, tables, diskNo) {
+  const cuts = [];
+  const latest = new Map();
+  const shown = [];
+  for (const line of result.lines) {
+    const progress = line.stream === 'out' && /^cutting \.\.\. (.*)$/.exec(decodeLine(line));
+    if (progress) {
+      const cut = { name: progress[1], marks: new Set(), failed: false };
+      cuts.push(cut);
+      latest.set(cut.name, cut);
+      continue;
+    }
+    const said = readMessages([line], tables, diskNo)[0];
+    shown.push(said);
+    const { known, value } = said;
+    const cut = known && value !== undefined ? latest.get(value) : undefined;
+    if (!cut) continue;
+    if (known.word === 'unreadable_sectors') cut.marks.add('read only in part');
+    if (known.word === 'error_marked_sectors') cut.marks.add('from error-marked sectors');
+    if (FAILED_WORDS[known.word]) cut.failed = FAILED_WORDS[known.word];
+  }
+  return { cuts, shown };
+}
+
+// Why d88cut skips a disk, in plain words; the first disk, when no DiskNo. is chosen,
+// gets the next step.
+const SKIP_WORDS = {
+  no_probe_matched: 'not a game disk: no game disk was found on it',
+  bad_kind_byte: 'a map disk whose number names no game disk',
+  read_error: 'skipped: a sector that tells which game disk it is could not be read',
+  not_first_disk: 'not read: a DiskNo. names the first disk only',
+};
+const FILE_WORDS = {
+  first_sector_missing: 'its first sector is not on the disk',
+  first_sector_short: 'its first sector is shorter than its record says',
+  read_error: 'a read of the image failed in its sectors',
+  sector_missing: 'sectors missing',
+  sector_short: 'sectors short',
+};
+const HEADER_WORDS = {
+  media_type: 'an unknown media type',
+  write_protect: 'an unknown write-protect byte',
+  size_below_header: 'a disk size smaller than its header',
+  size_beyond_floppy: 'a disk size larger than any floppy',
+  no_track_inside: 'no track inside the disk',
+};
+export const TRY_DISKNO = 'if you know which game disk it is, choose it as DiskNo.';
+
+// One disk's verdict at a glance; with a DiskNo. (a kind of the module's table), the
+// first disk is taken as that game disk and no other disk is read.
+export function verdictOf(disk, kind) {
+  if (kind) {
+    return disk.index === 0
+      ? { extracts: true, text: `taken as ${kind.name} (DiskNo. ${kind.number}), as chosen, whatever its signatures say` }
+      : { extracts: false, text: SKIP_WORDS.not_first_disk };
+  }
+  const verdict = disk.verdict || {};
+  if (verdict.action === 'extract') return { extracts: true, text: `recognised as ${verdict.kind_name} (DiskNo. ${verdict.kind})` };
+  let text = SKIP_WORDS[verdict.reason] || `skipped (${verdict.reason || 'no reason given'})`;
+  if (disk.index === 0 && verdict.reason !== 'not_first_disk' && (disk.implausible || []).length === 0) text += `; ${TRY_DISKNO}`;
+  else if (disk.index > 0 && verdict.reason === 'no_probe_matched') text += ' (a DiskNo. names the first disk only)';
+  return { extracts: false, text, skipped: verdict.reason !== 'not_first_disk' };
+}
+
+export function diskName(disk) {
+  if (disk.name !== null && disk.name !== undefined) return disk.name;
+  const bytes = (disk.name_bytes || '').match(/../g) || [];
+  return bytes.map((hex) => {
+    const code = parseInt(hex, 16);
+    return code >= 0x20 && code < 0x7f && code !== 0x5c ? String.fromCharCode(code) : `\\x${hex}`;
+  }).join('');
+}
+
+export function diskNotes(disk) {
+  const notes = [];
+  if (disk.implausible && disk.implausible.length > 0) {
+    notes.push(`its header shows ${list(disk.implausible.map((word) => HEADER_WORDS[word] || word))}`);
+  }
+  if (disk.truncated_by > 0) notes.push(`the file ends ${bytesText(disk.truncated_by)} before the disk does`);
+  return notes;
+}
+
+// The disks as lines at a glance: a run of disks with the same verdict is one line.
+export function diskLines(account, kind) {
+  const lines = [];
+  for (const disk of account.disks) {
+    const verdict = verdictOf(disk, kind);
+    const name = verdict.extracts || !kind ? diskName(disk) : '';
+    const notes = diskNotes(disk).join('; ');
+    const last = lines[lines.length - 1];
+    if (last && last.name === name && last.text === verdict.text && last.notes === notes) last.to = disk.index;
+    else lines.push({ from: disk.index, to: disk.index, name, notes, ...verdict });
+  }
+  return lines;
+}
+
+// The planned files, each with its disk: from d88info's account of the disks it takes,
+// or with a DiskNo. the plan of that game disk on the first disk. Each written one is
+// paired with d88cut's cut of it. Where several disks yield one name, the account says
+// which disk's cut remains; an account without that word leaves it to the last cut
+// that was written.
+export function planRows(account, kind, cuts) {
+  let planned;
+  if (kind) {
+    const first = account.disks[0];
+    const same = first && first.verdict && first.verdict.action === 'extract' && String(first.verdict.kind) === kind.number;
+    planned = same ? first.files.map((file) => ({ disk: 0, ...file }))
+      : kind.files.map((name) => ({ disk: 0, name, outcome: null }));
+  } else {
+    planned = account.disks.filter((disk) => disk.verdict && disk.verdict.action === 'extract')
+      .flatMap((disk) => disk.files.map((file) => ({ disk: disk.index, ...file })));
+  }
+  const waiting = new Map();
+  for (const cut of cuts) {
+    if (!waiting.has(cut.name)) waiting.set(cut.name, []);
+    waiting.get(cut.name).push(cut);
+  }
+  const rows = planned.map((file) => {
+    const row = { name: file.name, disk: file.disk, cut: null, reason: '', remains: file.remains, partial: file.outcome === 'partial' };
+    const queued = waiting.get(file.name) || [];
+    if (file.outcome !== 'not_written' && queued.length > 0) row.cut = queued.shift();
+    else row.reason = file.outcome === 'not_written' ? FILE_WORDS[file.reason] || file.reason || ''
+      : kind ? 'its first sector is not on the disk, or shorter than its record says' : 'd88cut did not cut it';
+    return row;
+  });
+  for (const [name, left] of waiting) {
+    for (const cut of left) rows.push({ name, disk: null, cut, reason: '' });
+  }
+  const survivor = new Map();
+  for (const row of rows) {
+    if (row.cut && !row.cut.failed && (row.remains === undefined ? true : row.remains)) survivor.set(row.name, row);
+  }
+  for (const row of rows) {
+    if (!row.cut) row.outcome = 'not_written';
+    else if (row.cut.failed) { row.outcome = 'not_written'; row.reason = row.cut.failed; }
+    else if (survivor.get(row.name) === row) row.outcome = 'written';
+    else { row.outcome = 'replaced'; row.reason = `replaced by the ${row.name} of disk ${survivor.has(row.name) ? survivor.get(row.name).disk : '?'}`; }
+  }
+  return rows;
+}
+
+// The outcome of one image's cut: the long message of its section, and whether it is a
+// problem, in the few words of the summary. An image that wrote no file, skipped a
+// disk, or holds a file not written in full is a problem.
+export function cutOutcome({ account, rows, kind, status }) {
+  const written = rows.filter((row) => row.outcome === 'written');
+  const notWritten = [...new Set(rows.filter((row) => row.outcome === 'not_written').map((row) => row.name))];
+  const partial = written.filter((row) => row.cut.marks.has('read only in part') || row.partial).length;
+  const marked = written.filter((row) => row.cut.marks.size > 0).length;
+  const taken = account.disks.filter((disk) => disk.verdict && disk.verdict.action === 'extract').length;
+  const skips = kind ? [] : diskLines(account, null).filter((line) => line.skipped);
+  const short = [];
+  let summary = written.length > 0 ? `${plural(written.length, 'file', 'files')} written` : 'no file was written';
+  if (marked > 0) summary += `, ${marked} of them marked below`;
+  if (notWritten.length > 0) {
+    summary += `; not written: ${list(notWritten)}`;
+    short.push(`${plural(notWritten.length, 'file', 'files')} not written`);
+  }
+  if (partial > 0) short.push(`${plural(partial, 'file', 'files')} read in part`);
+  if (!kind && taken === 0) {
+    summary += `: no game disk found; ${account.disks.length > 0 && (account.disks[0].implausible || []).length === 0
+      ? TRY_DISKNO : 'd88info\'s full report tells why'}`;
+    short.unshift('no game disk found');
+  } else if (skips.length > 0) {
+    const count = skips.reduce((sum, line) => sum + line.to - line.from + 1, 0);
+    const one = count === 1 && `${diskRange(skips[0].from, skips[0].to)} is not a game disk`;
+    const many = skips.length === 1 ? `${diskRange(skips[0].from, skips[0].to)} are not game disks`
+      : `disks ${list(skips.map((line) => (line.from === line.to ? `${line.from}` : `${line.from} to ${line.to}`)))} are not game disks`;
+    summary += `; ${one || many}`;
+    short.push(one || (skips.length > 2 ? `${count} disks are not game disks` : many));
+  }
+  if (kind && written.length === 0 && rows.length === 0) summary += ': the first disk holds no file of that game disk';
+  if (account.more_disks_unread) {
+    summary += '; only the first 64 disks were read';
+    short.push('only the first 64 disks read');
+  }
+  if (kind) summary = `With DiskNo. ${kind.number}, disk 0 was taken as ${kind.name} and no other disk was read: ${summary}`;
+  if (status !== 0) {
+    summary += `; d88cut ended with exit status ${status}, see its messages`;
+    short.push(`d88cut ended with status ${status}`);
+  }
+  if (written.length === 0 && short.length === 0) short.push('no file written');
+  return { message: `${sentence(summary)}${summary.endsWith('.') ? '' : '.'}`, problem: short.length > 0, short: short.join('; '), written: written.length };
+}
+
+// Why a file is no D88 image, and what to do: a name that says another disk-image
+// format gets "convert it to D88".
+const OTHER_FORMATS = /\.(2d|2dd|2hd|d68|d98|dsk|fdi|fdd|hdm|xdf|dim|tfd|nfd|imd|td0|img|ima)$/i;
+export function notImageWhy(name, size) {
+  if (size === 0) return { message: 'The file is empty: there is no image in it.', short: 'empty file' };
+  const format = OTHER_FORMATS.exec(name);
+  return format
+    ? { message: `This file is not a D88 image: its name says ${format[1].toUpperCase()}, another disk-image format; convert it to D88 and choose it again.`,
+      short: 'not a D88 image: convert it to D88' }
+    : { message: 'This file is not a D88 image; d88info\'s full report below tells why. If it is a disk image of another format, convert it to D88.',
+      short: 'not a D88 image' };
+}
+
+// The new image is named after the image (a zip's entry by its base name), its
+// extension kept: GAME.D77 gives GAME-patched.D77, a name without one gets .d88.
+export function patchedName(name) {
+  const base = name.replace(/^.*\//, '');
+  const match = /^(.+?)(\.[^.]*)?$/.exec(base);
+  return match ? `${match[1]}-patched${match[2] || '.d88'}` : 'image-patched.d88';
+}
+
+// d88put's -n listing, one line per planned file: "STATE ... NAME (DETAIL)".
+export function readListing(result) {
+  return result.lines.filter((line) => line.stream === 'out').map(decodeLine)
+    .map((line) => /^(\w+) \.\.\. (\S+)(?: \((.*)\))?$/.exec(line)).filter(Boolean)
+    .map(([line, state, name, detail]) => ({ line, state, name, detail: detail || '' }));
+}
+
+// One row of the check in plain words.
+export function checkWords(row) {
+  const count = /^(\d+) bytes?$/.exec(row.detail);
+  if (row.state === 'changed' && count) return `changed: ${bytesText(Number(count[1]))} ${count[1] === '1' ? 'differs' : 'differ'}`;
+  if (row.state === 'absent') return 'not chosen: the image keeps it';
+  return `${row.state}${row.detail ? ` (${row.detail})` : ''}`;
+}
+
+// The name that a chosen file should have, when its name is close to a planned one:
+// "CHR1A (1)", "chr1a", "OP1.bin" are CHR1A, CHR1A and OP1.
+export function nearName(name, planned) {
+  if (planned.includes(name)) return null;
+  const bare = name.replace(/\.[A-Za-z0-9]{1,4}$/, '').replace(/\s*\(\d+\)$/, '').replace(/\.[A-Za-z0-9]{1,4}$/, '').trim().toUpperCase();
+  return planned.includes(bare) ? bare : null;
+}
+
+// The chosen files that d88put leaves out (`listed` the names it checked, `planned` the
+// names of the plans of the disks cut), each with why: a near name with its right name,
+// a file of another game disk's plan, any other file.
+export function leftOut(names, listed, planned, kinds, kind) {
+  const everyPlan = new Set(kinds.flatMap((one) => one.files));
+  const where = kind ? `DiskNo. ${kind.number}'s plan` : 'the plans of this image\'s disks';
+  return names.filter((name) => !listed.has(name)).map((name) => {
+    const near = nearName(name, planned);
+    if (near) return { name, why: `named ${name}: rename it ${near} to put it back` };
+    return { name, why: everyPlan.has(name) ? `not in ${where}` : 'not a file of the game' };
+  });
+}
+
+// The outcome of a put: the counts in plain words, none of them zero.
+export function putCounts(listing) {
+  const count = (state) => listing.filter((row) => row.state === state).length;
+  const changed = count('changed');
+  return [changed ? `${plural(changed, 'file', 'files')} changed` : 'no file changed',
+    count('unchanged') ? `${count('unchanged')} unchanged` : '',
+    count('absent') ? `${count('absent')} not chosen` : ''].filter(Boolean).join(', ');
+}
+
+// The names of every plan, for files dropped anywhere on the page: such a file is an
+// edited file, not an image.
+export const isPlannedName = (name, kinds) => kinds.some((kind) => kind.files.includes(name));
+
+// The start of a zip's local header or of its end record.
+export const looksLikeZip = (bytes) => bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x4b &&
+  ((bytes[2] === 3 && bytes[3] === 4) || (bytes[2] === 5 && bytes[3] === 6));

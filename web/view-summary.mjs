@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+// The summary of several images: a row for each with its disks, its files and its
+// problems in a few words, and one zip of all their files, a folder for each image.
+import { el } from './dom.mjs';
+import { plural } from './reading.mjs';
+import { makeZip } from './zip-intake.mjs';
+
+let allUrl = null;
+
+// `shown`: the images in the page's order; the zip of all files is made again when
+// `rebuildZip` says so.
+export function showSummary(overview, shown, rebuildZip) {
+  if (shown.length < 2 || rebuildZip) {
+    if (allUrl) URL.revokeObjectURL(allUrl);
+    allUrl = null;
+  }
+  if (shown.length < 2) {
+    overview.hidden = true;
+    overview.replaceChildren();
+    return;
+  }
+  const rows = shown.map((item) => {
+    const done = item.outcome && item.written !== undefined;
+    const problems = !item.outcome ? 'waiting' : item.outcome.problem ? item.outcome.short || item.outcome.message : '';
+    return el('tr', { 'data-image': item.key, ...(item.outcome && item.outcome.problem ? { class: 'has-problems' } : {}) },
+      el('td', {}, el('a', { href: `#${item.section.id}`, text: item.key })),
+      el('td', { class: 'size', text: done ? String(item.diskCount) : '' }),
+      el('td', { class: 'size', text: done ? String(item.written) : '' }),
+      el('td', { text: problems }));
+  });
+  const parts = [el('h2', { id: 'overview-title', text: `Summary of ${plural(shown.length, 'image', 'images')}` })];
+  const zipped = shown.filter((item) => item.zipFiles && item.zipFiles.size > 0);
+  if (rebuildZip && zipped.length > 0) {
+    const entries = {};
+    for (const item of zipped) {
+      for (const [name, bytes] of item.zipFiles) entries[`${item.key}/${name}`] = bytes;
+    }
+    allUrl = URL.createObjectURL(new Blob([makeZip(entries)], { type: 'application/zip' }));
+  }
+  const files = zipped.reduce((sum, item) => sum + item.zipFiles.size, 0);
+  if (allUrl) {
+    parts.push(el('p', {}, el('a', { class: 'zip-all', href: allUrl, download: 'd88cut-images.zip',
+      text: `Download the ${plural(files, 'file', 'files')} of all images as d88cut-images.zip` }), ', a folder for each image'));
+  }
+  parts.push(el('table', { class: 'overview' },
+    el('thead', {}, el('tr', {}, el('th', { text: 'Image' }), el('th', { class: 'size', text: 'Disks' }),
+      el('th', { class: 'size', text: 'Files written' }), el('th', { text: 'Problems' }))),
+    el('tbody', {}, ...rows)));
+  overview.replaceChildren(...parts);
+  overview.hidden = false;
+}
