@@ -132,8 +132,8 @@ int ReportTrack(D88Image& image, const char* path, const char* diskText, const c
     const std::int32_t track = ParseNumber(trackText);
     const TrackAccount* listed = track >= 0 ? &BuildTrackAccount(image, disk, track) : nullptr;
     if (listed == nullptr || listed->count == 0) {
-        return Fail(path, AnyReadFailed() ? "read_error" : "no_such_track", -1,
-                    kNoSuchTrackMessage, Digits(disk).text, trackText);
+        return Fail(path, AnyReadFailed() ? "read_error" : "no_such_track", -1, kNoSuchTrackMessage,
+                    Digits(disk).text, trackText);
     }
     if (json) {
         JsonTrack(path, *listed);

@@ -106,9 +106,9 @@ inline constexpr Message kTooManyOperandsMessage = {
 
 // Every message of d88info's own, for the checks that go through them all.
 inline constexpr const Message* kInfoMessages[] = {
-    &kNotD88Message,           &kNoDisksMessage,           &kNoSuchDiskMessage,
-    &kNoSuchTrackMessage,      &kCannotOpenReasonMessage,  &kCannotOpenMessage,
-    &kReadErrorMessage,        &kCannotWriteReportMessage, &kTrackWithoutDiskMessage,
+    &kNotD88Message,          &kNoDisksMessage,           &kNoSuchDiskMessage,
+    &kNoSuchTrackMessage,     &kCannotOpenReasonMessage,  &kCannotOpenMessage,
+    &kReadErrorMessage,       &kCannotWriteReportMessage, &kTrackWithoutDiskMessage,
     &kTooManyOperandsMessage,
 };
 

@@ -65,9 +65,8 @@ void Cutter::DiskTaken(const WalkedDisk& disk)
             disk.probeReadFailed ? DiskOutcome::ReadFailed : DiskOutcome::NotRecognised;
         // The header is still the current disk's.
         if (disk.index == 0) {
-            firstDiskPlausible =
-                disk.headerRead && !disk.probeReadFailed &&
-                LooksLikeD88Disk(image.GetDiskHeader(), imageSize - disk.offset);
+            firstDiskPlausible = disk.headerRead && !disk.probeReadFailed &&
+                                 LooksLikeD88Disk(image.GetDiskHeader(), imageSize - disk.offset);
         }
         return;
     }
