@@ -84,7 +84,8 @@ int Fail(const char* path, const char* word, int error, const Message& message,
 {
     WriteMessage(message, first, second, third);
     if (json) {
-        char text[2048];
+        // The message as ever, up to 2,047 bytes, behind "d88info: ".
+        char text[2048 + sizeof kProgramName + 1];
         std::size_t length = FormatMessage(text, sizeof text, message, TextEncoding::Utf8,
                                            MessageLanguage::English, first, second, third);
         if (length > 0 && text[length - 1] == '\n') {
