@@ -7,6 +7,9 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// The system's FormatMessage is a macro of windows.h: the name here is this layer's,
+// as every program that includes messages.h without windows.h calls it.
+#undef FormatMessage
 #endif
 
 namespace {

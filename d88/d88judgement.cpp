@@ -142,8 +142,7 @@ bool HoldsD88Structure(const HeaderJudgement& judgement)
     const bool soundTable = hasTrack && judgement.misplacedTracks == 0;
     const bool soundRecord = judgement.firstRecordRead && !judgement.firstRecordOdd;
     const bool trackAtEnd = hasTrack && !judgement.firstTrackAstray;
-    const bool fieldsSound = !judgement.unknownMediaType && !judgement.oddWriteProtect &&
-                             !judgement.sizeBelowHeader && !judgement.sizeBeyondFloppy;
+    const bool fieldsSound = judgement.FieldsSound();
     const int found = (soundTable ? 1 : 0) + (soundRecord ? 1 : 0) + (trackAtEnd ? 1 : 0);
     return found >= 2 || (fieldsSound && (soundTable || soundRecord));
 }

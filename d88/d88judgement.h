@@ -42,6 +42,13 @@ struct HeaderJudgement {
 
     std::uint64_t pastEnd;  // bytes by which the disk size runs past the end of the file
 
+    // The header's own fields are ones a D88 writer stores: its media type,
+    // write-protect byte and disk size.
+    bool FieldsSound() const
+    {
+        return !unknownMediaType && !oddWriteProtect && !sizeBelowHeader && !sizeBeyondFloppy;
+    }
+
     bool Implausible() const
     {
         return unknownMediaType || oddWriteProtect || sizeBelowHeader || sizeBeyondFloppy ||

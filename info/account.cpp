@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "d88/d88format.h"
+#include "game/disk_walk.h"
 
 namespace {
 
@@ -16,10 +17,12 @@ bool readError = false;
 ImageAccount account;
 TrackAccount trackAccount;
 
-// The records of the track being walked, and the data of the run being read, which
-// holds far more than a plan's 16 sectors of 256 bytes.
+// The records of the track being walked; the data of a track's last record, which
+// may be as long as a record's data size says; and the buffer of the disk walk's
+// probes and runs.
 D88Image::RecordHeader records[kMaxListedSectors + 1];
 std::uint8_t sectorData[kMaxDataSize];
+std::uint8_t runBuffer[kLongestRunBytes];
 
 // True when UTF-8 `text` holds a control character: C0, DEL or C1 (U+0080 to U+009F,
 // which UTF-8 writes as 0xC2 0x80 to 0xC2 0x9F).
@@ -126,64 +129,6 @@ void DecideFile(FileAccount& file, bool readFailed, SectorFinding stop)
     }
 }
 
-// The run is walked as d88cut's ReadSectors walks it, by the reader's own walk: the
-// sector that delivers fewer bytes than its piece of the run ends it there, and so
-// does a failed read, at the sector it was reading.
-void ExamineFile(D88Image& image, const Cut& cut, FileAccount& file)
-{
-    file.cut = cut;
-    std::snprintf(file.name, sizeof file.name, "%s", cut.name);
-    file.cut.name = file.name;
-    const std::int32_t runLength = cut.offset + cut.size;
-    const std::int32_t sectorSize =
-        cut.n >= 0 && cut.n <= D88Image::kMaxSizeCode ? 128 << cut.n : 0;
-    const std::int32_t sectors = sectorSize > 0 ? (runLength + sectorSize - 1) / sectorSize : 0;
-    file.sectors = sectors < kMaxRunSectors ? sectors : kMaxRunSectors;
-    file.stoppedAt = file.sectors;
-    file.errorMarked = 0;
-    file.remains = false;
-    RunPlace at = {cut.track, cut.c, cut.h, cut.r};
-    for (std::int32_t i = 0; i < file.sectors; ++i) {
-        file.places[i] = at;
-        file.findings[i] = SectorFinding::NotRead;
-        image.StepRun(at.track, at.c, at.h, at.r);
-    }
-    std::int32_t walked = 0;
-    SectorFinding stop = SectorFinding::Read;
-    image.WalkRun(cut.track, cut.c, cut.h, cut.r, cut.n, sectorData, runLength,
-                  [&](const D88Image::RunSector& sector) {
-                      if (walked >= kMaxRunSectors) {
-                          return;
-                      }
-                      const SectorFinding finding = FindingOf(sector);
-                      file.found[walked] = sector;
-                      file.findings[walked] = finding;
-                      file.errorMarked += finding == SectorFinding::ErrorMarked ? 1 : 0;
-                      if (finding == SectorFinding::Missing || finding == SectorFinding::Short) {
-                          file.stoppedAt = walked;
-                          stop = finding;
-                      }
-                      ++walked;
-                  });
-    const bool readFailed = image.ReadFailed();
-    NoteRead(image);
-    if (readFailed && walked > 0) {
-        // The walk ends at the sector whose read failed, whatever it delivered.
-        file.findings[walked - 1] = SectorFinding::ReadFailed;
-        file.stoppedAt = walked - 1;
-    }
-    DecideFile(file, readFailed, stop);
-}
-
-// Selects disk `index` as d88cut does; the disk was whole when the directory was
-// built, so selecting it does not fail but on a read error, which is noted.
-void SelectAsCutDoes(D88Image& image, std::int32_t index)
-{
-    image.SelectDisk(index);
-    NoteRead(image);
-    image.SetSectorRange(kFirstRunSector, kLastRunSector);
-}
-
 // The judgement of the current disk's header and of the first record behind it;
 // false when no disk is current.
 bool JudgeCurrentHeader(D88Image& image, d88judgement::HeaderJudgement& judgement)
@@ -222,11 +167,10 @@ DiskVerdict VerdictOf(const Recognition& recognition, int& badKindByteProbe)
     return badKindByteProbe != 0 ? DiskVerdict::SkipBadKindByte : DiskVerdict::SkipNoProbe;
 }
 
-// Everything about one disk, read in the order of the text report: the header, the
-// tracks' records, the probes, and the runs of the plan's files.
-void ExamineDisk(D88Image& image, std::int32_t index, DiskAccount& disk)
+// The header's fields of the current disk, its judgement and its tracks' layouts; a
+// disk whose header was not read gets the reader's fields of no disk, and no judgement.
+void TakeHeader(D88Image& image, std::int32_t index, DiskAccount& disk)
 {
-    SelectAsCutDoes(image, index);
     disk.index = index;
     disk.offset = image.GetDiskOffset();
     disk.size = image.GetDiskSize();
@@ -241,20 +185,92 @@ void ExamineDisk(D88Image& image, std::int32_t index, DiskAccount& disk)
     disk.moreMarked = false;
     disk.storedTracks = 0;
     for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
-        disk.layouts[t] = LayoutOf(image, t, disk);
+        disk.layouts[t] = header != nullptr ? LayoutOf(image, t, disk) : TrackLayout();
         disk.storedTracks += disk.layouts[t].sectors > 0 ? 1 : 0;
     }
-    std::uint8_t probeBuffer[kProbeLength];
-    disk.recognition = IdentifyDisk(image, probeBuffer, 0);
-    readError = readError || disk.recognition.readFailed;
-    disk.verdict = VerdictOf(disk.recognition, disk.badKindByteProbe);
-    PlanRoom room;
     disk.fileCount = 0;
-    for (const Cut* cut = ListPlan(disk.recognition.kind, room);
-         cut->name != nullptr && disk.fileCount < kMaxPlanFiles; ++cut) {
-        ExamineFile(image, *cut, disk.files[disk.fileCount++]);
-    }
 }
+
+// What d88cut finds at the sectors of a planned file, from its run as the walk read it:
+// the run ends at its first missing or short sector, or at the sector whose read of
+// the image failed, whatever that one delivered; the sectors behind are never read.
+void TakeRun(const WalkedRun& run, FileAccount& file)
+{
+    file.cut = *run.cut;
+    std::snprintf(file.name, sizeof file.name, "%s", run.cut->name);
+    file.cut.name = file.name;
+    file.sectors = run.sectorCount;
+    file.stoppedAt = file.sectors;
+    file.errorMarked = 0;
+    file.remains = false;
+    SectorFinding stop = SectorFinding::Read;
+    for (std::int32_t i = 0; i < file.sectors; ++i) {
+        const D88Image::RunSector& sector = run.sectors[i];
+        file.places[i] = {sector.track, sector.c, sector.h, sector.r};
+        file.found[i] = sector;
+        file.findings[i] = SectorFinding::NotRead;
+        if (i >= run.walked) {
+            continue;
+        }
+        const SectorFinding finding = FindingOf(sector);
+        file.findings[i] = finding;
+        file.errorMarked += finding == SectorFinding::ErrorMarked ? 1 : 0;
+        if (stop == SectorFinding::Read &&
+            (finding == SectorFinding::Missing || finding == SectorFinding::Short)) {
+            file.stoppedAt = i;
+            stop = finding;
+        }
+    }
+    if (run.readFailed && run.walked > 0) {
+        file.findings[run.walked - 1] = SectorFinding::ReadFailed;
+        file.stoppedAt = run.walked - 1;
+    }
+    DecideFile(file, run.readFailed, stop);
+}
+
+// The account's side of the disk walk: each disk's header, tracks and recognition,
+// and what d88cut finds in each planned file's run.
+struct AccountListener : DiskWalkListener {
+    static constexpr bool kListsSectors = true;
+
+    D88Image& image;
+
+    explicit AccountListener(D88Image& walked) : image(walked) {}
+
+    void HeaderRead(D88Image& current, const WalkedDisk& disk)
+    {
+        // The header came in whole, but a read around it may have failed all the same.
+        NoteRead(current);
+        TakeHeader(current, disk.index, account.disks[disk.index]);
+    }
+
+    void DiskTaken(const WalkedDisk& disk)
+    {
+        DiskAccount& taken = account.disks[disk.index];
+        if (!disk.headerRead) {
+            // The reader holds no disk: the fields are those of none.
+            TakeHeader(image, disk.index, taken);
+        }
+        taken.recognition = disk.recognition;
+        taken.verdict = VerdictOf(disk.recognition, taken.badKindByteProbe);
+        if (disk.taking == DiskTaking::HeaderUnreadable) {
+            // A failed read of its header, not its signatures, kept the disk from being
+            // recognised: no probe was read.
+            for (ProbeOutcome& probe : taken.recognition.probes) {
+                probe = {ProbeResult::NotRead, 0, -1};
+            }
+            taken.verdict = DiskVerdict::SkipReadFailed;
+        }
+    }
+
+    void RunRead(const WalkedDisk& disk, const WalkedRun& run)
+    {
+        DiskAccount& taken = account.disks[disk.index];
+        if (taken.fileCount < kMaxPlanFiles) {
+            TakeRun(run, taken.files[taken.fileCount++]);
+        }
+    }
+};
 
 // d88cut writes the files in disk order, so that a later disk's file of a name
 // replaces an earlier one's: the cut that remains is the last one written.
@@ -343,15 +359,15 @@ bool IsPlainAscii(const char* text)
     return true;
 }
 
-// The one walk over the image's disks.
+// The one walk over the image's disks, d88cut's own.
 const ImageAccount& BuildAccount(D88Image& image)
 {
     const bool openFailedRead = readError;
     account.imageSize = image.GetImageSize();
-    account.diskCount = image.GetDiskCount();
-    for (std::int32_t i = 0; i < account.diskCount; ++i) {
-        ExamineDisk(image, i, account.disks[i]);
-    }
+    AccountListener listener(image);
+    const WalkSummary summary = WalkDisks(image, 0, runBuffer, listener);
+    account.diskCount = summary.diskCount;
+    readError = readError || summary.readFailures > 0;
     // The reader stops at 64 disks; where the last of them ends before the file does,
     // the file may hold more, which no report can show.
     account.moreDisksUnread = false;

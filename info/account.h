@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The account of an image: one walk over it in the order that d88cut reads it, and
-// every verdict on it decided here once, for the text report and the JSON document
-// alike to render. It lies in static storage: the reader's 64 disks, a plan's 8 files,
-// a run's 16 sectors and the listing's 256 records a track bound it.
+// The account of an image: d88cut's own walk over its disks (game/disk_walk.h), with
+// each disk's header and tracks read beside it, and every verdict on it decided here
+// once, for the text report and the JSON document alike to render. It lies in static
+// storage: the reader's 64 disks, a plan's files, the plans' longest run and the
+// listing's 256 records a track bound it.
 #ifndef D88INFO_ACCOUNT_H
 #define D88INFO_ACCOUNT_H
 
@@ -18,9 +19,6 @@
 // of records is listed and counted only this far, so that the report stays quick. The
 // error-marked and deleted-data records of a disk are listed as far, too.
 constexpr std::int32_t kMaxListedSectors = 256;
-
-// The most sectors a plan's run covers, and so the most findings a file can have.
-constexpr std::int32_t kMaxRunSectors = 16;
 
 // The sectors of one track as their IDs give them: their number and their size code
 // N, -1 when the codes differ; `more` when the track lists more records than are
@@ -82,9 +80,9 @@ struct FileAccount {
     std::int32_t sectors;    // the sectors that the run covers
     std::int32_t stoppedAt;  // the sector at which the run ends early; `sectors` if none
     std::int32_t errorMarked;
-    RunPlace places[kMaxRunSectors];
-    D88Image::RunSector found[kMaxRunSectors];  // the sectors walked, up to the stop
-    SectorFinding findings[kMaxRunSectors];
+    RunPlace places[kLongestRunSectors];
+    D88Image::RunSector found[kLongestRunSectors];  // the sectors walked, up to the stop
+    SectorFinding findings[kLongestRunSectors];
     FileOutcome outcome;
     FileReason reason;
     bool remains;  // written, and no later disk's cut of the same name replaces it
@@ -153,7 +151,8 @@ void NoteRead(const D88Image& image);
 // True once any call of the reader met a failed read of the image file.
 bool AnyReadFailed();
 
-// Walks every disk of the open image as d88cut takes it, and decides each verdict.
+// Walks every disk of the open image as d88cut takes it, and decides each verdict; a
+// failed read on the way is noted.
 const ImageAccount& BuildAccount(D88Image& image);
 
 // Lists track `track` of disk `disk`, which SelectDisk has made current.

@@ -2,24 +2,20 @@
 #include "info/d88info.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "console/console.h"
+#include "console/messages.h"
 #include "d88/d88image.h"
 #include "d88cut_version.h"
 #include "info/account.h"
+#include "info/info_messages.h"
 #include "info/json_report.h"
 #include "info/output.h"
 #include "info/text_report.h"
 
 namespace {
-
-constexpr char kUsage[] =
-    "usage: d88info [--json] [--] IMAGE [DISK TRACK]\n"
-    "  (DISK: a disk's index in the report, counted from 0; TRACK: 0 to 163)\n";
 
 constexpr char kHelp[] =
     "usage: d88info [--json] [--] IMAGE [DISK TRACK]\n"
@@ -80,30 +76,38 @@ std::int32_t ParseNumber(const char* text)
 bool json = false;  // --json: the account as a JSON document instead of the text
 
 // A failure that leaves no account: its message on standard error, and with --json
-// the error document on standard output, WORD and the same message; `error` is the
-// errno value behind it, or -1 when none belongs to the failure.
-#if defined(__GNUC__)
-__attribute__((format(printf, 4, 5)))
-#endif
-int Fail(const char* path, const char* word, int error, const char* format, ...)
+// the error document on standard output, WORD and the same message (its English, with
+// neither the program's name nor the line's end); `error` is the errno value behind
+// it, or -1 when none belongs to the failure.
+int Fail(const char* path, const char* word, int error, const Message& message,
+         const char* first = nullptr, const char* second = nullptr, const char* third = nullptr)
 {
-    char message[2048];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(message, sizeof message, format, arguments);
-    va_end(arguments);
-    PrintUtf8(stderr, "d88info: %s\n", message);
+    WriteMessage(message, first, second, third);
     if (json) {
-        JsonError(path, word, message, error);
+        // The message as ever, up to 2,047 bytes, behind "d88info: ".
+        char text[2048 + sizeof kProgramName + 1];
+        std::size_t length = FormatMessage(text, sizeof text, message, TextEncoding::Utf8,
+                                           MessageLanguage::English, first, second, third);
+        if (length > 0 && text[length - 1] == '\n') {
+            text[--length] = '\0';
+        }
+        const std::size_t name = std::strlen(ProgramName()) + 2;  // "d88info: "
+        JsonError(path, word, length >= name ? text + name : text, error);
     }
     return 1;
 }
+
+// A number as text, for a message's place.
+struct Digits {
+    char text[12];
+    explicit Digits(long value) { std::snprintf(text, sizeof text, "%ld", value); }
+};
 
 int ReportImage(D88Image& image, const char* path)
 {
     const ImageAccount& account = BuildAccount(image);
     if (account.verdict == ImageVerdict::NotD88) {
-        return Fail(path, "not_d88", -1, "%s: not a D88 image (%s)", path, account.notD88Reasons);
+        return Fail(path, "not_d88", -1, kNotD88Message, path, account.notD88Reasons);
     }
     if (json) {
         JsonImage(path, account);
@@ -119,19 +123,18 @@ int ReportTrack(D88Image& image, const char* path, const char* diskText, const c
     const std::int32_t count = image.GetDiskCount();
     if (disk < 0 || disk >= count) {
         if (count == 0) {
-            return Fail(path, "no_such_disk", -1,
-                        "%s: %s is not a disk number (the image holds none)", path, diskText);
+            return Fail(path, "no_such_disk", -1, kNoDisksMessage, path, diskText);
         }
-        return Fail(path, "no_such_disk", -1, "%s: %s is not a disk number (0 to %d)", path,
-                    diskText, count - 1);
+        return Fail(path, "no_such_disk", -1, kNoSuchDiskMessage, path, diskText,
+                    Digits(count - 1).text);
     }
     image.SelectDisk(disk);
     NoteRead(image);
     const std::int32_t track = ParseNumber(trackText);
     const TrackAccount* listed = track >= 0 ? &BuildTrackAccount(image, disk, track) : nullptr;
     if (listed == nullptr || listed->count == 0) {
-        return Fail(path, AnyReadFailed() ? "read_error" : "no_such_track", -1,
-                    "disk %d has no track %s", disk, trackText);
+        return Fail(path, AnyReadFailed() ? "read_error" : "no_such_track", -1, kNoSuchTrackMessage,
+                    Digits(disk).text, trackText);
     }
     if (json) {
         JsonTrack(path, *listed);
@@ -165,7 +168,10 @@ int Report(int argc, char** argv, const char*& path)
     }
     const int operands = argc - first;
     if (operands != 1 && operands != 3) {
-        WriteUtf8(stderr, kUsage);
+        const Message& wrong = operands == 0   ? kNoImageMessage
+                               : operands == 2 ? kTrackWithoutDiskMessage
+                                               : kTooManyOperandsMessage;
+        WriteUsage(kUsage, argc > 0 && argv[0] != nullptr ? argv[0] : kProgramName, &wrong);
         return 1;
     }
     path = argv[first];
@@ -176,10 +182,10 @@ int Report(int argc, char** argv, const char*& path)
         // The system's reason, where the open left one, as d88cut gives it.
         const int error = errno;
         if (error != 0) {
-            return Fail(path, "cannot_open", error, "cannot open %s: %s", path,
+            return Fail(path, "cannot_open", error, kCannotOpenReasonMessage, path,
                         std::strerror(error));
         }
-        return Fail(path, "cannot_open", 0, "cannot open %s", path);
+        return Fail(path, "cannot_open", 0, kCannotOpenMessage, path);
     }
     NoteRead(image);
     if (operands == 3) {
@@ -192,19 +198,24 @@ int Report(int argc, char** argv, const char*& path)
 
 int RunD88Info(int argc, char** argv)
 {
+    SetProgramName(kProgramName);
     ResetOutput();
     ResetReads();
     json = false;
     const char* path = nullptr;
     int status = Report(argc, argv, path);
     if (AnyReadFailed()) {
-        PrintUtf8(stderr, "d88info: %s: read error, the image could not be read in full\n", path);
+        WriteMessage(kReadErrorMessage, path);
         status = 1;
     }
     const int outputError = FinishOutput();
     if (outputError != 0) {
-        PrintUtf8(stderr, "d88info: cannot write the report: %s\n", std::strerror(outputError));
+        // A pipe whose reader has gone ends the program quietly, as SIGPIPE does.
+        if (!StandardOutputPipeClosed()) {
+            WriteMessage(kCannotWriteReportMessage, std::strerror(outputError));
+        }
         status = 1;
     }
+    HoldOwnConsole(false);
     return status;
 }

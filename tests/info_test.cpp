@@ -19,6 +19,7 @@
 #include "game/disk_kind.h"
 #include "game/plans.h"
 #include "imagegen/game_disks.h"
+#include "info/info_messages.h"
 #include "tests/support.h"
 #include "tool/messages.h"
 
@@ -887,6 +888,50 @@ TEST(InfoEndToEnd, HelpAndVersion)
         EXPECT_EQ(run.status, c.status) << what;
         EXPECT_EQ(Text(run.out).substr(0, c.out.size()), c.out) << what;
         EXPECT_EQ(Text(run.err), c.err) << what;
+    }
+}
+
+// Every message of d88info's own, formed as each reader reads it: no directive left,
+// the arguments in the same places in every form, the English naming the program once
+// in front. Into pipes and files (the Shift_JIS form) the report's failures are the
+// English line behind "d88info: " that scripts have always read; only what was wrong
+// with a command line, said on a terminal alone, is Japanese there.
+TEST(InfoMessages, EveryMessageFormedForEveryReader)
+{
+    SetProgramName("d88info");
+    for (const Message* message : kInfoMessages) {
+        SCOPED_TRACE(message->english);
+        EXPECT_EQ(testing_support::FromShiftJis(message->shiftJis), message->utf8);
+        EXPECT_STRNE(message->meaning, "");
+        const std::string english = message->english;
+        EXPECT_EQ(english.find("d88info"), std::string::npos);
+        const std::string piped = message->shiftJis;
+        const bool wrongCommandLine =
+            message == &kTrackWithoutDiskMessage || message == &kTooManyOperandsMessage;
+        if (!wrongCommandLine) {
+            EXPECT_EQ(piped, "d88info: " + english);
+        }
+        std::size_t places = std::string::npos;
+        for (TextEncoding encoding :
+             {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::WindowsConsole}) {
+            for (MessageLanguage language : {MessageLanguage::Japanese, MessageLanguage::English}) {
+                char text[512];
+                const std::size_t length = FormatMessage(text, sizeof text, *message, encoding,
+                                                         language, "\x01", "\x02", "\x03");
+                const std::string formed(text, length);
+                EXPECT_EQ(formed.find('%'), std::string::npos) << formed;
+                EXPECT_EQ(formed.find('\n'), formed.size() - 1) << formed;
+                std::size_t used = 0;
+                for (char ch : formed) {
+                    used |= ch >= 1 && ch <= 3 ? std::size_t{1} << ch : 0;
+                }
+                EXPECT_TRUE(places == std::string::npos || places == used) << formed;
+                places = used;
+                const bool named = language == MessageLanguage::English || !wrongCommandLine;
+                EXPECT_EQ(formed.rfind("d88info: ", 0) == 0, named) << formed;
+                EXPECT_EQ(formed.find("d88info", 1), std::string::npos) << formed;
+            }
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "d88/d88format.h"
+#include "d88/d88judgement.h"
 #include "game/plans.h"
 #include "tool/messages.h"
 #include "tool/output_file.h"
@@ -23,25 +23,14 @@ const Message& SkipMessage(DiskOutcome outcome)
     }
 }
 
-// Whether a disk header looks like one that a D88 writer made: a media type and a
-// write-protect byte of the format's, a disk size between its own header and the most
-// a floppy disk holds (4 MiB), and a track that starts inside the disk.
-bool LooksLikeD88Disk(const std::uint8_t* header)
+// Whether a disk header looks like one that a D88 writer made: its own fields sound
+// (the header judgement's media type, write-protect byte and disk size) and a track
+// that starts inside the disk. `bytesInFile` counts the file's bytes from the header on.
+bool LooksLikeD88Disk(const std::uint8_t* header, std::uint64_t bytesInFile)
 {
-    using namespace d88format;
-    const std::uint32_t size = DecodeLE32(header + kDiskSizeField);
-    if (NameOf(kMediaTypes, header[kMediaTypeField]) == nullptr ||
-        NameOf(kWriteProtect, header[kWriteProtectField]) == nullptr ||
-        size < static_cast<std::uint32_t>(kDiskHeaderBytes) || size > 4u << 20) {
-        return false;
-    }
-    for (int t = 0; t < D88Image::kTrackCount; ++t) {
-        const std::uint32_t entry = DecodeLE32(header + kTrackTableField + 4 * t);
-        if (entry != 0 && entry < size) {
-            return true;
-        }
-    }
-    return false;
+    const d88judgement::HeaderJudgement judgement =
+        d88judgement::JudgeDiskHeader(header, bytesInFile, nullptr);
+    return judgement.FieldsSound() && !judgement.noTrackInside;
 }
 
 }  // namespace
@@ -76,8 +65,8 @@ void Cutter::DiskTaken(const WalkedDisk& disk)
             disk.probeReadFailed ? DiskOutcome::ReadFailed : DiskOutcome::NotRecognised;
         // The header is still the current disk's.
         if (disk.index == 0) {
-            firstDiskPlausible =
-                disk.headerRead && !disk.probeReadFailed && LooksLikeD88Disk(image.GetDiskHeader());
+            firstDiskPlausible = disk.headerRead && !disk.probeReadFailed &&
+                                 LooksLikeD88Disk(image.GetDiskHeader(), imageSize - disk.offset);
         }
         return;
     }

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+// Every text of d88info's own for standard error; the writer and the messages that the
+// programs share are console/messages.h's. The report's failures are English wherever
+// they go: into pipes and files, and to a terminal, they are the bytes they have always
+// been, which name the program; the English form leaves the name to the writer. Only
+// what was wrong with a command line, said on a terminal before the usage line, has a
+// Japanese form, as every program's has. Literals are split where a hex escape would
+// otherwise swallow the letter behind it.
+#ifndef D88INFO_INFO_MESSAGES_H
+#define D88INFO_INFO_MESSAGES_H
+
+#include "console/messages.h"
+
+// The usage line, into pipes and files as it stands (it names no program by %s).
+constexpr char kUsage[] =
+    "usage: d88info [--json] [--] IMAGE [DISK TRACK]\n"
+    "  (DISK: a disk's index in the report, counted from 0; TRACK: 0 to 163)\n";
+
+// The program's name, as its English messages begin with it.
+constexpr char kProgramName[] = "d88info";
+
+// The image named and why it is none: too short for a disk header, or its first
+// header implausible with nothing in it that a D88 writer lays out.
+inline constexpr Message kNotD88Message = {
+    "d88info: %s: not a D88 image (%s)\n",
+    "d88info: %s: not a D88 image (%s)\n",
+    "%s: not a D88 image (%s)\n",
+    "the file is no D88 image, for the reason in brackets: nothing is reported",
+};
+
+// The image and the disk number given.
+inline constexpr Message kNoDisksMessage = {
+    "d88info: %s: %s is not a disk number (the image holds none)\n",
+    "d88info: %s: %s is not a disk number (the image holds none)\n",
+    "%s: %s is not a disk number (the image holds none)\n",
+    "a track was asked for, and the image holds no disk",
+};
+
+// The image, the disk number given and the highest disk number.
+inline constexpr Message kNoSuchDiskMessage = {
+    "d88info: %s: %s is not a disk number (0 to %s)\n",
+    "d88info: %s: %s is not a disk number (0 to %s)\n",
+    "%s: %s is not a disk number (0 to %s)\n",
+    "the disk asked for is none of the image's, counted from 0 as the report shows them",
+};
+
+// The disk and the track number given.
+inline constexpr Message kNoSuchTrackMessage = {
+    "d88info: disk %s has no track %s\n",
+    "d88info: disk %s has no track %s\n",
+    "disk %s has no track %s\n",
+    "the track asked for is not a number from 0 to 163, or the disk stores no record on it",
+};
+
+// The image and the system's reason.
+inline constexpr Message kCannotOpenReasonMessage = {
+    "d88info: cannot open %s: %s\n",
+    "d88info: cannot open %s: %s\n",
+    "cannot open %s: %s\n",
+    "the image cannot be opened, for the system's reason given",
+};
+
+inline constexpr Message kCannotOpenMessage = {
+    "d88info: cannot open %s\n",
+    "d88info: cannot open %s\n",
+    "cannot open %s\n",
+    "the image cannot be opened",
+};
+
+inline constexpr Message kReadErrorMessage = {
+    "d88info: %s: read error, the image could not be read in full\n",
+    "d88info: %s: read error, the image could not be read in full\n",
+    "%s: read error, the image could not be read in full\n",
+    "a read of the image failed: the report says what could be read",
+};
+
+// The system's reason.
+inline constexpr Message kCannotWriteReportMessage = {
+    "d88info: cannot write the report: %s\n",
+    "d88info: cannot write the report: %s\n",
+    "cannot write the report: %s\n",
+    "standard output did not take the report in full",
+};
+
+// On a terminal, before the usage line: what was wrong with the command line (and the
+// shared kNoImageMessage).
+
+inline constexpr Message kTrackWithoutDiskMessage = {
+    "DISK \x82\xC6 TRACK \x82\xCD"
+    "2\x82\xC2\x91\xB5\x82\xA6\x82\xC4\x8Ew\x92\xE8\x82\xB5\x82\xDC\x82\xB7.\n",
+    "DISK と TRACK は2つ揃えて指定します.\n",
+    "a disk needs its track: name DISK and TRACK together, or neither\n",
+    "the command line names an image and one more argument, where a disk and a track go "
+    "together",
+};
+
+inline constexpr Message kTooManyOperandsMessage = {
+    "\x88\xF8\x90\x94\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xDC\x82\xB7: \x83"
+    "C\x83\x81\x81[\x83W\x82\xCD"
+    "1\x82\xC2, DISK \x82\xC6 TRACK \x82\xCD"
+    "1\x91g\x82\xDC\x82\xC5\x82\xC5\x82\xB7.\n",
+    "引数が多すぎます: イメージは1つ, DISK と TRACK は1組までです.\n",
+    "too many arguments: one image, and at most a disk and a track\n",
+    "the command line names more than an image, a disk and a track",
+};
+
+// Every message of d88info's own, for the checks that go through them all.
+inline constexpr const Message* kInfoMessages[] = {
+    &kNotD88Message,          &kNoDisksMessage,           &kNoSuchDiskMessage,
+    &kNoSuchTrackMessage,     &kCannotOpenReasonMessage,  &kCannotOpenMessage,
+    &kReadErrorMessage,       &kCannotWriteReportMessage, &kTrackWithoutDiskMessage,
+    &kTooManyOperandsMessage,
+};
+
+#endif
