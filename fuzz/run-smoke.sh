@@ -13,7 +13,7 @@ build=${D88CUT_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -B "$build" -DD88CUT_FUZZ=ON -DBUILD_TESTING=OFF -DD88CUT_WERROR=ON
 cmake --build "$build" -j4
 
-for target in reader tool info put; do
+for target in reader tool info put archive lzh; do
   fuzzer="$build/fuzz/${target}_fuzzer"
   # d88put's fuzzer reads the tool's inputs.
   seeds="$build/fuzz/seeds/${target/put/tool}"
@@ -25,10 +25,13 @@ for target in reader tool info put; do
   "$fuzzer" -timeout=30 -artifact_prefix="$work/artifacts/" "$seeds"/* 2>"$work/replay.log" ||
     { tail -n 60 "$work/replay.log"; exit 1; }
 
+  # The archive fuzzer has tokens of its own; the others take the image's.
+  dict=fuzz/d88.dict
+  [ -f "fuzz/$target.dict" ] && dict="fuzz/$target.dict"
   echo "== $target: fuzzing for ${seconds}s"
   cp "$seeds"/* "$work/corpus/"
   "$fuzzer" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
-    -dict=fuzz/d88.dict -artifact_prefix="$work/artifacts/" "$work/corpus" 2>"$work/fuzz.log" ||
+    -dict="$dict" -artifact_prefix="$work/artifacts/" "$work/corpus" 2>"$work/fuzz.log" ||
     { tail -n 60 "$work/fuzz.log"; exit 1; }
   grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$work/fuzz.log"
 done
