@@ -4,7 +4,7 @@
 // written folded below them.
 import { el, nameNode, messageList } from './dom.mjs';
 import { bytesText, plural, diskLines, diskRange, readCut, planRows, cutOutcome } from './reading.mjs';
-import { makeZip } from './zip-intake.mjs';
+import { makeZip } from './zip-writer.mjs';
 
 // d88info's full report, on demand; it wraps, as the page does. It stays open across
 // a new cut when it was open.
