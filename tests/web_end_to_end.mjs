@@ -40,17 +40,21 @@ function check(condition, what) {
 // Zips by Python's zipfile: made of { PATH: bytes } (PATH as Shift_JIS bytes without
 // the UTF-8 flag when `shiftJis`), and read back, every CRC checked, as { PATH: bytes }.
 const ZIP_TOOL = `
-import base64, json, sys, zipfile
+import base64, io, json, sys, zipfile
+class ShiftJisInfo(zipfile.ZipInfo):
+    __slots__ = ()
+    def _encodeFilenameFlags(self):
+        return self.filename.encode('cp932'), self.flag_bits & ~0x800
 if sys.argv[1] == 'make':
     entries = json.load(sys.stdin)
-    sjis = sys.argv[2] == 'sjis'
-    with zipfile.ZipFile(sys.stdout.buffer, 'w', zipfile.ZIP_DEFLATED) as z:
+    made = ShiftJisInfo if sys.argv[2] == 'sjis' else zipfile.ZipInfo
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
         for name, data in entries.items():
-            info = zipfile.ZipInfo(name, (2024, 1, 2, 3, 4, 6))
+            info = made(name, (2024, 1, 2, 3, 4, 6))
             info.compress_type = zipfile.ZIP_DEFLATED
-            if sjis:
-                info._encodeFilenameFlags = lambda n=name: (n.encode('cp932'), 0)
             z.writestr(info, base64.b64decode(data))
+    sys.stdout.buffer.write(out.getvalue())
 else:
     with zipfile.ZipFile(sys.stdin.buffer) as z:
         out = {i.filename: base64.b64encode(z.read(i)).decode() for i in z.infolist()}
@@ -637,7 +641,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
   copyFileSync(samplePath, join(archives, 'GAME.D88'));
   const lha = spawnSync('jlha', ['a', 'game.lzh', 'GAME.D88'], { cwd: archives });
   check(lha.status === 0, `jlha makes game.lzh (${lha.stderr})`);
-  writeFileSync(join(archives, 'game.d88.gz'), spawnSync('gzip', ['-c', samplePath], { maxBuffer: 1 << 28 }).stdout);
+  writeFileSync(join(archives, 'game.d88.gz'), spawnSync('gzip', ['-c', 'GAME.D88'], { cwd: archives, maxBuffer: 1 << 28 }).stdout);
   const two = zipSync({ 'first.d88': sample, 'second.d88': Buffer.concat([sample, sample]) });
   writeFileSync(join(archives, 'cut.zip'), two.subarray(0, Math.floor(two.length * 0.75)));
   const seven = spawnSync('7zz', ['a', '-bd', 'game.7z', 'GAME.D88'], { cwd: archives });
@@ -646,9 +650,9 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
   await page.setInputFiles('#images', ['sjis.zip', 'game.lzh', 'game.d88.gz', 'cut.zip', 'game.7z'].map((name) => join(archives, name)));
   await settled();
   const said = await heard(/^\d+ images done: /, 'the summary of the archives');
-  check(said.some((text) => /^7 images done: .*, 3 images with problems/.test(text)),
+  check(said.some((text) => /^7 images done: .*, 2 images with problems/.test(text)),
     `the announcement counts the truncated zip and the 7z as problems (${JSON.stringify(said)})`);
-  for (const path of [...names.map((name) => `sjis.zip/${name}`), 'game.lzh/GAME.D88', 'game.d88.gz/game.d88', 'cut.zip/first.d88']) {
+  for (const path of [...names.map((name) => `sjis.zip/${name}`), 'game.lzh/GAME.D88', 'game.d88.gz/GAME.D88', 'cut.zip/first.d88']) {
     const at = await indexOf(path);
     if (check(at >= 0, `${path} has a section of its own, its name readable`)) {
       const shown = await section(at);
