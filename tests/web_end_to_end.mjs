@@ -56,7 +56,7 @@ if sys.argv[1] == 'make':
             z.writestr(info, base64.b64decode(data))
     sys.stdout.buffer.write(out.getvalue())
 else:
-    with zipfile.ZipFile(sys.stdin.buffer) as z:
+    with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
         out = {i.filename: base64.b64encode(z.read(i)).decode() for i in z.infolist()}
     json.dump(out, sys.stdout)
 `;

@@ -7,7 +7,8 @@
 //   node build-page.mjs MODULE.js OUTPUT.html
 // The script is the page's modules (SCRIPT_FILES, each an ES module, the order of their
 // use) joined into one function's body: their import lines and the word `export` go,
-// and so do their lines of comment (the licence line kept once) and the indentation
+// and so do their comments (the licence line kept once; a comment after code stands
+// two spaces or more behind it, as the style has it) and the indentation
 // outside template literals, and the empty lines: they are for the modules' readers, and
 // the page is held to its weight. The style sheet loses its comments and indentation. Each module's names are then the whole script's, so no two may share one.
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -48,7 +49,7 @@ function joinable(name, text) {
   const lines = [];
   for (const line of text.replace(/^import [^;]*? from '[^']+';\n/gm, '').replace(/^export /gm, '')
     .replace(/^[ \t]*\/\/.*\n/gm, '').split('\n')) {
-    const kept = inTemplate ? line : line.trimStart();
+    const kept = inTemplate ? line : line.trimStart().replace(/ {2,}\/\/ .*$/, '');
     if (inTemplate || kept !== '') lines.push(kept);
     if (((line.replace(/\\./g, '').match(/`/g) || []).length % 2) === 1) inTemplate = !inTemplate;
   }

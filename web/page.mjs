@@ -11,7 +11,7 @@ import { $, el } from './dom.mjs';
 import { bytesText, plural, notImageWhy, isPlannedName, SIZE_LIMIT, ARCHIVE_FILE_LIMIT, MiB, entryName, entryWhy,
   listingNotes, otherKindWhy } from './reading.mjs';
 import { game, examineImage, runCut, runPut, textOf } from './module.mjs';
-import { showCut, reportPart } from './view-image.mjs';
+import { showCut, reportPart, linkFiles } from './view-image.mjs';
 import { makePutPart, showPut, showPutState, recheckWords } from './view-put.mjs';
 import { showSummary } from './view-summary.mjs';
 import { showZip } from './view-zip.mjs';
@@ -166,9 +166,10 @@ async function examine(item) {
   makeChoice(item, tables.kinds);
   item.account = account;
   const outcome = showCut(item, account, cut, tables, null);
-  performance.mark('d88cut: results shown');
   item.section.append(item.disks, el('div', { class: 'diskno' },
     el('label', { for: item.select.id, text: 'DiskNo.: ' }), item.select), item.messages, item.files, item.put);
+  await linkFiles(item);
+  performance.mark('d88cut: results shown');
   finished(item, outcome);
 }
 
@@ -188,6 +189,7 @@ async function recut(item) {
   const cut = (await runCut(item, item.blob, item.select.value)).cut;
   let outcome;
   keepInView(item.section, () => { outcome = showCut(item, item.account, cut, tables, kind); });
+  await linkFiles(item);
   finished(item, outcome);
   // The files chosen to put back are checked again with the DiskNo. chosen.
   if (item.putChosen && !item.rerunWaiting) await putJob(item);

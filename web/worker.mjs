@@ -41,9 +41,10 @@ async function openInstance() {
   return { instance, fs: instance.FS, finish };
 }
 
-// A file of the instance's file system, with the time of the file it came from (ms).
-function writeFile(fs, path, bytes, time) {
-  fs.writeFile(path, bytes, { canOwn: true });
+// A file of the instance's file system, with the time of the file it came from (ms);
+// the file system takes the bytes as its own unless they are to be used again.
+function writeFile(fs, path, bytes, time, canOwn = true) {
+  fs.writeFile(path, bytes, { canOwn });
   if (time) fs.utime(path, time, time);
 }
 
@@ -67,6 +68,12 @@ function runTools({ instance, fs, finish }, fsName, { info, diskNo }) {
   for (const name of fs.readdir('/out')) {
     if (name !== '.' && name !== '..') runs.cut.files.set(name, fs.readFile(`/out/${name}`));
   }
+  // The files to download, made here, where it costs the page no time: one Blob holds
+  // them all, and each file is its slice, so that the browser registers the bytes once.
+  const all = new Blob([...runs.cut.files.values()]);
+  let offset = 0;
+  runs.cut.links = new Map([...runs.cut.files].map(([name, bytes]) => [name,
+    all.slice(offset, (offset += bytes.length), 'application/octet-stream')]));
   return runs;
 }
 
@@ -157,13 +164,9 @@ const jobs = {
     const run = async (newName) => {
       const { instance, fs, finish } = await openInstance();
       fs.mkdir('/image');
-      fs.writeFile(`/image/${fsName}`, image);
-      if (lastModified) fs.utime(`/image/${fsName}`, lastModified, lastModified);
+      writeFile(fs, `/image/${fsName}`, image, lastModified, false);
       fs.mkdir('/put');
-      for (const [name, file] of files) {
-        fs.writeFile(`/put/${name}`, file.bytes);
-        if (file.lastModified) fs.utime(`/put/${name}`, file.lastModified, file.lastModified);
-      }
+      for (const [name, file] of files) writeFile(fs, `/put/${name}`, file.bytes, file.lastModified, false);
       fs.mkdir('/new');
       fs.chdir('/put');
       const result = finish(instance.ccall('WebRunD88Put', 'number', ['string', 'string', 'string'],
