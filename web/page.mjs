@@ -129,9 +129,13 @@ function updateOverview(rebuildZip) {
 // ---------------------------------------------------------------------------------
 // The work on one image, one job at a time
 
-const tooLarge = (item) => settle(item, 'error', `This file is larger than the ${SIZE_LIMIT / MiB} MiB that the page ` +
-  `reads from one image${item.inZip ? '' : ` (or the ${ARCHIVE_FILE_LIMIT / MiB / 1024} GiB of an archive)`}; it was not read.`, true,
-`over ${SIZE_LIMIT / MiB} MiB: not read`);
+// A file over the limits is not read, nor taken as read: chosen again, it says so again.
+function tooLarge(item) {
+  byIdentity.delete(item.identity);
+  settle(item, 'error', `This file is larger than the ${SIZE_LIMIT / MiB} MiB that the page reads from one image` +
+    `${item.inZip ? '' : ` (or the ${ARCHIVE_FILE_LIMIT / MiB / 1024} GiB of an archive)`}; it was not read.`, true,
+  `over ${SIZE_LIMIT / MiB} MiB: not read`);
+}
 
 async function examine(item) {
   setState(item, 'running', 'Reading the image…');
@@ -365,7 +369,7 @@ function add(files) {
     } else if (file.size > ARCHIVE_FILE_LIMIT) {
       tooLarge(item);
     } else {
-      byIdentity.set(identity, item);
+      byIdentity.set(item.identity = identity, item);
       enqueue(item, () => examine(item));
     }
   }
