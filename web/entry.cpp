@@ -132,7 +132,8 @@ void AppendNumber(TableText<room>& table, std::uint64_t number)
 }
 
 constexpr char kEncodingLetters[] = {'u', 's', 'e'};
-constexpr const char* kStateWords[] = {"readable", "encrypted", "unknown_method", "cut_off", "too_large", "corrupt"};
+constexpr const char* kStateWords[] = {"readable", "encrypted", "unknown_method",
+                                       "cut_off",  "too_large", "corrupt"};
 
 }  // namespace
 
@@ -242,11 +243,11 @@ EMSCRIPTEN_KEEPALIVE const char* WebTellKind(const char* path, double fileSize)
     }
     const std::size_t count = std::fread(bytes, 1, sizeof bytes, file);
     std::fclose(file);
-    const d88archive::Kind kind =
-        d88archive::TellKind(bytes, static_cast<std::int32_t>(count), static_cast<std::uint64_t>(fileSize));
+    const d88archive::Kind kind = d88archive::TellKind(bytes, static_cast<std::int32_t>(count),
+                                                       static_cast<std::uint64_t>(fileSize));
     if (kind != d88archive::Kind::kNone) {
-        for (const char* field : {d88archive::IsReadable(kind) ? "R" : "N", "\t", d88archive::KindName(kind),
-                                  "\t", d88archive::KindAdvice(kind)}) {
+        for (const char* field : {d88archive::IsReadable(kind) ? "R" : "N", "\t",
+                                  d88archive::KindName(kind), "\t", d88archive::KindAdvice(kind)}) {
             table.Append(field);
         }
     }
@@ -277,10 +278,11 @@ EMSCRIPTEN_KEEPALIVE const char* WebArchiveNext()
     table.Append("\t");
     table.Append(letter);
     AppendNumber(table, entry.pathFlags);
-    for (const char* field : {"\t", d88archive::KindName(entry.nameKind), "\t",
-                              kStateWords[static_cast<int>(entry.state)], "\t",
-                              entry.damage == d88archive::Damage::kNone ? "" : d88archive::DamageText(entry.damage),
-                              "\t", entry.method, "\t"}) {
+    for (const char* field :
+         {"\t", d88archive::KindName(entry.nameKind), "\t",
+          kStateWords[static_cast<int>(entry.state)], "\t",
+          entry.damage == d88archive::Damage::kNone ? "" : d88archive::DamageText(entry.damage),
+          "\t", entry.method, "\t"}) {
         table.Append(field);
     }
     if (entry.sizeKnown) {
@@ -312,7 +314,8 @@ EMSCRIPTEN_KEEPALIVE const char* WebArchiveExtract()
         table.Append("-1");
     }
     table.Append("\t");
-    table.Append(result.damage == d88archive::Damage::kNone ? "" : d88archive::DamageText(result.damage));
+    table.Append(
+        result.damage == d88archive::Damage::kNone ? "" : d88archive::DamageText(result.damage));
     table.Append("\t");
     table.Append(d88archive::IsArchive(result.kind) ? d88archive::KindName(result.kind) : "");
     return table.text;
@@ -333,7 +336,8 @@ EMSCRIPTEN_KEEPALIVE const char* WebArchiveListing()
     static char text[8];
     const d88archive::Listing& listing = pageArchive.GetListing();
     int at = 0;
-    for (bool flag : {listing.recovered, listing.cutShort, listing.limitReached, listing.gzipDamaged}) {
+    for (bool flag :
+         {listing.recovered, listing.cutShort, listing.limitReached, listing.gzipDamaged}) {
         text[at++] = flag ? '1' : '0';
     }
     text[at] = '\0';
