@@ -323,9 +323,13 @@ await heard(new RegExp(`^${catalogue.length} images done: .* ${withProblems} ima
     ['empty-records-65535', '3 files not written'], ['map-number-0-and-4', 'no game disk found']]) {
     check(rows[name] && rows[name].problems.includes(words), `${name}: the summary says "${words}" (${rows[name] && rows[name].problems})`);
   }
-  const blank = await section(await indexOf('track-offset-0'));
-  check(blank.status.includes('no game disk found; if you know which game disk it is, choose it as DiskNo.'),
-    `track-offset-0: the status says what to do (${blank.status})`);
+  // A sound header with no game disk: try a DiskNo.; a header that d88info finds no D88
+  // writer makes (its first track at offset 0): its report tells why.
+  for (const [name, what] of [['blank-disk', 'if you know which game disk it is, choose it as DiskNo.'],
+    ['track-offset-0', "d88info's full report tells why"]]) {
+    const shown = await section(await indexOf(name));
+    check(shown.status.includes(`no game disk found; ${what}`), `${name}: the status says what to do (${shown.status})`);
+  }
 }
 check(await sectionCount() === catalogue.length, `one section per image (${catalogue.length})`);
 for (let i = 0; i < catalogue.length; i++) {
