@@ -6,8 +6,12 @@
 // over (its change event) to the moment the image's section is done, every link shown;
 // the page's own load (until its load event) is not counted. Prints one Markdown table row per image, then
 // where the page's time goes. Checks first that the page hands out the native files.
+// With --stalls, for each archive instead: the time from the file handed over until
+// every section is done, and the main thread's longest task meanwhile (Chromium's long
+// tasks, those over 50 ms), which the worker is there to keep short.
 //
 //   node web_bench.mjs PAGE.html WEB_PACKAGE_JSON D88CUT ROUNDS IMAGE...
+//   node web_bench.mjs PAGE.html WEB_PACKAGE_JSON --stalls ARCHIVE...
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -41,6 +45,38 @@ function runNative(image) {
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true });
 const page = await browser.newPage();
 const url = pathToFileURL(resolve(pagePath)).href;
+
+if (d88cut === '--stalls') {
+  console.log('| archive | bytes | page ms, until every section is done | longest main-thread task ms | long tasks |');
+  console.log('|---|---:|---:|---:|---:|');
+  for (const archive of [roundsText, ...images]) {
+    await page.goto(url);
+    const done = page.evaluate(() => new Promise((resolveDone) => {
+      let start = 0;
+      const tasks = [];
+      new PerformanceObserver((list) => tasks.push(...list.getEntries().map((entry) => entry.duration)))
+        .observe({ type: 'longtask', buffered: false });
+      window.addEventListener('change', () => { start = performance.now(); }, { capture: true, once: true });
+      const check = setInterval(() => {
+        const sections = [...document.querySelectorAll('section.image')];
+        if (start && sections.length > 0 && sections.every((one) => !['queued', 'running'].includes(one.dataset.state))) {
+          clearInterval(check);
+          const elapsed = performance.now() - start;
+          setTimeout(() => resolveDone({ elapsed, longest: Math.max(0, ...tasks), count: tasks.length,
+            states: sections.map((one) => one.dataset.state) }), 100);
+        }
+      }, 20);
+    }));
+    await page.setInputFiles('#images', archive);
+    const { elapsed, longest, count, states } = await done;
+    if (!states.includes('done')) throw new Error(`web_bench.mjs: no image of ${archive} was done (${states})`);
+    console.log(`| ${basename(archive)} | ${statSync(archive).size.toLocaleString('en')} | ${elapsed.toFixed(0)} | ` +
+      `${longest.toFixed(0)} | ${count} |`);
+  }
+  await browser.close();
+  rmSync(scratch, { recursive: true, force: true });
+  process.exit(0);
+}
 
 async function runPage(image) {
   await page.goto(url);
@@ -115,22 +151,34 @@ await page.setInputFiles('#bench-input', largest);
 const parts = [];
 for (let i = 0; i < rounds; i++) {
   parts.push(await page.evaluate(async () => {
-    const t = [performance.now()];
-    const image = new Uint8Array(await document.getElementById('bench-input').files[0].arrayBuffer());
-    t.push(performance.now());
-    const run = async (entry, args, dir) => {
-      const instance = await createD88Cut({ stdin: () => null, stdout: () => {}, stderr: () => {} });
+    // In a worker of the page's own worker source, as the page runs the programs.
+    const bench = async (file) => {
+      const t = [performance.now()];
+      const image = new Uint8Array(await file.arrayBuffer());
       t.push(performance.now());
-      instance.FS.mkdir('/image');
-      instance.FS.writeFile('/image/x.d88', image, { canOwn: true });
-      instance.FS.mkdir('/out');
-      instance.FS.chdir(dir);
-      instance.ccall(entry, 'number', args.map(() => 'string'), args);
-      t.push(performance.now());
+      const run = async (entry, args, dir) => {
+        const instance = await createD88Cut({ stdin: () => null, stdout: () => {}, stderr: () => {} });
+        t.push(performance.now());
+        instance.FS.mkdir('/image');
+        instance.FS.writeFile('/image/x.d88', image, { canOwn: true });
+        instance.FS.mkdir('/out');
+        instance.FS.chdir(dir);
+        instance.ccall(entry, 'number', args.map(() => 'string'), args);
+        t.push(performance.now());
+      };
+      await run('WebRunD88Info', ['x.d88'], '/image');
+      await run('WebRunD88Cut', ['/image/x.d88', ''], '/out');
+      return { read: t[1] - t[0], instance: (t[2] - t[1] + t[4] - t[3]) / 2, info: t[3] - t[2], cut: t[5] - t[4] };
     };
-    await run('WebRunD88Info', ['x.d88'], '/image');
-    await run('WebRunD88Cut', ['/image/x.d88', ''], '/out');
-    return { read: t[1] - t[0], instance: (t[2] - t[1] + t[4] - t[3]) / 2, info: t[3] - t[2], cut: t[5] - t[4] };
+    const source = `${document.getElementById('d88cut-worker').textContent}\n` +
+      `self.onmessage = async ({ data }) => self.postMessage(await (${bench})(data));`;
+    const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+    const result = await new Promise((resolveRun) => {
+      worker.onmessage = ({ data }) => resolveRun(data);
+      worker.postMessage(document.getElementById('bench-input').files[0]);
+    });
+    worker.terminate();
+    return result;
   }));
 }
 console.log();

@@ -23,7 +23,7 @@ set(allowed_info info/ game/ d88/ console/ d88cut_version.h)
 # programs stands in game/.
 set(allowed_put put/ game/ d88/ console/ tool/output_file.h tool/messages.h tool/extraction.h
   d88cut_version.h)
-set(allowed_web web/ tool/ info/ put/ game/)
+set(allowed_web web/ tool/ info/ put/ game/ archive/)
 # The image writer is independent of the reader that the tests check against it.
 set(allowed_imagegen imagegen/)
 # The stand-in for the character-set converters that the static release builds link.

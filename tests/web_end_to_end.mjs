@@ -3,8 +3,10 @@
 // shows and hands out with what the native d88cut and d88info write for the same
 // images: every file's bytes, the zip's entries, the messages, d88info's report. Then
 // the bad input: a file that is no image, an empty one, one over the size limit, the
-// same file twice, many at once, zips of images, and a narrow window. Last, edited files
-// put back into an image, against the native d88put. Exits 1 after any failure.
+// same file twice, many at once, zips of images, archives made by the system's tools
+// (zip with Shift_JIS names, LZH, gzip, a truncated zip, a 7z), and a narrow window.
+// Last, edited files put back into an image, against the native d88put. Zips are made
+// and read back by Python's zipfile. Exits 1 after any failure.
 //
 //   node web_end_to_end.mjs --page HTML --modules WEB_PACKAGE_JSON --d88cut BIN --d88info BIN
 //     --d88put BIN --sample IMAGE --images DIR --forced DIR --work DIR [--chromium PATH]
@@ -21,9 +23,9 @@ const options = {};
 for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 const require = createRequire(resolve(options.modules));
 const { chromium } = require('playwright-core');
-const { unzipSync, zipSync } = require('fflate');
 
 const SIZE_LIMIT = 128 * 1024 * 1024;
+const ENTRY_LIMIT = 256 * 1024 * 1024;
 const shiftJis = new TextDecoder('shift_jis');
 let failures = 0;
 let checks = 0;
@@ -35,6 +37,39 @@ function check(condition, what) {
   }
   return condition;
 }
+// Zips by Python's zipfile: made of { PATH: bytes } (PATH as Shift_JIS bytes without
+// the UTF-8 flag when `shiftJis`), and read back, every CRC checked, as { PATH: bytes }.
+const ZIP_TOOL = `
+import base64, io, json, sys, zipfile
+class ShiftJisInfo(zipfile.ZipInfo):
+    __slots__ = ()
+    def _encodeFilenameFlags(self):
+        return self.filename.encode('cp932'), self.flag_bits & ~0x800
+if sys.argv[1] == 'make':
+    entries = json.load(sys.stdin)
+    made = ShiftJisInfo if sys.argv[2] == 'sjis' else zipfile.ZipInfo
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:
+        for name, data in entries.items():
+            info = made(name, (2024, 1, 2, 3, 4, 6))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, base64.b64decode(data))
+    sys.stdout.buffer.write(out.getvalue())
+else:
+    with zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read())) as z:
+        out = {i.filename: base64.b64encode(z.read(i)).decode() for i in z.infolist()}
+    json.dump(out, sys.stdout)
+`;
+function zipTool(args, input) {
+  const run = spawnSync('python3', ['-c', ZIP_TOOL, ...args], { input, maxBuffer: 1 << 30 });
+  if (run.status !== 0) throw new Error(`python3 zipfile ${args[0]}: ${run.stderr}`);
+  return run.stdout;
+}
+const toBase64 = (entries) => JSON.stringify(Object.fromEntries(Object.entries(entries).map(([name, bytes]) => [name, Buffer.from(bytes).toString('base64')])));
+const zipSync = (entries, shiftJisNames) => zipTool(['make', shiftJisNames ? 'sjis' : 'utf8'], toBase64(entries));
+const unzipSync = (bytes) => Object.fromEntries(Object.entries(JSON.parse(zipTool(['read'], Buffer.from(bytes))))
+  .map(([name, data]) => [name, Buffer.from(data, 'base64')]));
+
 const sameBytes = (a, b) => a.length === b.length && Buffer.compare(Buffer.from(a), Buffer.from(b)) === 0;
 
 // ---------------------------------------------------------------------------------------
@@ -288,9 +323,13 @@ await heard(new RegExp(`^${catalogue.length} images done: .* ${withProblems} ima
     ['empty-records-65535', '3 files not written'], ['map-number-0-and-4', 'no game disk found']]) {
     check(rows[name] && rows[name].problems.includes(words), `${name}: the summary says "${words}" (${rows[name] && rows[name].problems})`);
   }
-  const blank = await section(await indexOf('track-offset-0'));
-  check(blank.status.includes('no game disk found; if you know which game disk it is, choose it as DiskNo.'),
-    `track-offset-0: the status says what to do (${blank.status})`);
+  // A sound header with no game disk: try a DiskNo.; a header that d88info finds no D88
+  // writer makes (its first track at offset 0): its report tells why.
+  for (const [name, what] of [['blank-disk', 'if you know which game disk it is, choose it as DiskNo.'],
+    ['track-offset-0', "d88info's full report tells why"]]) {
+    const shown = await section(await indexOf(name));
+    check(shown.status.includes(`no game disk found; ${what}`), `${name}: the status says what to do (${shown.status})`);
+  }
 }
 check(await sectionCount() === catalogue.length, `one section per image (${catalogue.length})`);
 for (let i = 0; i < catalogue.length; i++) {
@@ -540,11 +579,14 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
     mkdirSync(join(zips, 'native', path, '..'), { recursive: true });
     writeFileSync(join(zips, 'native', path), disk);
   }
-  writeFileSync(join(zips, 'six.zip'), zipSync(entries, { level: 6 }));
+  writeFileSync(join(zips, 'six.zip'), zipSync(entries));
   writeFileSync(join(zips, 'none.zip'), zipSync({ 'readme.txt': Buffer.from('No image here.\n') }));
   writeFileSync(join(zips, 'one.zip'), zipSync({ 'GAME.D77': disks[0] }));
-  const huge = zipSync({ 'huge.d88': new Uint8Array(SIZE_LIMIT + 1) }, { level: 9 });
-  writeFileSync(join(zips, 'declared.zip'), huge);
+  const made = spawnSync('python3', ['-c', `import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    z.writestr('huge.d88', bytes(${ENTRY_LIMIT + 1}))`, join(zips, 'declared.zip')]);
+  check(made.status === 0, `python3 makes a zip of an entry over the limit (${made.stderr})`);
+  const huge = readFileSync(join(zips, 'declared.zip'));
   // The same entry, its header saying 1000 bytes: the local header's uncompressed size
   // and the central directory's.
   const lying = Buffer.from(huge);
@@ -567,16 +609,16 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   }
   const zip = await section(await indexOf('six.zip'));
   check(zip.state === 'zip' && zip.status === 'A zip holding 7 D88 images, each in a section below.', `six.zip: its section says what it holds (${zip.status})`);
-  check(zip.text.includes('disks/readme.txt: not a D88 image') && zip.text.includes('inner.zip: a zip inside the zip: not opened'),
+  check(zip.text.includes('disks/readme.txt: not a D88 image') && zip.text.includes('inner.zip: a zip archive inside the archive: not opened'),
     `six.zip: the entries that are no image are listed (${zip.text})`);
   const none = await section(await indexOf('none.zip'));
   check(none.state === 'not-image' && none.problem && none.status === 'This zip holds no D88 image.' && none.text.includes('readme.txt: not a D88 image'),
     `none.zip says that it holds no image (${none.status})`);
   const declared = await section(await indexOf('declared.zip'));
-  check(declared.state === 'not-image' && declared.text.includes('huge.d88: declared as 134,217,729 bytes, over the 128 MiB limit: not opened'),
+  check(declared.state === 'not-image' && declared.text.includes('huge.d88: declared as 268,435,457 bytes, over the 256 MiB limit: not opened'),
     `declared.zip: an entry declared over the limit is not inflated (${declared.text})`);
   const lied = await section(await indexOf('lying.zip'));
-  check(lied.state === 'not-image' && lied.text.includes('huge.d88: inflates past the 128 MiB limit: not opened'),
+  check(lied.state === 'not-image' && lied.text.includes('huge.d88: it inflates past 256 MiB: not opened'),
     `lying.zip: an entry that inflates past the limit is stopped (${lied.text})`);
   // The new image of an entry is named after the entry's base name.
   for (const [path, name] of [['six.zip/disks/disk1.d88', 'disk1-patched.d88'], ['six.zip/copies/opening', 'opening-patched.d88'],
@@ -586,6 +628,62 @@ copyFileSync(resolve(options.sample), join(bad, 'copy of sample.d88'));
   }
   const images = await page.evaluate(() => [...document.querySelectorAll('[data-image]')].filter((node) => node.tagName === 'SECTION').map((node) => node.dataset.image));
   check(new Set(images).size === images.length, `every section's data-image is its own (${images.join(', ')})`);
+}
+
+// 6b. Archives as people hold them, made by the system's tools: Japanese Windows' zip
+// (Shift_JIS names, no UTF-8 flag, 0x5C as a trail byte), LZH and gzip each give exactly
+// the plain image's files; a truncated zip is read from its local headers, its cut entry
+// named once and counted as a problem; a 7z is told by name with what to do.
+{
+  const archives = join(work, 'archives');
+  mkdirSync(archives);
+  const samplePath = resolve(options.sample);
+  const sample = readFileSync(samplePath);
+  const plain = nativeCut(samplePath);
+  const names = ['ゲーム/ディスク１.d88', 'ソフト表.d88'];
+  writeFileSync(join(archives, 'sjis.zip'), zipSync(Object.fromEntries(names.map((name) => [name, sample])), true));
+  copyFileSync(samplePath, join(archives, 'GAME.D88'));
+  const lha = spawnSync('jlha', ['a', 'game.lzh', 'GAME.D88'], { cwd: archives });
+  check(lha.status === 0, `jlha makes game.lzh (${lha.stderr})`);
+  writeFileSync(join(archives, 'game.d88.gz'), spawnSync('gzip', ['-c', 'GAME.D88'], { cwd: archives, maxBuffer: 1 << 28 }).stdout);
+  const two = zipSync({ 'first.d88': sample, 'second.d88': Buffer.concat([sample, sample]) });
+  writeFileSync(join(archives, 'cut.zip'), two.subarray(0, Math.floor(two.length * 0.75)));
+  const seven = spawnSync('7zz', ['a', '-bd', 'game.7z', 'GAME.D88'], { cwd: archives });
+  check(seven.status === 0, `7zz makes game.7z (${seven.stderr})`);
+  await page.click('#clear');
+  await page.setInputFiles('#images', ['sjis.zip', 'game.lzh', 'game.d88.gz', 'cut.zip', 'game.7z'].map((name) => join(archives, name)));
+  await settled();
+  const said = await heard(/^\d+ images done: /, 'the summary of the archives');
+  check(said.some((text) => /^7 images done: .*, 2 images with problems/.test(text)),
+    `the announcement counts the truncated zip and the 7z as problems (${JSON.stringify(said)})`);
+  for (const path of [...names.map((name) => `sjis.zip/${name}`), 'game.lzh/GAME.D88', 'game.d88.gz/GAME.D88', 'cut.zip/first.d88']) {
+    const at = await indexOf(path);
+    if (check(at >= 0, `${path} has a section of its own, its name readable`)) {
+      const shown = await section(at);
+      check(shown.state === 'done' && shown.files.length === plain.files.size &&
+        shown.files.every((file) => plain.files.has(file.name) && sameBytes(file.bytes, plain.files.get(file.name))),
+        `${path}: exactly the plain image's files, byte for byte (${shown.status})`);
+    }
+  }
+  const sjis = await section(await indexOf('sjis.zip'));
+  check(sjis.text.includes(`sjis.zip/${names[0]}`) && !sjis.problem, `sjis.zip lists its entries by their Japanese names (${sjis.text})`);
+  const cut = await section(await indexOf('cut.zip'));
+  check(cut.problem && cut.text.includes('read from their local headers') && cut.status.includes('1 entry not read: second.d88') &&
+    cut.text.split('second.d88').length === 3, `cut.zip: recovered, its cut entry named once in its list and counted (${cut.status}; ${cut.text})`);
+  const summary = await page.evaluate(() => [...document.querySelectorAll('#overview tbody tr')].map((row) => [row.dataset.image, row.cells[3].textContent]));
+  check(summary.some(([image, problems]) => image === 'cut.zip' && problems.includes('second.d88')),
+    `the summary has a row for the truncated zip with its problem (${JSON.stringify(summary)})`);
+  const seven7 = await section(await indexOf('game.7z'));
+  check(seven7.state === 'not-image' && seven7.status.includes('it is a 7z archive; extract it with an archiver first'),
+    `game.7z is told by name, with what to do (${seven7.status})`);
+  // The zip of all images names each archive's entries in folders of their paths.
+  const all = await page.evaluate(async () => {
+    const link = document.querySelector('#overview a.zip-all');
+    return link ? Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer())) : [];
+  });
+  const entries = all.length ? unzipSync(Uint8Array.from(all)) : {};
+  check([...plain.files.keys()].every((name) => entries[`sjis.zip/${names[0]}/${name}`] && entries[`game.lzh/GAME.D88/${name}`]),
+    `the zip of all images holds the archives' files under their readable names (${Object.keys(entries).slice(0, 3).join(' ')}…)`);
 }
 
 // 7. More disks than the reader reads: the page says so; a run of disks with the same

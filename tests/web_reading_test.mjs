@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The page's reading of the programs' output (web/reading.mjs), in Node: the module's
 // tables, d88cut's output paired with the plan, each image's outcome in a few words,
-// and the names that the page gives or suggests.
+// the names that the page gives or suggests, an archive's entries by the archive
+// reader's verdicts, and the zips the page writes.
 //   node --test web_reading_test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   readTables, readCut, planRows, cutOutcome, verdictOf, diskLines, notImageWhy, patchedName, nearName, leftOut,
-  putCounts, checkWords, meaningOf,
+  putCounts, checkWords, meaningOf, entryName, safePath, entryWhy,
 } from '../web/reading.mjs';
+import { makeZip, crc32 } from '../web/zip-writer.mjs';
 
 // The module's tables as WebDiskKinds and WebMessages give them, cut down to two disks.
 const tables = readTables(
@@ -121,4 +123,47 @@ test("a put's counts never say zero, and a byte is one byte", () => {
   assert.equal(checkWords({ state: 'changed', detail: '1 bytes' }), 'changed: 1 byte differs');
   assert.equal(checkWords({ state: 'changed', detail: '1,024 bytes' }), 'changed (1,024 bytes)');
   assert.equal(checkWords({ state: 'changed', detail: '3000 bytes' }), 'changed: 3,000 bytes differ');
+});
+
+test('an archive entry\'s name is read by the archive reader\'s verdict, and placed safely in a zip', () => {
+  // ゲーム/ソ: ソ's trail byte is 0x5C, no separator.
+  const bytes = Uint8Array.from([0x83, 0x51, 0x81, 0x5B, 0x83, 0x80, 0x2F, 0x83, 0x5C]);
+  assert.equal(entryName({ encoding: 's', nameBytes: bytes }), '\u30b2\u30fc\u30e0/\u30bd');
+  assert.equal(entryName({ encoding: 'u', nameBytes: Buffer.from('caf\u00e9.d88') }), 'caf\u00e9.d88');
+  assert.equal(entryName({ encoding: 'e', nameBytes: Uint8Array.from([0x41, 0x5C, 0xFF]), nameCut: true }), 'A\\\\\\xff\u2026');
+  for (const [path, safe] of [['game.zip/../../etc/x', 'game.zip/_/_/etc/x'], ['game.zip//etc/x', 'game.zip/etc/x'],
+    ['game.zip/C:\\disk\\a.d88/OP1', 'game.zip/C_/disk/a.d88/OP1'], ['a.lzh/./b', 'a.lzh/b'], ['/', '_']]) {
+    assert.equal(safePath(path), safe, path);
+  }
+});
+
+test('an archive entry not handed over says why, damage and refusals as problems', () => {
+  const entry = (fields) => ({ nameKind: '', state: 'readable', damage: '', method: 'deflate', size: 10, blob: { size: 10 }, ...fields });
+  assert.equal(entryWhy(entry({})), null);
+  for (const [fields, why, problem] of [
+    [{ nameKind: 'zip archive', blob: undefined }, 'a zip archive inside the archive: not opened', false],
+    [{ kind: 'LZH archive', blob: undefined }, 'an LZH archive inside the archive: not opened', false],
+    [{ state: 'encrypted' }, 'encrypted: not read', true],
+    [{ state: 'unknown_method', method: 'method 14' }, 'compressed by method 14, which the page does not read', true],
+    [{ state: 'too_large', size: 268435457 }, 'declared as 268,435,457 bytes, over the 256 MiB limit: not opened', true],
+    [{ state: 'cut_off' }, 'corrupt: its data runs past the end of the file', true],
+    [{ damage: 'its CRC does not match its data', blob: undefined }, 'corrupt: its CRC does not match its data', true],
+    [{ damage: 'it inflates past 256 MiB', blob: undefined }, 'it inflates past 256 MiB: not opened', true],
+    [{ blob: { size: 0 } }, 'empty', false]]) {
+    assert.deepEqual(entryWhy(entry(fields)), { why, problem }, why);
+  }
+});
+
+test('the page\'s zip stores each file with its CRC and UTF-8 name', () => {
+  assert.equal(crc32(Buffer.from('123456789')), 0xcbf43926);
+  const zip = makeZip({ 'a/\u30b2.d88': Uint8Array.from([1, 2, 3]), b: new Uint8Array(0) }, new Date(2024, 0, 2, 3, 4, 6));
+  const view = new DataView(zip.buffer);
+  assert.equal(view.getUint32(0, true), 0x04034b50);
+  assert.equal(view.getUint16(6, true), 0x0800);
+  assert.equal(view.getUint32(14, true), crc32(Uint8Array.from([1, 2, 3])));
+  assert.equal(Buffer.from(zip.subarray(30, 30 + view.getUint16(26, true))).toString(), 'a/\u30b2.d88');
+  const end = zip.length - 22;
+  assert.equal(view.getUint32(end, true), 0x06054b50);
+  assert.equal(view.getUint16(end + 10, true), 2);
+  assert.equal(view.getUint32(end + 16, true) + view.getUint32(end + 12, true), end);
 });

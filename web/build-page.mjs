@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: MIT
-// Writes d88cut.html: the page's template with its style sheet, fflate's browser build,
-// the Emscripten module (the wasm already inside it) and the page's script inlined, so
-// that the one file needs nothing else. Prints the page's size.
-//   node build-page.mjs MODULE.js FFLATE_PACKAGE_DIR OUTPUT.html
+// Writes d88cut.html: the page's template with its style sheet and its script inlined,
+// and the worker's source beside them, so that the one file needs nothing else. The
+// worker's source is the Emscripten module (the wasm already inside it) and worker.mjs,
+// in a script element that the browser does not run (type text/plain), from whose text
+// the page makes its worker. Prints the page's size.
+//   node build-page.mjs MODULE.js OUTPUT.html
 // The script is the page's modules (SCRIPT_FILES, each an ES module, the order of their
 // use) joined into one function's body: their import lines and the word `export` go,
-// and so do their lines of comment (the licence line kept once) and the indentation
-// outside template literals: they are for the modules' readers, and the page is held to
-// its weight. Each module's names are then the whole script's, so no two may share one.
+// and so do their comments (the licence line kept once; a comment after code stands
+// two spaces or more behind it, as the style has it) and the indentation
+// outside template literals, and the empty lines: they are for the modules' readers, and
+// the page is held to its weight. The style sheet loses its comments and indentation. Each module's names are then the whole script's, so no two may share one.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const [modulePath, fflateDir, outputPath] = process.argv.slice(2);
+const [modulePath, outputPath] = process.argv.slice(2);
 if (!outputPath) {
-  console.error('usage: node build-page.mjs MODULE.js FFLATE_PACKAGE_DIR OUTPUT.html');
+  console.error('usage: node build-page.mjs MODULE.js OUTPUT.html');
   process.exit(1);
 }
 const here = dirname(fileURLToPath(import.meta.url));
@@ -30,7 +33,7 @@ function inline(name, text, tag) {
   return text.trim();
 }
 
-const SCRIPT_FILES = ['reading.mjs', 'dom.mjs', 'zip-intake.mjs', 'module.mjs', 'view-image.mjs', 'view-put.mjs',
+const SCRIPT_FILES = ['reading.mjs', 'dom.mjs', 'zip-writer.mjs', 'module.mjs', 'view-image.mjs', 'view-put.mjs',
   'view-summary.mjs', 'view-zip.mjs', 'page.mjs'];
 
 // One module as part of the script. Its imports name only the page's own modules.
@@ -43,12 +46,14 @@ function joinable(name, text) {
     }
   }
   let inTemplate = false;
-  return text.replace(/^import [^;]*? from '[^']+';\n/gm, '').replace(/^export /gm, '')
-    .replace(/^[ \t]*\/\/.*\n/gm, '').split('\n').map((line) => {
-      const kept = inTemplate ? line : line.trimStart();
-      if (((line.replace(/\\./g, '').match(/`/g) || []).length % 2) === 1) inTemplate = !inTemplate;
-      return kept;
-    }).join('\n');
+  const lines = [];
+  for (const line of text.replace(/^import [^;]*? from '[^']+';\n/gm, '').replace(/^export /gm, '')
+    .replace(/^[ \t]*\/\/.*\n/gm, '').split('\n')) {
+    const kept = inTemplate ? line : line.trimStart().replace(/ {2,}\/\/ .*$/, '');
+    if (inTemplate || kept !== '') lines.push(kept);
+    if (((line.replace(/\\./g, '').match(/`/g) || []).length % 2) === 1) inTemplate = !inTemplate;
+  }
+  return lines.join('\n');
 }
 
 function pageScript() {
@@ -56,18 +61,18 @@ function pageScript() {
   return `// SPDX-License-Identifier: MIT\n'use strict';\n(() => {\n${body}})();`;
 }
 
-const fflateVersion = JSON.parse(read(join(fflateDir, 'package.json'))).version;
+const workerSource = `${inline(modulePath, read(modulePath), 'script')}\n` +
+  `${inline('worker.mjs', joinable('worker.mjs', read(join(here, 'worker.mjs'))), 'script')}`;
 const scripts = [
-  `/* fflate ${fflateVersion}\n${read(join(fflateDir, 'LICENSE')).trim()} */\n` +
-    inline('fflate', read(join(fflateDir, 'umd', 'index.js')), 'script'),
-  inline(modulePath, read(modulePath), 'script'),
-  inline('the page\'s modules', pageScript(), 'script'),
+  `<script type="text/plain" id="d88cut-worker">\n${workerSource}\n</script>`,
+  `<script>\n${inline('the page\'s modules', pageScript(), 'script')}\n</script>`,
 ];
 
 const template = read(join(here, 'page.html'));
 const page = template
-  .replace('<!-- @style -->', () => `<style>\n${inline('page.css', read(join(here, 'page.css')), 'style')}\n</style>`)
-  .replace('<!-- @script -->', () => scripts.map((s) => `<script>\n${s}\n</script>`).join('\n'));
+  .replace('<!-- @style -->', () => `<style>\n${inline('page.css', read(join(here, 'page.css')), 'style')
+    .replace(/\/\*[^]*?\*\/\n?/g, '').replace(/^[ \t]+/gm, '')}\n</style>`)
+  .replace('<!-- @script -->', () => scripts.join('\n'));
 if (page.includes('<!-- @')) {
   console.error('build-page.mjs: a placeholder of page.html was left unfilled');
   process.exit(1);
@@ -75,6 +80,6 @@ if (page.includes('<!-- @')) {
 writeFileSync(outputPath, page);
 
 const bytes = Buffer.byteLength(page);
-const moduleBytes = Buffer.byteLength(scripts[1]);
+const moduleBytes = Buffer.byteLength(read(modulePath));
 console.log(`d88cut.html: ${bytes.toLocaleString('en')} bytes (${(bytes / 1024).toFixed(1)} KiB), ` +
   `of which the WebAssembly module and its loader ${moduleBytes.toLocaleString('en')} bytes`);

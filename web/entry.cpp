@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive/archive.h"
 #include "game/disk_kind.h"
 #include "game/plans.h"
 #include "info/d88info.h"
@@ -121,6 +122,28 @@ void AppendMessages(TableText<room>& table, const NamedMessage (&messages)[count
     }
 }
 
+// The archive the page's worker reads, one at a time, and the entry last listed.
+d88archive::Archive pageArchive;
+d88archive::Entry pageEntry;
+std::FILE* pageExtracted = nullptr;
+
+template <std::size_t room>
+void AppendNumber(TableText<room>& table, std::uint64_t number)
+{
+    char digits[24];
+    int at = sizeof digits;
+    digits[--at] = '\0';
+    do {
+        digits[--at] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    table.Append(digits + at);
+}
+
+constexpr char kEncodingLetters[] = {'u', 's', 'e'};
+constexpr const char* kStateWords[] = {"readable", "encrypted", "unknown_method",
+                                       "cut_off",  "too_large", "corrupt"};
+
 }  // namespace
 
 extern "C" {
@@ -212,6 +235,122 @@ EMSCRIPTEN_KEEPALIVE const char* WebMessages()
     AppendMessages(table, kCutPageMessages);
     AppendMessages(table, kPutPageMessages);
     return table.text;
+}
+
+// The kind of the file at `path` by its first bytes and the size of the whole file it
+// came from: "" for none of the kinds told, else "R" (read here) or "N" (told by name
+// only), its name and what to do with it, parted by tabs.
+EMSCRIPTEN_KEEPALIVE const char* WebTellKind(const char* path, double fileSize)
+{
+    static TableText<256> table;
+    table.length = 0;
+    table.text[0] = '\0';
+    std::uint8_t bytes[688];
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return table.text;
+    }
+    const std::size_t count = std::fread(bytes, 1, sizeof bytes, file);
+    std::fclose(file);
+    const d88archive::Kind kind = d88archive::TellKind(bytes, static_cast<std::int32_t>(count),
+                                                       static_cast<std::uint64_t>(fileSize));
+    if (kind != d88archive::Kind::kNone) {
+        for (const char* field : {d88archive::IsReadable(kind) ? "R" : "N", "\t",
+                                  d88archive::KindName(kind), "\t", d88archive::KindAdvice(kind)}) {
+            table.Append(field);
+        }
+    }
+    return table.text;
+}
+
+// Opens the archive at `path` for WebArchiveNext; false when it is no readable archive.
+EMSCRIPTEN_KEEPALIVE int WebArchiveOpen(const char* path)
+{
+    return pageArchive.OpenPath(path) ? 1 : 0;
+}
+
+// The next entry of the archive as one line of tab-parted fields: its index, its name's
+// encoding (u UTF-8, s Shift_JIS, e escaped), its path's JudgePath bits, the kind its name
+// suggests ("" for none), its state, its damage, its method, its declared size ("" when
+// unknown), whether its name was cut, and its name's bytes in hex. "" at the end.
+EMSCRIPTEN_KEEPALIVE const char* WebArchiveNext()
+{
+    static TableText<2 * d88archive::kMaxNameBytes + 256> table;
+    table.length = 0;
+    table.text[0] = '\0';
+    if (!pageArchive.Next(pageEntry)) {
+        return table.text;
+    }
+    const d88archive::Entry& entry = pageEntry;
+    AppendNumber(table, entry.index);
+    const char letter[] = {kEncodingLetters[static_cast<int>(entry.encoding)], '\t', '\0'};
+    table.Append("\t");
+    table.Append(letter);
+    AppendNumber(table, entry.pathFlags);
+    for (const char* field :
+         {"\t", d88archive::KindName(entry.nameKind), "\t",
+          kStateWords[static_cast<int>(entry.state)], "\t",
+          entry.damage == d88archive::Damage::kNone ? "" : d88archive::DamageText(entry.damage),
+          "\t", entry.method, "\t"}) {
+        table.Append(field);
+    }
+    if (entry.sizeKnown) {
+        AppendNumber(table, entry.size);
+    }
+    table.Append(entry.nameCut ? "\t1\t" : "\t0\t");
+    constexpr char kHex[] = "0123456789abcdef";
+    for (std::int32_t i = 0; i < entry.nameLength; ++i) {
+        const char pair[] = {kHex[entry.name[i] >> 4], kHex[entry.name[i] & 15], '\0'};
+        table.Append(pair);
+    }
+    return table.text;
+}
+
+// Extracts the entry last listed into an unnamed temporary file, kept open until
+// WebArchiveRelease: its descriptor, the damage ("" for none) and the kind of archive its
+// bytes are ("" for none), parted by tabs; the descriptor is -1 when nothing was
+// extracted.
+EMSCRIPTEN_KEEPALIVE const char* WebArchiveExtract()
+{
+    static TableText<256> table;
+    table.length = 0;
+    table.text[0] = '\0';
+    d88archive::Extraction result{};
+    pageExtracted = pageArchive.Extract(pageEntry, result);
+    if (pageExtracted != nullptr) {
+        AppendNumber(table, static_cast<std::uint64_t>(fileno(pageExtracted)));
+    } else {
+        table.Append("-1");
+    }
+    table.Append("\t");
+    table.Append(
+        result.damage == d88archive::Damage::kNone ? "" : d88archive::DamageText(result.damage));
+    table.Append("\t");
+    table.Append(d88archive::IsArchive(result.kind) ? d88archive::KindName(result.kind) : "");
+    return table.text;
+}
+
+EMSCRIPTEN_KEEPALIVE void WebArchiveRelease()
+{
+    if (pageExtracted != nullptr) {
+        std::fclose(pageExtracted);
+        pageExtracted = nullptr;
+    }
+}
+
+// What the listing found of the archive as a whole, as 0 or 1 each: recovered from the
+// local headers, cut short, stopped at the archive's limit, a .tar.gz's CRC wrong.
+EMSCRIPTEN_KEEPALIVE const char* WebArchiveListing()
+{
+    static char text[8];
+    const d88archive::Listing& listing = pageArchive.GetListing();
+    int at = 0;
+    for (bool flag :
+         {listing.recovered, listing.cutShort, listing.limitReached, listing.gzipDamaged}) {
+        text[at++] = flag ? '1' : '0';
+    }
+    text[at] = '\0';
+    return text;
 }
 
 }  // extern "C"

@@ -1,97 +1,53 @@
 // SPDX-License-Identifier: MIT
-// The module and its calls: d88cut, d88info and d88put, compiled to WebAssembly
-// (createD88Cut, from the Emscripten module inlined before the page's script), each run
-// in a module instance of its own that is then left to the garbage collector with all
-// its memory. The image is written into the instance's in-memory file system as
-// /image/NAME. The programs keep their state apart (each its own reader and buffers),
-// and each runs once per instance, with its state as the module starts. Standard output
-// and standard error come byte by byte, not through Emscripten's UTF-8 line printer;
-// both are kept as raw lines in the order written.
+// The programs' calls, each a job of the page's worker (worker.mjs): d88cut, d88info and
+// d88put, compiled to WebAssembly, and the archive reader, run off the main thread so
+// that the page never stalls while they work. The worker is made from the page itself:
+// the text of its script element #d88cut-worker (the Emscripten module and worker.mjs),
+// as a Blob URL; nothing is fetched. Images pass as Blobs, without a copy.
 import { readTables } from './reading.mjs';
 
-// From the module, asked of an instance of its own when the page starts: the game's
-// disks (the DiskNo., the English name, the files of its plan) and the programs'
-// messages, each a pattern of its text with the page's word for it.
-export const game = createD88Cut({ stdin: () => null, stdout: () => {}, stderr: () => {} }).then((instance) =>
-  readTables(instance.ccall('WebDiskKinds', 'string', [], []), instance.ccall('WebMessages', 'string', [], [])));
-
-async function openInstance() {
-  let lines = [];
-  const pending = { out: [], err: [] };
-  const sink = (stream) => (byte) => {
-    pending[stream].push(byte & 0xff);
-    if ((byte & 0xff) === 10) {
-      lines.push({ stream, bytes: Uint8Array.from(pending[stream]) });
-      pending[stream] = [];
-    }
-  };
-  const finish = (status) => {
-    for (const stream of ['out', 'err']) {
-      if (pending[stream].length > 0) lines.push({ stream, bytes: Uint8Array.from(pending[stream]) });
-      pending[stream] = [];
-    }
-    const result = { status, lines };
-    lines = [];
-    return result;
-  };
-  const instance = await createD88Cut({ stdin: () => null, stdout: sink('out'), stderr: sink('err') });
-  return { instance, finish };
-}
-
-// A file of the instance's file system, with the time of the file it came from (ms).
-function writeFile(fs, path, bytes, time, canOwn) {
-  fs.writeFile(path, bytes, { canOwn });
-  if (time) fs.utime(path, time, time);
-}
-
-// d88info's account as data and its report as text when asked for, then d88cut with
-// the DiskNo. chosen: d88info runs in /image, d88cut in the empty directory /out, whose
-// files are read back.
-export async function runTools(item, image, { info, diskNo }) {
-  const [{ instance, finish }, imageBytes] = await Promise.all([openInstance(), image]);
-  const fs = instance.FS;
-  fs.mkdir('/image');
-  writeFile(fs, `/image/${item.fsName}`, imageBytes, item.lastModified, true);
-  fs.mkdir('/out');
-  const runs = {};
-  const runInfo = (entry) => finish(instance.ccall(entry, 'number', ['string'], [item.fsName]));
-  if (info) {
-    fs.chdir('/image');
-    runs.account = runInfo('WebRunD88InfoJson');
-    runs.report = runInfo('WebRunD88Info');
+const worker = new Worker(URL.createObjectURL(new Blob([document.getElementById('d88cut-worker').textContent],
+  { type: 'text/javascript' })));
+const waiting = new Map();
+let nextJob = 1;
+worker.onmessage = ({ data }) => {
+  const job = waiting.get(data.id);
+  if (data.progress !== undefined) {
+    if (job.progress) job.progress(data.progress);
+    return;
   }
-  fs.chdir('/out');
-  runs.cut = finish(instance.ccall('WebRunD88Cut', 'number', ['string', 'string'], [`/image/${item.fsName}`, diskNo]));
-  runs.cut.files = new Map();
-  for (const name of fs.readdir('/out')) {
-    if (name !== '.' && name !== '..') runs.cut.files.set(name, fs.readFile(`/out/${name}`));
-  }
-  return runs;
+  waiting.delete(data.id);
+  if (data.error !== undefined) job.reject(new Error(data.error));
+  else job.resolve(data.result);
+};
+
+// One job of the worker; `progress` hears its progress lines.
+function ask(op, fields, progress) {
+  const id = nextJob++;
+  return new Promise((resolve, reject) => {
+    waiting.set(id, { resolve, reject, progress });
+    worker.postMessage({ id, op, ...fields });
+  });
 }
 
-// d88put on one image and the files chosen for it (name -> { bytes, lastModified }), in
-// a module instance of its own for each run: the image is /image/NAME, the files stand
-// in the current directory /put, each with the time it was last changed. `d88put -n`
-// checks them; when it would write, `d88put IMAGE /new/NEW` runs in a fresh instance,
-// and the new image is read back.
-export async function runPut(item, imageBytes, files, diskNo) {
-  const run = async (newName) => {
-    const { instance, finish } = await openInstance();
-    const fs = instance.FS;
-    fs.mkdir('/image');
-    writeFile(fs, `/image/${item.fsName}`, imageBytes, item.lastModified, false);
-    fs.mkdir('/put');
-    for (const [name, file] of files) writeFile(fs, `/put/${name}`, file.bytes, file.lastModified, false);
-    fs.mkdir('/new');
-    fs.chdir('/put');
-    const result = finish(instance.ccall('WebRunD88Put', 'number', ['string', 'string', 'string'],
-      [`/image/${item.fsName}`, newName ? `/new/${newName}` : '', diskNo]));
-    if (newName && result.status === 0) result.image = fs.readFile(`/new/${newName}`);
-    return result;
-  };
-  const check = await run('');
-  return { check, put: check.status === 0 ? await run('new.d88') : null };
-}
+// The game's disks (the DiskNo., the English name, the files of its plan) and the
+// programs' messages, each a pattern of its text with the page's word for it.
+export const game = ask('tables', {}).then(({ kinds, messages }) => readTables(kinds, messages));
+
+const image = (item, blob) => ({ blob, fsName: item.fsName, lastModified: item.lastModified });
+
+// An image chosen, or an entry of an archive: { archive } for an archive, whose entries
+// come back listed and extracted; { tooLarge } for a file over the limits; else
+// { kind, runs }: the kind its first bytes tell (null for none) and the runs of d88info
+// (its account as data and its report) and d88cut, with the files it wrote.
+export const examineImage = (item, blob, progress) => ask('examine', { ...image(item, blob), inArchive: Boolean(item.inZip) }, progress);
+
+// d88cut again, with the DiskNo. chosen.
+export const runCut = (item, blob, diskNo) => ask('cut', { ...image(item, blob), diskNo });
+
+// d88put's check of the files chosen (name -> { bytes, lastModified }) and, when it
+// would write, its new image (a Blob).
+export const runPut = (item, blob, files, diskNo) => ask('put', { ...image(item, blob), files, diskNo });
 
 const utf8 = new TextDecoder('utf-8');
 // d88info writes UTF-8: one stream of a run's lines as text.

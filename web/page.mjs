@@ -3,15 +3,15 @@
 // (module.mjs) and shows what they wrote (the views). It reads no byte of an image
 // itself: what it tells of an image comes from d88info's account as data, d88cut's
 // output and the files it wrote; the names of the disks and the words of the messages
-// come from the module. A zip's entries (zip-intake.mjs) are each handed over as an
-// image of its own. Edited files go back into an image through d88put, which checks
+// come from the module. An archive's entries (zip, LZH or gzip, read by the programs' own
+// archive reader in the worker) are each handed over as an image of its own. Edited files go back into an image through d88put, which checks
 // them and writes the new image. The images and the edited files are worked on one job
 // at a time, in the order they came.
 import { $, el } from './dom.mjs';
-import { bytesText, plural, notImageWhy, looksLikeZip, isPlannedName } from './reading.mjs';
-import { game, runTools, runPut, textOf } from './module.mjs';
-import { SIZE_LIMIT, MiB, readZip } from './zip-intake.mjs';
-import { showCut, reportPart } from './view-image.mjs';
+import { bytesText, plural, notImageWhy, isPlannedName, SIZE_LIMIT, ARCHIVE_FILE_LIMIT, MiB, entryName, entryWhy,
+  listingNotes, otherKindWhy } from './reading.mjs';
+import { game, examineImage, runCut, runPut, textOf } from './module.mjs';
+import { showCut, reportPart, linkFiles } from './view-image.mjs';
 import { makePutPart, showPut, showPutState, recheckWords } from './view-put.mjs';
 import { showSummary } from './view-summary.mjs';
 import { showZip } from './view-zip.mjs';
@@ -108,7 +108,7 @@ function closeOne(item) {
   updateOverview(batch.open === 0);
   if (batch.open > 0) return;
   // A zip that holds images is told by them.
-  const shown = batch.items.filter((one) => items.has(one) && !one.dropped && one.section.dataset.state !== 'zip');
+  const shown = batch.items.filter((one) => items.has(one) && !one.dropped && (one.section.dataset.state !== 'zip' || one.zipProblem));
   if (shown.length === 1) {
     announce(`${shown[0].key}: ${shown[0].outcome.message}`);
   } else if (shown.length > 1) {
@@ -121,7 +121,7 @@ function closeOne(item) {
 
 function updateOverview(rebuildZip) {
   // The images in the page's order; a zip that holds images is told by them.
-  const shown = [...items].filter((item) => !item.dropped && item.section.dataset.state !== 'zip' && item.section.isConnected)
+  const shown = [...items].filter((item) => !item.dropped && (item.section.dataset.state !== 'zip' || item.zipProblem) && item.section.isConnected)
     .sort((a, b) => (a.section.compareDocumentPosition(b.section) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
   showSummary(overview, shown, rebuildZip);
 }
@@ -129,16 +129,21 @@ function updateOverview(rebuildZip) {
 // ---------------------------------------------------------------------------------
 // The work on one image, one job at a time
 
-async function readImage(item) {
-  return item.bytes ? item.bytes : new Uint8Array(await item.file.arrayBuffer());
+// A file over the limits is not read, nor taken as read: chosen again, it says so again.
+function tooLarge(item) {
+  byIdentity.delete(item.identity);
+  settle(item, 'error', `This file is larger than the ${SIZE_LIMIT / MiB} MiB that the page reads from one image` +
+    `${item.inZip ? '' : ` (or the ${ARCHIVE_FILE_LIMIT / MiB / 1024} GiB of an archive)`}; it was not read.`, true,
+  `over ${SIZE_LIMIT / MiB} MiB: not read`);
 }
 
 async function examine(item) {
   setState(item, 'running', 'Reading the image…');
-  const bytes = await readImage(item);
-  if (!item.inZip && looksLikeZip(bytes)) return openZip(item, bytes);
   const tables = await game;
-  const { account: accountRun, report, cut } = await runTools(item, bytes, { info: true, diskNo: '' });
+  const found = await examineImage(item, item.blob, (text) => setState(item, 'running', text));
+  if (found.tooLarge) return tooLarge(item);
+  if (found.archive) return openArchive(item, found.archive);
+  const { account: accountRun, report, cut } = found.runs;
   performance.mark('d88cut: programs run');  // for profiling: bench/web_bench.mjs reads these
   item.report = textOf(report.lines, 'out') + textOf(report.lines, 'err');
   let account = null;
@@ -148,13 +153,14 @@ async function examine(item) {
     account = null;
   }
   if (!account || account.error || !account.disks) {
+    const why = account && account.error && account.error !== 'not_d88'
+      ? { message: `d88info: ${account.message || account.error}`, short: 'could not be read' }
+      : found.kind && !found.kind.readable ? otherKindWhy(found.kind) : notImageWhy(item.name, item.size);
     if (item.inZip) {
-      item.zip.notImages.push(item);
+      item.zip.notImages.push([item.path, found.kind && !found.kind.readable ? `not a D88 image: ${why.short}` : 'not a D88 image']);
       drop(item);
       return;
     }
-    const why = account && account.error && account.error !== 'not_d88'
-      ? { message: `d88info: ${account.message || account.error}`, short: 'could not be read' } : notImageWhy(item.name, item.size);
     item.section.append(reportPart(item));
     item.written = 0;
     item.diskCount = 0;
@@ -164,9 +170,10 @@ async function examine(item) {
   makeChoice(item, tables.kinds);
   item.account = account;
   const outcome = showCut(item, account, cut, tables, null);
-  performance.mark('d88cut: results shown');
   item.section.append(item.disks, el('div', { class: 'diskno' },
     el('label', { for: item.select.id, text: 'DiskNo.: ' }), item.select), item.messages, item.files, item.put);
+  await linkFiles(item);
+  performance.mark('d88cut: results shown');
   finished(item, outcome);
 }
 
@@ -183,9 +190,10 @@ async function recut(item) {
   setState(item, 'running', 'Cutting the files…');
   const tables = await game;
   const kind = kindOf(item, tables.kinds);
-  const { cut } = await runTools(item, readImage(item), { info: false, diskNo: item.select.value });
+  const cut = (await runCut(item, item.blob, item.select.value)).cut;
   let outcome;
   keepInView(item.section, () => { outcome = showCut(item, item.account, cut, tables, kind); });
+  await linkFiles(item);
   finished(item, outcome);
   // The files chosen to put back are checked again with the DiskNo. chosen.
   if (item.putChosen && !item.rerunWaiting) await putJob(item);
@@ -226,16 +234,23 @@ function enqueue(item, job) {
 }
 
 // ---------------------------------------------------------------------------------
-// Zips of images: each entry an image named ZIP/PATH, in a section of its own behind
-// the zip's; the entries that are no D88 image are listed in the zip's section.
+// Archives of images: each entry an image named ARCHIVE/PATH, in a section of its own
+// behind the archive's; the entries that are no D88 image are listed in the archive's
+// section, the damaged ones and those not read as problems.
 
-function openZip(item, bytes) {
-  const { entries, listed } = readZip(bytes);
-  item.zipState = { item, listed, notImages: [], open: entries.length };
-  item.bytes = null;
+function openArchive(item, archive) {
+  const listed = [];
+  const entries = [];
+  for (const entry of archive.entries) {
+    const path = entryName(entry);
+    const why = entryWhy(entry);
+    if (why) listed.push([path, why.why, why.problem]);
+    else entries.push([path, entry.blob]);
+  }
+  item.zipState = { item, listed, notImages: [], open: entries.length, kind: archive.kind, notes: listingNotes(archive) };
   let after = item.section;
-  const children = entries.map(([path, whole]) => {
-    const child = newItem({ name: `${item.name}/${path}`, size: whole.length, bytes: whole, inZip: true, zip: item.zipState,
+  const children = entries.map(([path, blob]) => {
+    const child = newItem({ name: `${item.name}/${path}`, path, size: blob.size, blob, inZip: true, zip: item.zipState,
       lastModified: item.lastModified });
     child.batch = item.batch;
     item.batch.items.push(child);
@@ -248,24 +263,33 @@ function openZip(item, bytes) {
   if (children.length === 0) {
     finishZip(item);
   } else {
-    const message = `A zip of ${plural(entries.length + listed.length, 'entry', 'entries')}: its images follow.`;
+    const message = `${archiveWords(archive.kind).a} of ${plural(entries.length + listed.length, 'entry', 'entries')}: its images follow.`;
     setState(item, 'zip', message);
     item.outcome = { message, problem: false };
     closeOne(item);
   }
 }
 
+// The words for an archive of a kind: "A zip", "This zip"; "An LZH archive", ...
+function archiveWords(kind) {
+  const word = kind === 'zip archive' ? 'zip' : kind;
+  return { word, a: `${/^[AEIOUL]/.test(word) ? 'An' : 'A'} ${word}`, the: `This ${word}` };
+}
+
 function finishZip(item) {
   const zip = item.zipState;
   const images = zip.item.batch.items.filter((one) => one.zip === zip && !one.dropped);
-  const rows = [...zip.listed, ...zip.notImages.map((one) => [one.name.slice(item.name.length + 1), 'not a D88 image'])];
-  const { message, problem, short } = showZip(item.section, images, rows);
+  const rows = [...zip.listed, ...zip.notImages];
+  const { message, problem, short } = showZip(item.section, images, rows, archiveWords(zip.kind), zip.notes);
   item.written = 0;
   item.diskCount = 0;
   item.zipFiles = null;
-  if (!problem) {
-    setState(item, 'zip', message);
-    item.outcome = { message, problem: false };
+  if (images.length > 0) {
+    // An archive that holds images is told by them, and in the summary by itself only
+    // when it has problems of its own.
+    item.zipProblem = problem;
+    setState(item, 'zip', message, problem);
+    item.outcome = { message, problem, short };
   } else if (item.section.dataset.state === 'running') {
     settle(item, 'not-image', message, true, short);
   } else {
@@ -300,7 +324,7 @@ async function putJob(item) {
     }
     if (item.putUrl) URL.revokeObjectURL(item.putUrl);
     item.putUrl = null;
-    const runs = await runPut(item, await readImage(item), files, item.select.value);
+    const runs = await runPut(item, item.blob, files, item.select.value);
     const { state, message, problem } = showPut(item, runs, files, item.putTooLarge, tables, kind);
     showPutState(item, state, message, problem);
     announce(`${item.key}: ${message}`);
@@ -332,7 +356,7 @@ function add(files) {
   const batch = { items: [], open: files.length };
   $('chosen').textContent = files.length === 1 ? `Chosen: ${files[0].name}` : files.length ? `${files.length} files chosen` : '';
   for (const file of files) {
-    const item = newItem({ file, name: file.name, size: file.size, lastModified: file.lastModified });
+    const item = newItem({ blob: file, name: file.name, size: file.size, lastModified: file.lastModified });
     item.batch = batch;
     batch.items.push(item);
     makeSection(item);
@@ -342,11 +366,10 @@ function add(files) {
       settle(item, 'duplicate', 'This is the same file (same name, size and date) as an image above; it was not read again.', true,
         'the same file as an image above');
       item.status.append(' ', el('a', { href: `#${earlier.section.id}`, text: 'See its results there' }), '.');
-    } else if (file.size > SIZE_LIMIT) {
-      settle(item, 'error', `This file is larger than the ${SIZE_LIMIT / MiB} MiB that the page ` +
-        'reads from one image; it was not read.', true, `over ${SIZE_LIMIT / MiB} MiB: not read`);
+    } else if (file.size > ARCHIVE_FILE_LIMIT) {
+      tooLarge(item);
     } else {
-      byIdentity.set(identity, item);
+      byIdentity.set(item.identity = identity, item);
       enqueue(item, () => examine(item));
     }
   }

@@ -339,6 +339,68 @@ export function putCounts(listing) {
 // edited file, not an image.
 export const isPlannedName = (name, kinds) => kinds.some((kind) => kind.files.includes(name));
 
-// The start of a zip's local header or of its end record.
-export const looksLikeZip = (bytes) => bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x4b &&
-  ((bytes[2] === 3 && bytes[3] === 4) || (bytes[2] === 5 && bytes[3] === 6));
+// Over this size a file is not read unless it is an archive: the largest images, 64
+// disks of the largest kind, are about 80 MiB. An archive is read up to ARCHIVE_FILE_LIMIT.
+export const SIZE_LIMIT = 128 * 1024 * 1024;
+export const ARCHIVE_FILE_LIMIT = 1024 * 1024 * 1024;
+export const MiB = 1048576;
+// The archive reader's limit on one entry's inflated bytes.
+const ENTRY_LIMIT = 256 * MiB;
+
+// An archive entry's name by the archive reader's verdict on its bytes: UTF-8, Shift_JIS,
+// or escaped as the programs escape it (bytes 0x20-0x7E as they are, '\\' doubled, any
+// other byte as \xHH).
+const utf8Decoder = new TextDecoder('utf-8');
+export function entryName({ encoding, nameBytes, nameCut }) {
+  const name = encoding === 'u' ? utf8Decoder.decode(nameBytes) : encoding === 's' ? shiftJis.decode(nameBytes)
+    : [...nameBytes].map((code) => (code === 0x5c ? '\\\\' : code >= 0x20 && code < 0x7f ? String.fromCharCode(code)
+      : `\\x${code.toString(16).padStart(2, '0')}`)).join('');
+  return nameCut ? `${name}…` : name;
+}
+
+// "a zip archive", "an LZH archive", "an IMD disk image".
+export const withArticle = (word) => `${/^(?:[aeiou]|LZH|IMD|HFE|SCP|MFI|FDI|NFD|xz)/.test(word) ? 'an' : 'a'} ${word}`;
+
+// A path as a place inside a zip: its parts parted by '/', none of them empty, "." or
+// "..", no drive and no leading separator; such a part is named "_" instead, a drive's
+// colon is "_". "../x" is "_/x", "/etc/x" is "etc/x", "C:\\x" is "C_/x".
+export function safePath(path) {
+  const parts = path.split(/[\\/]+/).filter((part) => part !== '' && part !== '.')
+    .map((part) => (part === '..' ? '_' : part.replace(/:/g, '_')));
+  return parts.length > 0 ? parts.join('/') : '_';
+}
+
+// Why an archive's entry was not handed over as an image, and whether that is a
+// problem (the entry is damaged or could not be read), from the archive reader's
+// listing and extraction of it. null for an entry handed over.
+export function entryWhy(entry) {
+  if (entry.nameKind !== '' || entry.kind) return { why: `${withArticle(entry.nameKind || entry.kind)} inside the archive: not opened`, problem: false };
+  if (entry.state === 'encrypted') return { why: 'encrypted: not read', problem: true };
+  if (entry.state === 'unknown_method') return { why: `compressed by ${entry.method}, which the page does not read`, problem: true };
+  if (entry.state === 'too_large') {
+    return { why: `declared as ${bytesText(entry.size)}, over the ${ENTRY_LIMIT / MiB} MiB limit: not opened`, problem: true };
+  }
+  if (entry.state === 'cut_off') return { why: 'corrupt: its data runs past the end of the file', problem: true };
+  if (/inflates past/.test(entry.damage)) return { why: `${entry.damage}: not opened`, problem: true };
+  if (entry.damage) return { why: `corrupt: ${entry.damage}`, problem: true };
+  if (!entry.blob) return { why: 'could not be read', problem: true };
+  if (entry.blob.size === 0) return { why: 'empty', problem: false };
+  return null;
+}
+
+// What the archive's listing says of the archive as a whole, as sentences.
+export function listingNotes(archive) {
+  const notes = [];
+  if (archive.recovered) notes.push('Its central directory is missing or cut off: the entries were read from their local headers.');
+  if (archive.cutShort) notes.push('The entries stop before the end of the file: what follows could not be read.');
+  if (archive.limitReached) notes.push('Its entries inflate past 1 GiB together: the rest were not read.');
+  if (archive.gzipDamaged) notes.push('Its compressed stream does not match its CRC or size.');
+  return notes;
+}
+
+// A file of a kind told by name: an archive the page does not read, or another
+// disk-image format.
+export function otherKindWhy(kind) {
+  return { message: `This file is not a D88 image: it is ${withArticle(kind.name)}; ${kind.advice}, and choose the result here.`,
+    short: `${withArticle(kind.name)}: ${kind.advice}` };
+}

@@ -4,7 +4,7 @@
 // written folded below them.
 import { el, nameNode, messageList } from './dom.mjs';
 import { bytesText, plural, diskLines, diskRange, readCut, planRows, cutOutcome } from './reading.mjs';
-import { makeZip } from './zip-intake.mjs';
+import { makeZip } from './zip-writer.mjs';
 
 // d88info's full report, on demand; it wraps, as the page does. It stays open across
 // a new cut when it was open.
@@ -45,27 +45,23 @@ export function showCut(item, account, result, tables, kind) {
   const rows = planRows(account, kind, cuts);
   item.revoke();
   const written = rows.filter((row) => row.outcome === 'written' && result.files.has(row.name));
-  // One blob holds every file, and each link points at its slice: the browser
-  // registers the bytes once, not once per file.
-  const all = new Blob(written.map((row) => result.files.get(row.name)));
-  let offset = 0;
-  const tableRow = (row, url) => {
-    const bytes = url ? result.files.get(row.name) : null;
+  // A written file's link gets its href later (linkFiles), from its Blob.
+  item.links = [];
+  const tableRow = (row, link) => {
+    const bytes = link ? result.files.get(row.name) : null;
     const notes = row.cut && !row.cut.failed ? [...row.cut.marks] : [];
     const note = row.outcome === 'written' ? notes.join(', ')
       : row.outcome === 'replaced' ? row.reason : `not written${row.reason ? `: ${row.reason}` : ''}`;
     return el('tr', { 'data-outcome': row.outcome, ...(notes.length ? { 'data-marks': notes.join(', ') } : {}) },
-      el('td', {}, url ? el('a', { href: url, download: row.name, text: row.name }) : row.name),
+      el('td', {}, link ? link : row.name),
       el('td', { class: 'disk', text: row.disk === null ? '' : `disk ${row.disk}` }),
       el('td', { class: 'size', text: bytes ? bytesText(bytes.length) : '' }),
       el('td', { class: row.outcome === 'written' ? 'mark' : 'mark not-written', text: note }));
   };
   const writtenRows = written.map((row) => {
-    const bytes = result.files.get(row.name);
-    const url = URL.createObjectURL(all.slice(offset, offset + bytes.length, 'application/octet-stream'));
-    offset += bytes.length;
-    item.urls.push(url);
-    return tableRow(row, url);
+    const link = el('a', { download: row.name, text: row.name });
+    item.links.push([link, result.links.get(row.name)]);
+    return tableRow(row, link);
   });
   const others = rows.filter((row) => !written.includes(row));
 
@@ -94,4 +90,15 @@ export function showCut(item, account, result, tables, kind) {
   item.written = outcome.written;
   item.diskCount = account.disks.length;
   return outcome;
+}
+
+// The links of the files shown by showCut, each to its Blob (made by the worker), a few
+// at a time: each URL costs the browser a moment, and the page is not to stall.
+export async function linkFiles(item) {
+  for (let i = 0; i < item.links.length; i++) {
+    if (i % 8 === 7) await new Promise((resolve) => setTimeout(resolve, 0));
+    const [link, blob] = item.links[i];
+    link.href = URL.createObjectURL(blob);
+    item.urls.push(link.href);
+  }
 }

@@ -74,9 +74,9 @@ export function showPut(item, { check, put }, files, tooLarge, tables, kind) {
   const name = patchedName(item.name);
   const withDiskNo = kind ? `With DiskNo. ${kind.number} (${kind.name}): ` : '';
   if (put && put.status === 0 && put.image) {
-    item.putUrl = URL.createObjectURL(new Blob([put.image], { type: 'application/octet-stream' }));
+    item.putUrl = URL.createObjectURL(put.image.slice(0, put.image.size, 'application/octet-stream'));
     parts.unshift(el('p', {}, el('a', { class: 'patched', href: item.putUrl, download: name, text: `Download ${name}` }),
-      ` (${bytesText(put.image.length)})`));
+      ` (${bytesText(put.image.size)})`));
     item.putResult.replaceChildren(...parts);
     const changed = listing.some((row) => row.state === 'changed');
     return { state: 'done', message: sentence(`${withDiskNo}${putCounts(listing)}: ${name} is ready${changed ? '' : ', the image as it was'}.`) };

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The summary of several images: a row for each with its disks, its files and its
-// problems in a few words, and one zip of all their files, a folder for each image.
+// problems in a few words, and one zip of all their files, a folder for each image
+// (an archive's entry a folder of its path in the archive, named safely).
 import { el } from './dom.mjs';
-import { plural } from './reading.mjs';
-import { makeZip } from './zip-intake.mjs';
+import { plural, safePath } from './reading.mjs';
+import { makeZip } from './zip-writer.mjs';
 
 let allUrl = null;
 
@@ -33,7 +34,7 @@ export function showSummary(overview, shown, rebuildZip) {
   if (rebuildZip && zipped.length > 0) {
     const entries = {};
     for (const item of zipped) {
-      for (const [name, bytes] of item.zipFiles) entries[`${item.key}/${name}`] = bytes;
+      for (const [name, bytes] of item.zipFiles) entries[safePath(`${item.key}/${name}`)] = bytes;
     }
     allUrl = URL.createObjectURL(new Blob([makeZip(entries)], { type: 'application/zip' }));
   }
