@@ -57,15 +57,6 @@ void Copy(char* out, std::size_t room, const char* text, std::size_t length)
     out[fits] = '\0';
 }
 
-bool StartsWithName(const char* text)
-{
-    std::size_t i = 0;
-    while (programName[i] != '\0' && text[i] == programName[i]) {
-        ++i;
-    }
-    return programName[i] == '\0' && text[i] == ':';
-}
-
 // Writes formed text to standard error; on a Windows console as UTF-16.
 void WriteError(const char* text, TextEncoding encoding)
 {
@@ -142,8 +133,7 @@ std::size_t FormatMessage(char* text, std::size_t room, const Message& message,
 {
     Text formed = {text, room, 0};
     const char* format = MessageFormat(message, encoding, language);
-    // An English text that names its program itself needs no second name.
-    if (language == MessageLanguage::English && programName[0] != '\0' && !StartsWithName(format)) {
+    if (language == MessageLanguage::English && programName[0] != '\0') {
         formed.Put(programName);
         formed.Put(": ");
     }

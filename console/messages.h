@@ -37,8 +37,8 @@ const char* MessageFormat(const Message& message, TextEncoding encoding,
                           MessageLanguage language = MessageLanguage::Japanese);
 
 // The message as that reader reads it, its arguments in place, into `text` of `room`
-// bytes (cut short if need be); in English behind the program's name and ": ",
-// unless the text begins with that name already. A missing argument puts nothing.
+// bytes (cut short if need be); in English behind the program's name and ": ". A
+// missing argument puts nothing.
 // Returns the length.
 std::size_t FormatMessage(char* text, std::size_t room, const Message& message,
                           TextEncoding encoding, MessageLanguage language,

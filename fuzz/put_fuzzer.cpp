@@ -36,7 +36,7 @@ namespace {
 std::string imagePath;
 D88Image image;
 PutSet set;
-std::uint8_t buffer[kMaxPutRun];
+std::uint8_t buffer[kLongestRunBytes];
 
 void Check(bool condition, const char* what)
 {

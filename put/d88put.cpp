@@ -1,14 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "put/d88put.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "d88cut_version.h"
 #include "game/disk_kind.h"
@@ -24,16 +19,17 @@ namespace {
 D88Image::TrackIndex putTrackIndex;
 D88Image putImage(putTrackIndex);
 PutSet putSet;
-std::uint8_t transfer[kMaxPutRun];
+std::uint8_t transfer[kLongestRunBytes];
 
 // Room for one message's %s: names, sizes, sectors; and for the sectors alone.
 constexpr std::size_t kDetailRoom = 400;
 constexpr std::size_t kSectorsRoom = 360;
 
-int Usage(char** argv, int argc)
+// The usage line; on a terminal after what was wrong, `wrong` with `argument`.
+int Usage(char** argv, int argc, const Message& wrong, const char* argument = nullptr)
 {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : kPutProgramName;
-    std::fprintf(stderr, kPutUsageMessage, program, program);
+    WriteUsage(kPutUsageMessage, program, &wrong, argument);
     return 1;
 }
 
@@ -63,24 +59,6 @@ constexpr char kHelp[] =
     "on standard error, in Japanese, as d88cut's (English on an English terminal).\n"
     "Exit status: 0 when the new image was written (with -n: would be); 1 otherwise.\n"
     "More in the manual page, man d88put, and in the README.\n";
-
-int Finish(int status)
-{
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        WriteMessage(kStandardOutputFailedMessage);
-        return 1;
-    }
-    return status;
-}
-
-bool StandardErrorIsTerminal()
-{
-#if defined(_WIN32)
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
-}
 
 // The image's time, and the names given with -f.
 D88Image::FileFacts imageFacts;
@@ -480,8 +458,14 @@ int Run(int argc, char** argv)
         }
     }
     const int names = argc - next;
-    if (dryRun ? names < 1 || names > 2 : names < 2 || names > 3) {
-        return Usage(argv, argc);
+    if (names < 1) {
+        return Usage(argv, argc, kNoImageMessage);
+    }
+    if (!dryRun && names < 2) {
+        return Usage(argv, argc, kNoNewImageMessage);
+    }
+    if (names > (dryRun ? 2 : 3)) {
+        return Usage(argv, argc, kPutTooManyArgumentsMessage);
     }
     const char* imagePath = argv[next];
     const char* newImagePath = dryRun ? nullptr : argv[next + 1];
@@ -491,12 +475,13 @@ int Run(int argc, char** argv)
     if (diskArgument != nullptr) {
         forcedKind = diskArgument[0] - '0';
         if (forcedKind < kFirstDiskKind || forcedKind > kLastDiskKind) {
-            return Usage(argv, argc);
+            return Usage(argv, argc, kBadDiskNoMessage, diskArgument);
         }
     }
 
+    errno = 0;
     if (!putImage.Open(imagePath)) {
-        WriteMessage(kOpenFailedMessage);
+        WriteOpenFailure(imagePath, errno);
         return 1;
     }
     imageFacts = putImage.GetFileFacts();
@@ -559,5 +544,12 @@ int Run(int argc, char** argv)
 
 int RunD88Put(int argc, char** argv)
 {
-    return Finish(Run(argc, argv));
+    SetProgramName(kPutProgramName);
+    const int status = Run(argc, argv);
+    // A signal held while the new image was written acts now, before the lines go.
+    ReleaseSignals();
+    const int finished = FinishStandardOutput(status);
+    // The new image went where its name says, which the person gave: no folder to tell.
+    HoldOwnConsole(false);
+    return finished;
 }

@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "d88/d88format.h"
-#include "game/recognition.h"
-#include "tool/extraction.h"
-#include "tool/messages.h"
+#include "console/messages.h"
+#include "game/disk_walk.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ struct Edit {
 };
 
 // Every changed byte of every file, for the search of bytes that two changes share.
-Edit edits[kMaxPutFiles * kMaxPutRun];
+Edit edits[kMaxPutFiles * kLongestRunBytes];
 
 std::int32_t SectorSize(const Cut& cut)
 {
@@ -108,73 +107,65 @@ PutFile* FileNamed(PutSet& set, const char* name)
     return &set.files[set.count++];
 }
 
-// Walks the run of one file of the plan on the current disk; the file takes the place
-// of any earlier disk's at its name when the run starts with a whole sector, as d88cut's
-// output file does.
-void CollectFile(D88Image& image, const Cut& cut, int disk, int order, PutSet& set,
-                 std::uint8_t* buffer)
-{
-    const std::int32_t runLength = cut.offset + cut.size;
-    const std::int32_t sectorSize = SectorSize(cut);
-    const int runSectors = (runLength + sectorSize - 1) / sectorSize;
-    if (runLength > kMaxPutRun || runSectors > kMaxPutSectors) {
-        return;  // no plan has such a run
-    }
-    D88Image::RunSector sectors[kMaxPutSectors];
-    int walked = 0;
-    std::memset(buffer, 0, static_cast<std::size_t>(runLength));
-    const std::int32_t got =
-        image.WalkRun(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, runLength,
-                      [&](const D88Image::RunSector& sector) { sectors[walked++] = sector; });
-    if (image.ReadFailed()) {
-        WriteMessage(kRunReadFailedMessage, cut.name);
-        ++set.readFailures;
-        return;
-    }
-    if (got == 0) {
-        return;  // d88cut writes nothing from this disk at the name
-    }
-    PutFile* file = FileNamed(set, cut.name);
-    if (file == nullptr) {
-        return;
-    }
-    std::snprintf(file->name, sizeof file->name, "%s", cut.name);
-    file->cut = cut;
-    file->cut.name = file->name;
-    file->disk = disk;
-    file->order = order;
-    file->got = got;
-    file->errorMarked = image.GetReadReport().errorRecords > 0;
-    file->runSectors = runSectors;
-    file->walked = walked;
-    std::int32_t track = cut.track;
-    std::int32_t c = cut.c;
-    std::int32_t h = cut.h;
-    std::int32_t r = cut.r;
-    for (int k = 0; k < runSectors; ++k) {
-        if (k < walked) {
-            file->sectors[k] = sectors[k];
-        } else {
-            // Behind the sector that ended the run: never looked at.
-            file->sectors[k] = {track, c, h, r, D88Image::Found::Missing, 0, 0, -1, 0};
+// Fills the set from the disk walk's events: a failed read is reported (the walk counts
+// it), and each run that starts with a whole sector gives its file, which takes the place of
+// any earlier disk's at its name, as d88cut's output file does.
+struct PutCollector : DiskWalkListener {
+    static constexpr bool kListsSectors = true;
+    PutSet& set;
+
+    explicit PutCollector(PutSet& into) : set(into) {}
+
+    void DiskTaken(const WalkedDisk& disk)
+    {
+        if (disk.taking == DiskTaking::HeaderUnreadable) {
+            WriteDiskMessage(kDiskReadFailedMessage, disk.index);
+        } else if (disk.probeReadFailed) {
+            WriteDiskMessage(kProbeReadFailedMessage, disk.index);
         }
-        image.StepRun(track, c, h, r);
     }
-    std::memcpy(file->runBytes, buffer, static_cast<std::size_t>(runLength));
-    file->state = PutState::Absent;
-    file->problems = 0;
-    file->fileSize = -1;
-    file->changedBytes = 0;
-    file->outsideSectors = 0;
-    file->newer = false;
-    file->forced = false;
-    file->throughBytes = 0;
-    file->through = -1;
-    file->structureBytes = 0;
-    file->structureIndex = 0;
-    file->structureOffset = 0;
-    file->structureWhat[0] = '\0';
-}
+
+    void RunRead(const WalkedDisk& disk, const WalkedRun& run)
+    {
+        const Cut& cut = *run.cut;
+        if (run.readFailed) {
+            WriteMessage(kRunReadFailedMessage, cut.name);  // counted by the walk
+            return;
+        }
+        if (run.got == 0) {
+            return;  // d88cut writes nothing from this disk at the name
+        }
+        PutFile* file = FileNamed(set, cut.name);
+        if (file == nullptr) {
+            return;
+        }
+        std::snprintf(file->name, sizeof file->name, "%s", cut.name);
+        file->cut = cut;
+        file->cut.name = file->name;
+        file->disk = disk.index;
+        file->order = run.order;
+        file->got = run.got;
+        file->errorMarked = run.errorRecords > 0;
+        file->runSectors = run.sectorCount;
+        file->walked = run.walked;
+        std::memcpy(file->sectors, run.sectors,
+                    sizeof file->sectors[0] * static_cast<std::size_t>(run.sectorCount));
+        std::memcpy(file->runBytes, run.bytes, static_cast<std::size_t>(run.length));
+        file->state = PutState::Absent;
+        file->problems = 0;
+        file->fileSize = -1;
+        file->changedBytes = 0;
+        file->outsideSectors = 0;
+        file->newer = false;
+        file->forced = false;
+        file->throughBytes = 0;
+        file->through = -1;
+        file->structureBytes = 0;
+        file->structureIndex = 0;
+        file->structureOffset = 0;
+        file->structureWhat[0] = '\0';
+    }
+};
 
 }  // namespace
 
@@ -187,30 +178,13 @@ void CollectPutFiles(D88Image& image, int forcedKind, PutSet& set, std::uint8_t*
     set.timed = false;
     ClearClashes(set);
     std::memset(set.conflictSectors, 0, sizeof set.conflictSectors);
-    const bool directoryIncomplete = image.ReadFailed();
-    const int diskCount = image.GetDiskCount();
-    for (int i = 0; i < diskCount; ++i) {
-        if (!SelectDiskAsCut(image, i)) {
-            ++set.readFailures;
-        } else {
-            const Recognition recognition = IdentifyDiskAsCut(image, buffer, forcedKind);
-            if (recognition.readFailed) {
-                ++set.readFailures;
-            }
-            PlanRoom room;
-            int order = 0;
-            for (const Cut* cut = ListPlan(recognition.kind, room); cut->name != nullptr; ++cut) {
-                CollectFile(image, *cut, i, order++, set, buffer);
-            }
-        }
-        if (forcedKind != 0) {
-            break;  // a forced kind names the first disk only
-        }
-    }
-    if (directoryIncomplete) {
+    PutCollector collector(set);
+    const WalkSummary summary = WalkDisks(image, forcedKind, buffer, collector);
+    if (summary.directoryIncomplete) {
         WriteMessage(kImageReadFailedMessage);
-        ++set.readFailures;
     }
+    // Every failed read of the walk: headers, probes, runs and the directory's.
+    set.readFailures = summary.readFailures;
     // In the order of the disks and plans that d88cut leaves the files from.
     // The files are large: an insertion sort moves each once into its place.
     static PutFile moving;
@@ -413,7 +387,7 @@ struct Span {
     int file;
 };
 
-Span spans[kMaxPutFiles * kMaxPutSectors];
+Span spans[kMaxPutFiles * kLongestRunSectors];
 
 // One byte of the image that files a and b both read, at their bytes ia and ib.
 void SharedByte(PutSet& set, int a, std::int32_t ia, int b, std::int32_t ib)

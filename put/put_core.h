@@ -16,9 +16,6 @@
 
 // The most files that an image can yield: one of each name of the six plans.
 constexpr int kMaxPutFiles = 32;
-// The longest run of any plan, and the most sectors of it.
-constexpr std::int32_t kMaxPutRun = 0x1000;
-constexpr int kMaxPutSectors = 32;
 
 enum class PutState {
     Absent,     // not in the directory: the image keeps what it has
@@ -69,15 +66,15 @@ struct PutFile {
     // and for the ones the walk reached, what it found there.
     int runSectors;
     int walked;
-    D88Image::RunSector sectors[kMaxPutSectors];
+    D88Image::RunSector sectors[kLongestRunSectors];
     // The run as d88cut reads it, zeros where the image delivered nothing: the file is
     // its bytes from cut.offset on.
-    std::uint8_t runBytes[kMaxPutRun];
+    std::uint8_t runBytes[kLongestRunBytes];
 
     PutState state;
     unsigned problems;
     std::int64_t fileSize;  // the file's size in the directory; -1 when absent or unread
-    std::uint8_t fileBytes[kMaxPutRun];
+    std::uint8_t fileBytes[kLongestRunBytes];
     std::int32_t changedBytes;     // bytes of the file that differ from the cut
     std::uint64_t outsideSectors;  // run sectors holding changed bytes that the image lacks
 
@@ -118,8 +115,9 @@ struct PutSet {
 };
 
 // Takes every disk of the open image as d88cut does and fills `set` with the files that
-// d88cut leaves, ordered by disk and plan; `buffer` holds at least kMaxPutRun bytes.
-// Reports each failed read of the image (by the tool's messages) and counts it.
+// d88cut leaves, ordered by disk and plan; `buffer` holds at least kLongestRunBytes bytes.
+// Takes them through the disk walk (game/disk_walk.h); reports each failed read of the
+// image (by the shared messages) and counts it.
 void CollectPutFiles(D88Image& image, int forcedKind, PutSet& set, std::uint8_t* buffer);
 
 // Judges one file against its cut, given the directory's bytes of it: `size` is the

@@ -1,21 +1,46 @@
 // SPDX-License-Identifier: MIT
-// Every text that d88put writes, in the tool's style: each message for standard error
-// as Shift_JIS bytes for pipes and files and as UTF-8 text for a UTF-8 terminal or a
-// Windows console, with its English meaning for the help and the manual. The d88cut
-// messages that d88put shares (the image cannot be opened, a read of it failed) stay
-// in tool/messages.h. Literals are split where a hex escape would otherwise swallow
-// the letter behind it.
+// Every text of d88put's own, in the style of the other programs: each message for
+// standard error as Shift_JIS bytes for pipes and files and as UTF-8 text for a UTF-8
+// terminal or a Windows console, in English for a terminal whose reader reads English
+// (the writer puts "d88put: " before it), and its meaning for the help and the manual.
+// The messages that it shares with the other programs (the image cannot be opened, a
+// read of it failed), and the writer, are console/messages.h's. Literals are split
+// where a hex escape would otherwise swallow the letter behind it.
 #ifndef D88PUT_PUT_MESSAGES_H
 #define D88PUT_PUT_MESSAGES_H
 
-#include "tool/messages.h"
+#include "console/messages.h"
 
 // The usage line, with the program's name twice.
 constexpr char kPutUsageMessage[] =
     "Usage: %s [-f NAME]... d88file newd88file [DiskNo.]\n"
     "       %s -n [-f NAME]... d88file [DiskNo.]\n";
 
+// The program's name: its English messages begin with it, and the usage line names it
+// so when the argument vector holds none.
 constexpr char kPutProgramName[] = "d88put";
+
+// On a terminal, before the usage line: what was wrong with the command line (and the
+// shared kNoImageMessage and kBadDiskNoMessage).
+constexpr Message kNoNewImageMessage = {
+    "\x90V\x82\xB5\x82\xA2\x83"
+    "C\x83\x81\x81["
+    "\x83W\x82\xAA\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1.\n",
+    "新しいイメージが指定されていません.\n",
+    "no new image named (or -n to write none)\n",
+    "the command line names the image but not the new image, and has no -n",
+};
+
+constexpr Message kPutTooManyArgumentsMessage = {
+    "\x88\xF8\x90\x94\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xDC\x82\xB7: \x83"
+    "C\x83\x81\x81[\x83W\x82\xC6\x90V\x82\xB5\x82\xA2\x83"
+    "C\x83\x81\x81[\x83W (-n \x82\xC5\x82\xCD\x95s\x97v) \x82\xCD"
+    "1\x82\xC2\x82\xB8\x82\xC2, DiskNo. \x82\xCD"
+    "1\x82\xC2\x82\xDC\x82\xC5\x82\xC5\x82\xB7.\n",
+    "引数が多すぎます: イメージと新しいイメージ (-n では不要) は1つずつ, DiskNo. は1つまでです.\n",
+    "too many arguments: one image, one new image (none with -n) and at most a DiskNo.\n",
+    "the command line names more than the image, the new image and a DiskNo.",
+};
 
 // Standard output, one line per planned file: what d88put does with it.
 constexpr char kPuttingLine[] = "putting ... %s\n";
@@ -44,7 +69,7 @@ constexpr Message kWrongSizeMessage = {
     "C\x83\x8B / \x83"
     "C\x83\x81\x81[\x83W).\n",
     "%s バイト: ファイルの大きさが違います (ファイル / イメージ).\n",
-    "d88put: %s bytes: the file's size differs (file / image)\n",
+    "%s bytes: the file's size differs (file / image)\n",
     "NAME: SIZE / PLANNED: the file's size is not the size that d88cut cuts; nothing is written",
 };
 
@@ -52,7 +77,7 @@ constexpr Message kFileUnreadableMessage = {
     "%s: \x83t\x83@\x83"
     "C\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
     "%s: ファイルを読み込めません.\n",
-    "d88put: %s: cannot read the file\n",
+    "%s: cannot read the file\n",
     "the file stands in the directory but cannot be read; nothing is written",
 };
 
@@ -63,7 +88,7 @@ constexpr Message kChangedOutsideImageMessage = {
     "C\x83\x81\x81[\x83W\x82\xC9\x82\xC8\x82\xA2\x83Z\x83N\x83^"
     "\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7.\n",
     "%s: 変更したバイトがイメージにないセクタにあります.\n",
-    "d88put: %s: changed bytes fall where the image has no sector\n",
+    "%s: changed bytes fall where the image has no sector\n",
     "NAME: SECTORS: changed bytes fall where the run's sector is missing or short, or behind it; "
     "nothing is written",
 };
@@ -74,7 +99,7 @@ constexpr Message kOverlapConflictMessage = {
     "C\x83g\x82\xAA\x88\xE1\x82\xA4\x92l\x82\xC9\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82"
     "\xDC\x82\xB7.\n",
     "%s: 共有するセクタの同じバイトが違う値に変更されています.\n",
-    "d88put: %s: files that share sectors change one byte to different values\n",
+    "%s: files that share sectors change one byte to different values\n",
     "NAME, NAME: SECTORS: two files that share sectors change one byte of the image to different "
     "values; neither is put, nothing is written",
 };
@@ -83,7 +108,7 @@ constexpr Message kNothingToPutMessage = {
     "\x8F\x91\x82\xAB\x96\xDF\x82\xB7\x83t\x83@\x83"
     "C\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1.\n",
     "書き戻すファイルがありません.\n",
-    "d88put: none of the files is in the directory: nothing to put\n",
+    "none of the files is in the directory: nothing to put\n",
     "the directory holds none of the files that d88cut cuts from the image; nothing is written",
 };
 
@@ -93,7 +118,7 @@ constexpr Message kAbsentFilesMessage = {
     "C\x83\x8B\x82\xAA\x82\xC8\x82\xA2\x82\xBD\x82\xDF, \x83"
     "C\x83\x81\x81[\x83W\x82\xCC\x82\xDC\x82\xDC\x82\xC9\x82\xB5\x82\xDC\x82\xB7: %s\n",
     "ファイルがないため, イメージのままにします: %s\n",
-    "d88put: not in the directory, kept as the image has them: %s\n",
+    "not in the directory, kept as the image has them: %s\n",
     "the files named are not in the directory: the image keeps them as it has them (said on a "
     "terminal only)",
 };
@@ -103,7 +128,7 @@ constexpr Message kErrorMarkedKeptMessage = {
     "e\x81[\x83^\x83X\x82\xAA\x82\xBB\x82\xCC\x82\xDC\x82\xDC\x8E"
     "c\x82\xE8\x82\xDC\x82\xB7.\n",
     "%s: エラーのあるセクタはステータスがそのまま残ります.\n",
-    "d88put: %s: error-marked records keep their status\n",
+    "%s: error-marked records keep their status\n",
     "the file was put into records that the image marks with a read error: they keep their status, "
     "so an emulator may still report the error",
 };
@@ -114,7 +139,7 @@ constexpr Message kImageNotWrittenMessage = {
     "\x83W\x82\xCD\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD."
     "\n",
     "新しいイメージは書き込みませんでした.\n",
-    "d88put: the new image was not written\n",
+    "the new image was not written\n",
     "after the problems reported above, the new image was not written",
 };
 
@@ -122,7 +147,7 @@ constexpr Message kNewImageWriteFailedMessage = {
     "\x90V\x82\xB5\x82\xA2\x83"
     "C\x83\x81\x81[\x83W\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
     "新しいイメージに書き込めません.\n",
-    "d88put: cannot write the new image\n",
+    "cannot write the new image\n",
     "the new image could not be written (no room, no permission, a directory of that name); "
     "whatever stood at its name stays as it was",
 };
@@ -134,7 +159,7 @@ constexpr Message kStaleMessage = {
     "\x83W\x82\xE6\x82\xE8\x90V\x82\xB5\x82\xAD\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x8F\x91\x82\xAB\x96"
     "\xDF\x82\xB5\x82\xDC\x82\xB9\x82\xF1.\n",
     "%s: イメージより新しくないため書き戻しません.\n",
-    "d88put: %s: stale (not newer than the image): not put\n",
+    "%s: stale (not newer than the image): not put\n",
     "NAME (-f NAME): differs but is not newer than the image: not put; -f NAME puts it",
 };
 
@@ -148,7 +173,7 @@ constexpr Message kOverKeptMessage = {
     "C\x83\x8B\x82\xAA\x8E\x9D\x82\xC2\x83o\x83"
     "C\x83g\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7.\n",
     "%s: イメージより新しくない次のファイルが持つバイトを変更しています.\n",
-    "d88put: %s: changes bytes that the second file, not newer than the image, keeps\n",
+    "%s: changes bytes that the second file, not newer than the image, keeps\n",
     "NAME, OTHER: RUNS: NAME changes bytes that OTHER, not newer than the image, keeps: nothing "
     "is written",
 };
@@ -157,7 +182,7 @@ constexpr Message kNotRegularMessage = {
     "%s: \x92\xCA\x8F\xED\x82\xCC\x83t\x83@\x83"
     "C\x83\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1.\n",
     "%s: 通常のファイルではありません.\n",
-    "d88put: %s: not a regular file\n",
+    "%s: not a regular file\n",
     "a FIFO, a device, a directory or a socket at the name: not read; nothing is written",
 };
 
@@ -168,7 +193,7 @@ constexpr Message kOnStructureMessage = {
     "C\x83g\x82\xAA\x83w\x83"
     "b\x83_\x82\xCC\x8F\xE3\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7.\n",
     "%s: 変更したバイトがヘッダの上にあります.\n",
-    "d88put: %s: a changed byte lies on a header\n",
+    "%s: a changed byte lies on a header\n",
     "NAME byte N (image offset M): WHAT: a changed byte lies on a disk header or a record header; "
     "nothing is written",
 };
@@ -181,7 +206,7 @@ constexpr Message kNoDiskMessage = {
     "\x82\xB9\x82\xF1. \x97\x9D\x97R\x82\xCD d88info %s "
     "\x82\xC5\x8C\xA9\x82\xE7\x82\xEA\x82\xDC\x82\xB7.\n",
     "ゲームのディスクがないため書き戻せません. 理由は d88info %s で見られます.\n",
-    "d88put: no disk of the game was recognised: nothing to put; 'd88info %s' tells why\n",
+    "no disk of the game was recognised: nothing to put; 'd88info %s' tells why\n",
     "d88cut cuts nothing from the image: nothing is written",
 };
 
@@ -192,7 +217,7 @@ constexpr Message kThroughMessage = {
     "C\x83\x81\x81[\x83W\x82\xC6\x88\xE1\x82\xA2\x82\xDC\x82\xB7. "
     "\x90\xD8\x82\xE8\x8Fo\x82\xB5\x92\xBC\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2.\n",
     "%s: 括弧内のファイルの変更で新しいイメージと違います. 切り出し直してください.\n",
-    "d88put: %s: differs from the new image through the file in brackets; cut it again\n",
+    "%s: differs from the new image through the file in brackets; cut it again\n",
     "NAME (OTHER): OTHER's edit changed NAME's bytes: cut the new image again",
 };
 
@@ -204,7 +229,7 @@ constexpr Message kAbsentDiskMessage = {
     "B\x83X\x83N\x82\xAA\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x8F\x91\x82\xAB\x96\xDF\x82\xB5\x82\xDC"
     "\x82\xB9\x82\xF1.\n",
     "%s: イメージにそのディスクがないため書き戻しません.\n",
-    "d88put: %s: no such disk in the image: not put\n",
+    "%s: no such disk in the image: not put\n",
     "NAMES: DISK: the image holds no such disk: the files are not put (a terminal only)",
 };
 
@@ -214,7 +239,7 @@ constexpr Message kNearNameMessage = {
     "\x96\xEE\x88\xF3\x82\xCC\x90\xE6\x82\xCC\x96\xBC\x91O\x82\xC8\x82\xE7\x8F\x91\x82\xAB\x96\xDF"
     "\x82\xB9\x82\xDC\x82\xB7.\n",
     "%s: 計画にない名前です. 矢印の先の名前なら書き戻せます.\n",
-    "d88put: %s: not a planned name; renamed as shown, it would be put\n",
+    "%s: not a planned name; renamed as shown, it would be put\n",
     "NAME -> PLANNED: a name close to a planned one: renamed, it would be put (a terminal only)",
 };
 
@@ -224,7 +249,7 @@ constexpr Message kUntimedMessage = {
     "\x88\xE1\x82\xA4\x83t\x83@\x83"
     "C\x83\x8B\x82\xCD\x82\xB7\x82\xD7\x82\xC4\x8F\x91\x82\xAB\x96\xDF\x82\xB5\x82\xDC\x82\xB7.\n",
     "イメージに時刻がないため, 違うファイルはすべて書き戻します.\n",
-    "d88put: the image has no time (a pipe): every file that differs is put\n",
+    "the image has no time (a pipe): every file that differs is put\n",
     "no time for the image: every file that differs is put (a terminal only)",
 };
 
@@ -235,7 +260,7 @@ constexpr Message kNewImageStreamCutMessage = {
     "C\x83\x81\x81[\x83W\x82\xCC\x88\xEA\x95\x94\x82\xBE\x82\xAF\x82\xAA\x8F\x91\x82\xAB\x8D\x9E"
     "\x82\xDC\x82\xEA\x82\xBD\x82\xA9\x82\xE0\x82\xB5\x82\xEA\x82\xDC\x82\xB9\x82\xF1.\n",
     "新しいイメージの一部だけが書き込まれたかもしれません.\n",
-    "d88put: the new image could not be written in full: the stream may hold part of an image\n",
+    "the new image could not be written in full: the stream may hold part of an image\n",
     "NEWIMAGE is a stream (standard output, a FIFO, a character device) and a write to it, or a "
     "read of the image, failed on the way: what went out stays there, so the stream may hold part "
     "of an image",
@@ -248,7 +273,7 @@ constexpr Message kNewImageNotAFileMessage = {
     "\xA2\x8E\xED\x97\xDE\x82\xCC\x83t\x83@\x83"
     "C\x83\x8B\x82\xC5\x82\xB7.\n",
     "新しいイメージの名前は書き込めない種類のファイルです.\n",
-    "d88put: the new image's name is a directory, a block device, a socket or another kind of file "
+    "the new image's name is a directory, a block device, a socket or another kind of file "
     "it cannot be written to\n",
     "NEWIMAGE leads to a directory, a block device, a socket or another kind of file that is "
     "neither a regular file nor a stream; nothing is written, and it stays as it was",
@@ -262,6 +287,12 @@ constexpr const Message* kAllPutMessages[] = {
     &kStaleMessage,           &kOverKeptMessage,        &kNotRegularMessage,
     &kOnStructureMessage,     &kNoDiskMessage,          &kThroughMessage,
     &kAbsentDiskMessage,      &kNearNameMessage,        &kUntimedMessage,
+};
+
+// The messages that only a terminal gets, before the usage line, for the same checks.
+constexpr const Message* kPutUsageMessages[] = {
+    &kNoNewImageMessage,
+    &kPutTooManyArgumentsMessage,
 };
 
 // The messages of NEWIMAGE as a stream or as a file of the wrong kind, which the page

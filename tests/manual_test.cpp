@@ -126,5 +126,8 @@ TEST(ManualPage, QuotesEveryMessageOfD88put)
         messages.push_back(message->shiftJis);
         messages.push_back(message->english);
     }
+    for (const Message* message : kPutUsageMessages) {
+        messages.push_back(message->english);
+    }
     ExpectQuoted(kPutPage, messages);
 }

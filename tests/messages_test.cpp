@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "tests/support.h"
+#include "put/put_messages.h"
 #include "tool/messages.h"
 
 // Every message that d88cut can say: its own table, the terminal's, and the shared.
@@ -22,28 +23,55 @@ std::vector<const Message*> EveryMessage()
     return messages;
 }
 
+// Every message that d88put can say: its own tables and the shared.
+std::vector<const Message*> EveryPutMessage()
+{
+    std::vector<const Message*> messages(std::begin(kAllPutMessages), std::end(kAllPutMessages));
+    messages.insert(messages.end(), std::begin(kNewImageKindMessages),
+                    std::end(kNewImageKindMessages));
+    messages.insert(messages.end(), std::begin(kPutUsageMessages), std::end(kPutUsageMessages));
+    messages.insert(messages.end(), std::begin(kSharedMessages), std::end(kSharedMessages));
+    return messages;
+}
+
+// Each program and every message it can say.
+struct Speaker {
+    const char* program;
+    std::vector<const Message*> messages;
+};
+
+std::vector<Speaker> Speakers()
+{
+    return {{"d88cut", EveryMessage()},
+            {"d88put", EveryPutMessage()},
+            {"d88info", {std::begin(kSharedMessages), std::end(kSharedMessages)}}};
+}
+
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
     ASSERT_EQ(std::size(kAllMessages), 15u);
-    for (const Message* message : EveryMessage()) {
-        SCOPED_TRACE(message->english);
-        EXPECT_EQ(testing_support::FromShiftJis(message->shiftJis), message->utf8);
-        EXPECT_STRNE(message->meaning, "");
-        // The English form: one ASCII line that leaves the program's name to the writer.
-        const std::string english = message->english;
-        EXPECT_EQ(english.find("d88cut"), std::string::npos);
-        EXPECT_EQ(english.find('\n'), english.size() - 1);
-        for (char ch : english) {
-            EXPECT_TRUE((ch >= 0x20 && ch < 0x7F) || ch == '\n') << english;
-        }
-        // Byte for byte the Shift_JIS form only where the reader wants it.
-        EXPECT_EQ(MessageFormat(*message, TextEncoding::ShiftJis), message->shiftJis);
-        EXPECT_EQ(MessageFormat(*message, TextEncoding::Utf8), message->utf8);
-        EXPECT_EQ(MessageFormat(*message, TextEncoding::WindowsConsole), message->utf8);
-        for (TextEncoding encoding :
-             {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::WindowsConsole}) {
-            EXPECT_EQ(MessageFormat(*message, encoding, MessageLanguage::English),
-                      message->english);
+    ASSERT_EQ(std::size(kAllPutMessages), 18u);
+    for (const Speaker& speaker : Speakers()) {
+        for (const Message* message : speaker.messages) {
+            SCOPED_TRACE(std::string(speaker.program) + ": " + message->english);
+            EXPECT_EQ(testing_support::FromShiftJis(message->shiftJis), message->utf8);
+            EXPECT_STRNE(message->meaning, "");
+            // The English form: one ASCII line that leaves the program's name to the writer.
+            const std::string english = message->english;
+            EXPECT_EQ(english.find(speaker.program), std::string::npos);
+            EXPECT_EQ(english.find('\n'), english.size() - 1);
+            for (char ch : english) {
+                EXPECT_TRUE((ch >= 0x20 && ch < 0x7F) || ch == '\n') << english;
+            }
+            // Byte for byte the Shift_JIS form only where the reader wants it.
+            EXPECT_EQ(MessageFormat(*message, TextEncoding::ShiftJis), message->shiftJis);
+            EXPECT_EQ(MessageFormat(*message, TextEncoding::Utf8), message->utf8);
+            EXPECT_EQ(MessageFormat(*message, TextEncoding::WindowsConsole), message->utf8);
+            for (TextEncoding encoding :
+                 {TextEncoding::ShiftJis, TextEncoding::Utf8, TextEncoding::WindowsConsole}) {
+                EXPECT_EQ(MessageFormat(*message, encoding, MessageLanguage::English),
+                          message->english);
+            }
         }
     }
 }
@@ -64,11 +92,12 @@ TEST(Messages, EveryMessageFormedForEveryReader)
         {TextEncoding::Utf8, MessageLanguage::English},
         {TextEncoding::ShiftJis, MessageLanguage::English},
     };
-    for (const char* program : {"d88cut", "d88put", "d88info"}) {
-        SetProgramName(program);
-        const std::string prefix = std::string(program) + ": ";
-        for (const Message* message : EveryMessage()) {
-            SCOPED_TRACE(std::string(program) + ": " + message->english);
+    for (const Speaker& speaker : Speakers()) {
+        const std::string program = speaker.program;
+        SetProgramName(speaker.program);
+        const std::string prefix = program + ": ";
+        for (const Message* message : speaker.messages) {
+            SCOPED_TRACE(program + ": " + message->english);
             std::size_t places = std::string::npos;
             for (const Reader& reader : readers) {
                 char text[512];
@@ -91,12 +120,6 @@ TEST(Messages, EveryMessageFormedForEveryReader)
             }
         }
     }
-    // A table that names its program itself gets no second name.
-    SetProgramName("d88put");
-    const Message named = {"x\n", "x\n", "d88put: x\n", "x"};
-    char text[64];
-    FormatMessage(text, sizeof text, named, TextEncoding::Utf8, MessageLanguage::English);
-    EXPECT_STREQ(text, "d88put: x\n");
     SetProgramName("d88cut");
 }
 

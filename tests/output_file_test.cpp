@@ -238,7 +238,7 @@ TEST(NewImage, MessagesAgree)
 {
     for (const Message* message : kNewImageKindMessages) {
         EXPECT_EQ(FromShiftJis(message->shiftJis), message->utf8);
-        EXPECT_EQ(std::string(message->english).rfind("d88put: ", 0), 0u);
+        EXPECT_EQ(std::string(message->english).find("d88put"), std::string::npos);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "imagegen/game_disks.h"
 #include "imagegen/game_files.h"
 #include "tests/support.h"
+#include "put/put_messages.h"
 #include "tool/messages.h"
 
 using namespace testing_support;
@@ -67,12 +68,13 @@ void SetOrUnset(const char* name, const char* value)
     }
 }
 
-// Runs d88cut on `image` in `dir`, standard output into a pipe, standard error into
+// Runs d88cut (or `binary`) on `image` in `dir`, standard output into a pipe, standard error into
 // a pipe or onto a pseudo-terminal that passes bytes through as written (no "\n" to
 // "\r\n"), with only the given locale variables set; `argv0` is the name it is run by.
 Captured RunWithStandardErrorOn(Destination destination, const Locale& locale,
                                 const std::vector<std::string>& args, const std::string& dir,
-                                const char* argv0 = "d88cut")
+                                const char* argv0 = "d88cut",
+                                const std::string& binary = D88CUT_BINARY)
 {
     Captured captured;
     int outPipe[2];
@@ -100,7 +102,6 @@ Captured RunWithStandardErrorOn(Destination destination, const Locale& locale,
         errRead = errPipe[0];
         errWrite = errPipe[1];
     }
-    const std::string binary = D88CUT_BINARY;
     const pid_t pid = fork();
     if (pid == 0) {
         for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE", "LC_MESSAGES"}) {
@@ -520,4 +521,71 @@ TEST(Terminal, OpenFailureAndUsage)
     const Captured pipe = RunWithStandardErrorOn(Destination::Pipe, {nullptr, nullptr, "C"},
                                                  {"image.d88", "0"}, dir.path(), path.c_str());
     EXPECT_EQ(pipe.err, "Usage: " + path + " [d88file] (DiskNo.)\n");
+}
+
+// d88put in the same voice: its name before each English message, the open failure
+// with the system's reason and the usage line with what was wrong on a terminal; into
+// a pipe the Shift_JIS bytes and the usage line as ever.
+TEST(Terminal, PutSpeaksAsItself)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(
+        d88gen::WriteBytes(dir / "image.d88", d88gen::BuildImage({d88gen::MakeGameDisk(1)})));
+    const Locale english = {nullptr, nullptr, "C"};
+    const Locale japanese = {nullptr, nullptr, "ja_JP.UTF-8"};
+    const std::string noFile = "nosuch.d88: No such file or directory\n";
+    const std::string usage =
+        "Usage: d88put [-f NAME]... d88file newd88file [DiskNo.]\n"
+        "       d88put -n [-f NAME]... d88file [DiskNo.]\n";
+    const std::string tryHelp = "Try 'd88put --help'.\n";
+    struct Case {
+        std::vector<std::string> args;
+        Locale locale;
+        Destination destination;
+        std::string err;
+    };
+    const std::vector<std::string> missing = {"nosuch.d88", "out.d88"};
+    const std::vector<std::string> nothing = {"image.d88", "new.d88"};
+    const Case cases[] = {
+        {missing, english, Destination::Terminal, "d88put: cannot open " + noFile},
+        {missing, japanese, Destination::Terminal, kOpenFailedMessage.utf8 + noFile},
+        {missing, english, Destination::Pipe, kOpenFailedMessage.shiftJis},
+        {nothing, english, Destination::Terminal,
+         "d88put: none of the files is in the directory: nothing to put\n"},
+        {nothing, japanese, Destination::Terminal, kNothingToPutMessage.utf8},
+        {nothing, japanese, Destination::Pipe, kNothingToPutMessage.shiftJis},
+        {{}, english, Destination::Terminal, "d88put: no image named\n" + usage + tryHelp},
+        {{"image.d88"},
+         english,
+         Destination::Terminal,
+         "d88put: no new image named (or -n to write none)\n" + usage + tryHelp},
+        {{"-n", "a.d88", "1", "2"},
+         english,
+         Destination::Terminal,
+         "d88put: too many arguments: one image, one new image (none with -n) and at most a "
+         "DiskNo.\n" +
+             usage + tryHelp},
+        {{"image.d88", "new.d88", "7"},
+         japanese,
+         Destination::Terminal,
+         "DiskNo. は 1 から 6 です (7 ではありません).\n" + usage + tryHelp},
+        {{"image.d88"}, english, Destination::Pipe, usage},
+        {{"image.d88", "new.d88", "7"}, japanese, Destination::Pipe, usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const Captured run = RunWithStandardErrorOn(c.destination, c.locale, c.args, dir.path(),
+                                                    "d88put", D88PUT_BINARY);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, "");
+    }
+    // Run by its path: a terminal reads the base name, a pipe the path as ever.
+    const std::string path = D88PUT_BINARY;
+    const Captured terminal = RunWithStandardErrorOn(Destination::Terminal, english, {"image.d88"},
+                                                     dir.path(), path.c_str(), path);
+    EXPECT_EQ(terminal.err, "d88put: no new image named (or -n to write none)\n" + usage + tryHelp);
+    const Captured pipe = RunWithStandardErrorOn(Destination::Pipe, english, {"image.d88"},
+                                                 dir.path(), path.c_str(), path);
+    EXPECT_EQ(pipe.err.rfind("Usage: " + path + " [-f NAME]", 0), 0u) << pipe.err;
 }
