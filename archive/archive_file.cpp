@@ -2,12 +2,10 @@
 // The file layer of the archive library: the one file of it that knows the platforms.
 #include "archive/archive_file.h"
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
+#include "d88/d88image.h"
 
-#include <cstdint>
+#if defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace d88archive {
@@ -54,35 +52,7 @@ std::FILE* OpenForReading(const char* path, std::uint64_t& size)
 
 std::FILE* OpenScratchFile()
 {
-#if defined(_WIN32)
-    // The C runtime's tmpfile() creates its file in the root of the drive, where a user
-    // may not write; the user's temporary folder is the place.
-    wchar_t folder[MAX_PATH + 1];
-    wchar_t path[MAX_PATH + 1];
-    if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"d88", 0, path) == 0) {
-        return nullptr;
-    }
-    const HANDLE handle =
-        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        DeleteFileW(path);
-        return nullptr;
-    }
-    const int descriptor =
-        _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_BINARY | _O_RDWR);
-    if (descriptor < 0) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    std::FILE* file = _fdopen(descriptor, "w+b");
-    if (file == nullptr) {
-        _close(descriptor);
-    }
-    return file;
-#else
-    return std::tmpfile();
-#endif
+    return ::OpenScratchFile();
 }
 
 }  // namespace d88archive

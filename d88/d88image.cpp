@@ -26,7 +26,7 @@ using namespace d88format;
 constexpr std::uint64_t kMaxStreamedImage = std::uint64_t{256} << 20;
 
 // An unnamed temporary file, open for reading and writing, that goes when it is closed.
-std::FILE* OpenScratchFile()
+std::FILE* MakeScratchFile()
 {
 #if defined(_WIN32)
     // The C runtime's tmpfile() creates its file in the root of the drive, where a user
@@ -143,6 +143,11 @@ std::uint32_t IdOf(const std::uint8_t* id)
 }
 
 }  // namespace
+
+std::FILE* OpenScratchFile()
+{
+    return MakeScratchFile();
+}
 
 std::uint32_t DecodeLE32(const std::uint8_t* bytes)
 {

@@ -16,6 +16,13 @@
 std::uint32_t DecodeLE32(const std::uint8_t* bytes);
 std::int32_t DecodeLE16(const std::uint8_t* bytes);
 
+// An unnamed temporary file, open for reading and writing, that goes when it is closed:
+// tmpfile(), and on Windows a file deleted on close in the user's temporary folder (the
+// C runtime's tmpfile() would make it in the root of the drive, where a user may not
+// write). Null when none can be had. The reader takes a stream into one; an archive's
+// entry is taken out into one.
+std::FILE* OpenScratchFile();
+
 class D88Image {
 public:
     static constexpr std::int32_t kMaxDisks = 64;
