@@ -24,7 +24,7 @@ std::vector<const Message*> EveryMessage()
 
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
-    ASSERT_EQ(std::size(kAllMessages), 15u);
+    ASSERT_EQ(std::size(kAllMessages), 24u);
     for (const Message* message : EveryMessage()) {
         SCOPED_TRACE(message->english);
         EXPECT_EQ(testing_support::FromShiftJis(message->shiftJis), message->utf8);
