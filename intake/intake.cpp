@@ -32,10 +32,6 @@ bool LooksLikeD88Image(D88Image& image)
 Intake::Opened Intake::Open(const char* path, D88Image& image)
 {
     reader = &image;
-    archive.Close();
-    kind = Kind::kNone;
-    images = 0;
-    failed = 0;
     if (!image.Open(path)) {
         return Opened::kFailed;
     }

@@ -57,7 +57,7 @@ public:
     Intake(const Intake&) = delete;
     Intake& operator=(const Intake&) = delete;
 
-    // Opens `path` in `image`. A file whose first bytes look like an archive's but that
+    // Opens `path` in `image`, once for each intake (one argument, one intake). A file whose first bytes look like an archive's but that
     // is no readable archive is read as D88; one of a kind told by name whose first
     // disk header is still a D88 writer's is read as D88 as well.
     Opened Open(const char* path, D88Image& image);

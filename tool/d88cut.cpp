@@ -21,10 +21,6 @@ namespace {
 D88Image::TrackIndex trackIndex;
 D88Image image(trackIndex);
 std::uint8_t transfer[kLongestRunBytes];
-// The image argument's intake and the report of its current entry (about 1 KiB of
-// name), kept for the process as the reader is.
-d88intake::Intake intake;
-d88intake::EntryReport report;
 
 // The usage line; on a terminal after what was wrong, `wrong` with `argument`. On a
 // console of its own nobody typed the arguments: more than one of them are images
@@ -116,11 +112,24 @@ int CutImage(const char* name, int forcedKind, int& written)
     return cutter.FailedWrites() > 0 || summary.readFailures > 0 ? 1 : 0;
 }
 
+// Says one of the archives' messages. Each is copied onto the stack where it is said,
+// its texts' addresses formed by the code there, so that no table of them stands in
+// the program's data: the start of every run (a plain image's too) relocates the
+// pointers of static data, and these are said only for archives.
+#define D88CUT_SAY(message, ...)          \
+    do {                                  \
+        const Message said_ = (message);  \
+        WriteMessage(said_, __VA_ARGS__); \
+    } while (false)
+
 // A file of a kind that is not read here, told by name with what to do.
 int TellOtherKind(const char* name, d88archive::Kind kind)
 {
-    WriteMessage(d88archive::IsArchive(kind) ? kOtherArchiveMessage : kOtherDiskImageMessage, name,
-                 d88archive::KindName(kind));
+    if (d88archive::IsArchive(kind)) {
+        D88CUT_SAY(kOtherArchiveMessage, name, d88archive::KindName(kind));
+    } else {
+        D88CUT_SAY(kOtherDiskImageMessage, name, d88archive::KindName(kind));
+    }
     return 1;
 }
 
@@ -158,16 +167,16 @@ bool TellEntry(const char* archive, const d88intake::EntryReport& entry, const c
     using d88intake::Verdict;
     switch (entry.verdict) {
         case Verdict::kEncrypted:
-            WriteMessage(kEntryEncryptedMessage, archive, name);
+            D88CUT_SAY(kEntryEncryptedMessage, archive, name);
             return true;
         case Verdict::kUnknownMethod:
-            WriteMessage(kEntryMethodMessage, archive, name, entry.entry.method);
+            D88CUT_SAY(kEntryMethodMessage, archive, name, entry.entry.method);
             return true;
         case Verdict::kDamaged:
-            WriteMessage(kEntryDamagedMessage, archive, name, d88archive::DamageText(entry.damage));
+            D88CUT_SAY(kEntryDamagedMessage, archive, name, d88archive::DamageText(entry.damage));
             return true;
         case Verdict::kArchiveInArchive:
-            WriteMessage(kArchiveInArchiveMessage, archive, name, d88archive::KindName(entry.kind));
+            D88CUT_SAY(kArchiveInArchiveMessage, archive, name, d88archive::KindName(entry.kind));
             return false;
         default:
             // A text or a picture beside the images, or a disk image of another format
@@ -179,8 +188,9 @@ bool TellEntry(const char* archive, const d88intake::EntryReport& entry, const c
 // Cuts each D88 image of the archive open in the intake, one after the other, each as
 // the same bytes in a plain file would be cut. Under a DiskNo. only the first image's
 // first disk is taken.
-int CutArchive(const char* archive, int forcedKind, int& written)
+int CutArchive(d88intake::Intake& intake, const char* archive, int forcedKind, int& written)
 {
+    d88intake::EntryReport report;
     int status = 0;
     bool lookedAt = false;
     int entries = 0;
@@ -196,14 +206,14 @@ int CutArchive(const char* archive, int forcedKind, int& written)
         }
         if (forcedKind != 0 && lookedAt) {
             if (StandardErrorIsTerminal()) {
-                WriteMessage(kImagesNotLookedAtMessage, name);
+                D88CUT_SAY(kImagesNotLookedAtMessage, name);
             }
             image.Close();
             continue;
         }
         lookedAt = true;
         if (StandardErrorIsTerminal()) {
-            WriteMessage(kEntryNameMessage, archive, name);
+            D88CUT_SAY(kEntryNameMessage, archive, name);
         }
         if (CutImage(archive, forcedKind, written) != 0) {
             status = 1;
@@ -214,13 +224,13 @@ int CutArchive(const char* archive, int forcedKind, int& written)
     if (listing.recovered) {
         char count[16];
         std::snprintf(count, sizeof count, "%d", entries);
-        WriteMessage(kRecoveredListingMessage, archive, count);
+        D88CUT_SAY(kRecoveredListingMessage, archive, count);
     }
     if (listing.cutShort || listing.limitReached || listing.gzipDamaged) {
-        WriteMessage(kListingCutShortMessage, archive);
+        D88CUT_SAY(kListingCutShortMessage, archive);
     }
     if (intake.ImagesFound() == 0) {
-        WriteMessage(kNoImageInArchiveMessage, archive);
+        D88CUT_SAY(kNoImageInArchiveMessage, archive);
         return 1;
     }
     return status != 0 || intake.ListingIncomplete() ? 1 : 0;
@@ -256,6 +266,8 @@ int Run(int argc, char** argv, int& written)
         }
     }
 
+    // The argument's intake: a plain image, or the images an archive holds.
+    d88intake::Intake intake;
     errno = 0;
     switch (intake.Open(argv[1], image)) {
         case d88intake::Intake::Opened::kFailed:
@@ -266,7 +278,7 @@ int Run(int argc, char** argv, int& written)
         case d88intake::Intake::Opened::kArchive:
             // The archive is the file that no output file may replace.
             RememberImage(argv[1], intake.GetFileFacts());
-            return CutArchive(argv[1], forcedKind, written);
+            return CutArchive(intake, argv[1], forcedKind, written);
         case d88intake::Intake::Opened::kPlain:
             break;
     }
