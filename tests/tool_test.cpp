@@ -1821,7 +1821,7 @@ TEST(Archives, OtherKindsAndArchivesWithoutImagesAreToldByName)
     fake.resize(4096, 0);
     ASSERT_TRUE(d88gen::WriteBytes(dir / "fake.zip", fake));
     if (!Archive(dir, "7zz a -bd game.7z image.d88") ||
-        !Archive(dir, "zip -q text.zip readme.txt")) {
+        !Archive(dir, "zip -q text.zip readme.txt") || !Archive(dir, "zip -q hdm.zip disk.hdm")) {
         GTEST_SKIP() << "7zz or zip is not installed";
     }
     const struct {
@@ -1834,6 +1834,10 @@ TEST(Archives, OtherKindsAndArchivesWithoutImagesAreToldByName)
         {"disk.hdm", 1,
          Said(kOtherDiskImageMessage, "disk.hdm", d88archive::KindName(d88archive::Kind::kHdm))},
         {"text.zip", 1, Said(kNoImageInArchiveMessage, "text.zip")},
+        {"hdm.zip", 1,
+         Said(kOtherDiskImageMessage, "hdm.zip: disk.hdm",
+              d88archive::KindName(d88archive::Kind::kHdm)) +
+             Said(kNoImageInArchiveMessage, "hdm.zip")},
         {"fake.zip", 0, ""},
     };
     for (const auto& c : cases) {

@@ -178,9 +178,16 @@ bool TellEntry(const char* archive, const d88intake::EntryReport& entry, const c
         case Verdict::kArchiveInArchive:
             D88CUT_SAY(kArchiveInArchiveMessage, archive, name, d88archive::KindName(entry.kind));
             return false;
+        case Verdict::kOtherKind: {
+            // A disk image of another format beside the images: told by name, as the
+            // same file outside the archive would be, "game.zip: disk.imd".
+            char both[4 * d88archive::kMaxNameBytes + 4096 + 8];
+            std::snprintf(both, sizeof both, "%s: %s", archive, name);
+            D88CUT_SAY(kOtherDiskImageMessage, both, d88archive::KindName(entry.kind));
+            return false;
+        }
         default:
-            // A text or a picture beside the images, or a disk image of another format
-            // that is not the archive's business: nothing to say.
+            // A text or a picture beside the images: nothing to say.
             return false;
     }
 }
