@@ -9,19 +9,21 @@ namespace d88archive {
 
 namespace {
 
+// The tables hold their texts in place, not as pointers: a program built as a
+// position-independent executable relocates every pointer of its static data at each
+// start, a plain image's run too.
+enum Advice : std::uint8_t { kNoAdvice, kExtract, kConvert };
+
 struct KindText {
     Kind kind;
-    const char* name;
-    const char* advice;
+    char name[24];
+    Advice advice;
 };
 
-constexpr const char* kExtract = "extract it with an archiver first";
-constexpr const char* kConvert = "convert it to D88 with a disk-image tool";
-
 constexpr KindText kKinds[] = {
-    {Kind::kZip, "zip archive", ""},
-    {Kind::kLzh, "LZH archive", ""},
-    {Kind::kGzip, "gzip file", ""},
+    {Kind::kZip, "zip archive", kNoAdvice},
+    {Kind::kLzh, "LZH archive", kNoAdvice},
+    {Kind::kGzip, "gzip file", kNoAdvice},
     {Kind::kSevenZip, "7z archive", kExtract},
     {Kind::kRar, "RAR archive", kExtract},
     {Kind::kXz, "xz file", kExtract},
@@ -44,7 +46,7 @@ struct Magic {
     Kind kind;
     std::int32_t offset;
     std::int32_t length;
-    const char* bytes;
+    char bytes[16];
 };
 
 constexpr Magic kMagics[] = {
@@ -238,7 +240,9 @@ const char* KindAdvice(Kind kind)
 {
     for (const KindText& text : kKinds) {
         if (text.kind == kind) {
-            return text.advice;
+            return text.advice == kExtract   ? "extract it with an archiver first"
+                   : text.advice == kConvert ? "convert it to D88 with a disk-image tool"
+                                             : "";
         }
     }
     return "";

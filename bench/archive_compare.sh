@@ -12,8 +12,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 cmake -S "$root" -B "$build" -DD88CUT_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j4 --target d88archive-cat sample-image >/dev/null
+cmake --build "$build" -j4 --target d88archive-cat d88cut sample-image >/dev/null
 cat=$build/bench/d88archive-cat
+cut=$build/d88cut
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,3 +57,21 @@ done
 pair "big.zip: d88archive-cat / unzip -p" "$cat big.zip" "unzip -p big.zip"
 pair "big.d88.gz: d88archive-cat / gzip -dc" "$cat big.d88.gz" "gzip -dc big.d88.gz"
 pair "big-lh7.lzh: d88archive-cat / unzip -p big.zip" "$cat big-lh7.lzh" "unzip -p big.zip"
+
+# d88cut on the sample in an archive against the plain sample, each run cutting into a
+# directory of its own. The bound: the archive's run at most 1.5 times the plain run
+# plus the time unzip -p takes, which a ratio of at most 1.5 against "unzip -p, then
+# the plain run" keeps (1.5 (plain + unzip) is more than 1.5 plain + unzip). The LZH
+# archives are held to the same yardstick, unzip on the same image.
+mkdir -p cut-plain cut-archive
+pair "d88cut sample.zip / d88cut sample.d88" "cd cut-archive && $cut ../sample.zip" \
+  "cd cut-plain && $cut ../sample.d88"
+pair "d88cut sample.zip / unzip -p sample.zip, then d88cut sample.d88" \
+  "cd cut-archive && $cut ../sample.zip" \
+  "unzip -p sample.zip >/dev/null && cd cut-plain && $cut ../sample.d88"
+pair "d88cut sample-lh5.lzh / unzip -p sample.zip, then d88cut sample.d88" \
+  "cd cut-archive && $cut ../sample-lh5.lzh" \
+  "unzip -p sample.zip >/dev/null && cd cut-plain && $cut ../sample.d88"
+pair "d88cut sample.d88.gz / gzip -dc sample.d88.gz, then d88cut sample.d88" \
+  "cd cut-archive && $cut ../sample.d88.gz" \
+  "gzip -dc sample.d88.gz >/dev/null && cd cut-plain && $cut ../sample.d88"

@@ -12,11 +12,11 @@ cmake_minimum_required(VERSION 3.20)
 # the folders below it reach (tool/ includes d88/'s types through game/'s interfaces),
 # so each row lists all of it. "d88cut_version.h" is the version header that CMake
 # writes into the build. A new folder gets a row here and its arrows in the design.
-set(rooms d88 game console tool info put web imagegen packaging archive)
+set(rooms d88 game console tool info put web imagegen packaging archive intake)
 set(allowed_d88 d88/)
 set(allowed_game game/ d88/)
 set(allowed_console console/)
-set(allowed_tool tool/ game/ d88/ console/ d88cut_version.h)
+set(allowed_tool tool/ game/ d88/ console/ intake/ archive/ d88cut_version.h)
 set(allowed_info info/ game/ d88/ console/ d88cut_version.h)
 # d88put writes its new image through the output file, a library of its own that
 # stands in tool/; nothing else of the cutter.
@@ -28,11 +28,13 @@ set(allowed_imagegen imagegen/)
 set(allowed_packaging)
 # Archives that hold images: the reader and the standard headers, nothing else.
 set(allowed_archive archive/ d88/)
+# The intake of an image argument: a plain image, or the images an archive holds.
+set(allowed_intake intake/ archive/ d88/)
 # The folders whose system includes are the C++ standard headers alone (<cstdint>,
 # <algorithm>: no extension, no folder), but for their file layer (a file named
 # *_file.cpp, where the platforms' scratch files are made); the others may use their
 # platform's headers.
-set(standard_only archive)
+set(standard_only archive intake)
 
 find_package(Git QUIET)
 if(NOT GIT_FOUND OR NOT EXISTS ${SOURCE_DIR}/.git)

@@ -589,3 +589,52 @@ TEST(Terminal, PutSpeaksAsItself)
                                                  dir.path(), path.c_str(), path);
     EXPECT_EQ(pipe.err.rfind("Usage: " + path + " [-f NAME]", 0), 0u) << pipe.err;
 }
+
+// An image in a zip whose entry name is Shift_JIS without the UTF-8 flag, as Japanese
+// Windows stores it: a terminal reads the entry's name converted before what the image
+// gave (and one of neither encoding escaped); a pipe gets the plain image's bytes.
+TEST(Terminal, EachImageOfAnArchiveIsNamed)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(
+        d88gen::WriteBytes(dir / "image.d88", d88gen::BuildImage({d88gen::MakeGameDisk(1)})));
+    const std::string script =
+        "import zipfile\n"
+        "class N(zipfile.ZipInfo):\n"
+        "    def _encodeFilenameFlags(self):\n"
+        "        return self.orig, 0\n"
+        "data = open('image.d88', 'rb').read()\n"
+        "with zipfile.ZipFile('game.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    for stored in "
+        "['\\u30b2\\u30fc\\u30e0/\\u30c7\\u30a3\\u30b9\\u30af1.d88'.encode('cp932'),"
+        " b'bad\\xff.d88']:\n"
+        "        info = N(str(len(z.filelist)))\n"
+        "        info.orig = stored\n"
+        "        info.compress_type = zipfile.ZIP_DEFLATED\n"
+        "        z.writestr(info, data)\n";
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "make.py", ToBytes(script)));
+    if (std::system(("cd '" + dir.path() + "' && python3 make.py").c_str()) != 0) {
+        GTEST_SKIP() << "python3 cannot write the zip";
+    }
+    const std::string utf8Name = "ゲーム/ディスク1.d88";
+    const std::string escaped = "bad\\xFF.d88";
+    for (Reader reader : {Reader::English, Reader::Utf8}) {
+        const TextEncoding encoding = EncodingOf(reader);
+        const MessageLanguage language = LanguageOf(reader);
+        const Locale locale = {nullptr, nullptr,
+                               reader == Reader::English ? "en_US.UTF-8" : "ja_JP.UTF-8"};
+        const Captured run =
+            RunWithStandardErrorOn(Destination::Terminal, locale, {"game.zip"}, dir.path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, Said(kEntryNameMessage, encoding, language, "game.zip", utf8Name) +
+                               Said(kRecognitionMessages[1], encoding, language) +
+                               Said(kEntryNameMessage, encoding, language, "game.zip", escaped) +
+                               Said(kRecognitionMessages[1], encoding, language));
+    }
+    const Captured piped = RunWithStandardErrorOn(
+        Destination::Pipe, {nullptr, nullptr, "ja_JP.UTF-8"}, {"game.zip"}, dir.path());
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err,
+              Said(kRecognitionMessages[1], TextEncoding::ShiftJis, MessageLanguage::Japanese) +
+                  Said(kRecognitionMessages[1], TextEncoding::ShiftJis, MessageLanguage::Japanese));
+}

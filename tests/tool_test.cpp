@@ -21,7 +21,9 @@
 #include "imagegen/game_disks.h"
 #include "imagegen/game_files.h"
 #include "game/disk_walk.h"
+#include "archive/archive.h"
 #include "tool/d88cut.h"
+#include "tool/messages.h"
 #include "tool/output_file.h"
 #include "tool/output_file_common.h"
 #include "game/disk_kind.h"
@@ -1653,4 +1655,212 @@ TEST(DiskWalk, TellsEachDiskAndRunInOrder)
     WalkDisks(image, 0, buffer, counter);
     EXPECT_EQ(counter.runs, 12);
     EXPECT_EQ(counter.walked, 0);
+}
+
+// ---- Images in archives ----------------------------------------------------------
+
+namespace {
+
+// Runs an archiver of the machine in `dir` by the shell; false when it failed or is
+// not installed (the test is then skipped).
+bool Archive(const ScratchDir& dir, const std::string& command)
+{
+    return std::system(("cd '" + dir.path() + "' && " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A message of the tool's own table in the Shift_JIS bytes that a pipe gets.
+std::string Said(const Message& message, const char* first, const char* second = nullptr,
+                 const char* third = nullptr)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, message.shiftJis, first, second, third);
+    return text;
+}
+
+// The six disks of the sample set as image.d88 in `dir`, and what a plain run gives.
+Expected SixDiskImage(const ScratchDir& dir)
+{
+    std::vector<Disk> disks;
+    Expected expected;
+    for (int kind = Opening; kind <= Map3; ++kind) {
+        disks.push_back(GameDisk(kind));
+        AddDisk(expected, disks.back(), kind);
+    }
+    WriteImage(dir, disks);
+    return expected;
+}
+
+}  // namespace
+
+// The same image in each archive that holds it gives what the plain image gives, byte
+// for byte: files, standard output, standard error into a pipe and the status.
+TEST(Archives, AnImageInAnArchiveIsCutAsThePlainImage)
+{
+    const struct {
+        const char* archive;
+        const char* command;
+    } cases[] = {
+        {"game.zip", "zip -q game.zip image.d88"},
+        {"stored.zip", "zip -q -0 stored.zip image.d88"},
+        {"game.lzh", "jlha a2o5 game.lzh image.d88"},
+        {"lh6.lzh", "jlha a1o6 lh6.lzh image.d88"},
+        {"lh7.lzh", "jlha a0o7 lh7.lzh image.d88"},
+        {"lh0.lzh", "jlha az0 lh0.lzh image.d88"},
+        {"image.d88.gz", "gzip -k image.d88"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        ScratchDir dir;
+        Expected expected = SixDiskImage(dir);
+        if (!Archive(dir, c.command)) {
+            GTEST_SKIP() << "cannot run: " << c.command;
+        }
+        std::filesystem::remove(dir / "image.d88");
+        expected.files[c.archive] = ReadBytes(dir / c.archive);
+        ExpectRun(RunCut({c.archive}, dir.path()), 0, expected, dir.path());
+    }
+}
+
+// Two images and a text in one zip: each image in archive order, the later one's files
+// remaining; the text is passed over without a word. Under a DiskNo. the first disk of
+// the first image alone is cut.
+TEST(Archives, EveryImageOfAnArchiveInOrder)
+{
+    ScratchDir dir;
+    Disk second = d88gen::MakeBlankDisk("SECOND", "second opening disk");
+    d88gen::PutOpeningSignature(second);
+    d88gen::RemoveSector(second, 66, 1);  // MUSDRV stays the first image's
+    ASSERT_TRUE(
+        d88gen::WriteBytes(dir / "a.d88", d88gen::BuildImage({GameDisk(Opening), GameDisk(Map1)})));
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "b.d88", d88gen::BuildImage({second})));
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "readme.txt", ToBytes("two images\n")));
+    if (!Archive(dir, "zip -q game.zip a.d88 readme.txt b.d88")) {
+        GTEST_SKIP() << "zip is not installed";
+    }
+    for (const char* name : {"a.d88", "b.d88", "readme.txt"}) {
+        std::filesystem::remove(dir / name);
+    }
+    Expected expected;
+    AddDisk(expected, GameDisk(Opening), Opening);
+    AddDisk(expected, GameDisk(Map1), Map1);
+    AddDisk(expected, second, Opening);
+    expected.files["MUSDRV"] = ExpectedFile(GameDisk(Opening), FilesOf(Opening)[1]);
+    expected.files["game.zip"] = ReadBytes(dir / "game.zip");
+    ExpectRun(RunCut({"game.zip"}, dir.path()), 0, expected, dir.path());
+
+    ScratchDir forced;
+    std::filesystem::copy(dir / "game.zip", forced / "game.zip");
+    Expected first;
+    AddDisk(first, GameDisk(Opening), Opening);
+    first.files["game.zip"] = expected.files["game.zip"];
+    ExpectRun(RunCut({"game.zip", "1"}, forced.path()), 0, first, forced.path());
+}
+
+// Damage: a zip cut off inside its second entry is read from its local headers, and a
+// stored entry whose data was changed fails its CRC; the good entries are cut, the
+// status is 1, and standard error says what was found.
+TEST(Archives, DamagedArchivesCutTheirGoodEntries)
+{
+    ScratchDir source;
+    ASSERT_TRUE(d88gen::WriteBytes(source / "a.d88", d88gen::BuildImage({GameDisk(Opening)})));
+    ASSERT_TRUE(d88gen::WriteBytes(source / "b.d88", d88gen::BuildImage({GameDisk(Map2)})));
+    if (!Archive(source, "zip -q -0 game.zip a.d88 b.d88")) {
+        GTEST_SKIP() << "zip is not installed";
+    }
+    const Bytes zip = ReadBytes(source / "game.zip");
+    const std::size_t firstData = 30 + 5;  // behind a.d88's local header and name
+    const std::size_t firstSize = ReadBytes(source / "a.d88").size();
+
+    {
+        SCOPED_TRACE("cut off inside the second entry");
+        ScratchDir dir;
+        const Bytes cut(zip.begin(),
+                        zip.begin() + static_cast<std::ptrdiff_t>(firstData + firstSize + 5000));
+        ASSERT_TRUE(d88gen::WriteBytes(dir / "game.zip", cut));
+        Expected expected;
+        AddDisk(expected, GameDisk(Opening), Opening);
+        expected.files["game.zip"] = cut;
+        const RunResult run = RunCut({"game.zip"}, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, Text(expected.out));
+        const std::string err(run.err.begin(), run.err.end());
+        const Bytes recognised = Text(kRecognised[Opening]);
+        EXPECT_EQ(err.find(std::string(recognised.begin(), recognised.end())), 0u) << err;
+        const Bytes recovered = Text(Said(kRecoveredListingMessage, "game.zip", "2"));
+        EXPECT_NE(err.find(std::string(recovered.begin(), recovered.end())), std::string::npos)
+            << err;
+        for (const auto& [name, bytes] : expected.files) {
+            EXPECT_EQ(ReadBytes(dir / name), bytes) << name;
+        }
+    }
+    {
+        SCOPED_TRACE("the first entry's data changed");
+        ScratchDir dir;
+        Bytes corrupt = zip;
+        corrupt[firstData + 1000] ^= 0x55;
+        ASSERT_TRUE(d88gen::WriteBytes(dir / "game.zip", corrupt));
+        Expected expected;
+        expected.err = Said(kEntryDamagedMessage, "game.zip", "a.d88",
+                            d88archive::DamageText(d88archive::Damage::kCrc));
+        AddDisk(expected, GameDisk(Map2), Map2);
+        expected.files["game.zip"] = corrupt;
+        ExpectRun(RunCut({"game.zip"}, dir.path()), 1, expected, dir.path());
+    }
+}
+
+// What is not read, told by name with what to do, status 1: an archive of another kind,
+// a raw sector dump, a zip that holds no image. A file that starts as a zip does but is
+// none is read as D88, as ever: nothing in it, status 0.
+TEST(Archives, OtherKindsAndArchivesWithoutImagesAreToldByName)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", d88gen::BuildImage({GameDisk(Opening)})));
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "readme.txt", ToBytes("no image here\n")));
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "disk.hdm", Bytes(1261568, 0xE5)));
+    Bytes fake = ToBytes("PK\x03\x04");
+    fake.resize(4096, 0);
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "fake.zip", fake));
+    if (!Archive(dir, "7zz a -bd game.7z image.d88") ||
+        !Archive(dir, "zip -q text.zip readme.txt") || !Archive(dir, "zip -q hdm.zip disk.hdm")) {
+        GTEST_SKIP() << "7zz or zip is not installed";
+    }
+    const struct {
+        const char* file;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"game.7z", 1,
+         Said(kOtherArchiveMessage, "game.7z", d88archive::KindName(d88archive::Kind::kSevenZip))},
+        {"disk.hdm", 1,
+         Said(kOtherDiskImageMessage, "disk.hdm", d88archive::KindName(d88archive::Kind::kHdm))},
+        {"text.zip", 1, Said(kNoImageInArchiveMessage, "text.zip")},
+        {"hdm.zip", 1,
+         Said(kOtherDiskImageMessage, "hdm.zip: disk.hdm",
+              d88archive::KindName(d88archive::Kind::kHdm)) +
+             Said(kNoImageInArchiveMessage, "hdm.zip")},
+        {"fake.zip", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const RunResult run = RunCut({c.file}, dir.path());
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, Text(""));
+        EXPECT_EQ(run.err, Text(c.err));
+    }
+}
+
+// The archive is never replaced by the files cut from it: an archive named OP1 stays.
+TEST(Archives, TheArchiveIsNeverReplacedByItsOwnFiles)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", d88gen::BuildImage({GameDisk(Opening)})));
+    if (!Archive(dir, "zip -q OP1.zip image.d88 && mv OP1.zip OP1")) {
+        GTEST_SKIP() << "zip is not installed";
+    }
+    std::filesystem::remove(dir / "image.d88");
+    const Bytes archive = ReadBytes(dir / "OP1");
+    const RunResult run = RunCut({"OP1"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(ReadBytes(dir / "OP1"), archive);
+    EXPECT_TRUE(std::filesystem::exists(dir / "OP2"));
 }

@@ -9,6 +9,7 @@
 #include "game/disk_kind.h"
 #include "game/disk_walk.h"
 #include "game/plans.h"
+#include "intake/intake.h"
 #include "tool/cutter.h"
 #include "tool/messages.h"
 #include "tool/output_file.h"
@@ -95,6 +96,153 @@ int Help()
     return 0;
 }
 
+// Cuts the image open in the reader, as d88cut has always cut an image; `name` is the
+// argument that named it. The status: 1 after a failed write or read.
+int CutImage(const char* name, int forcedKind, int& written)
+{
+    Cutter cutter(image);
+    const WalkSummary summary = WalkDisks(image, forcedKind, transfer, cutter);
+    // The disks found before a failed read of the directory were cut; the user hears
+    // that the image was not read to its end.
+    if (summary.directoryIncomplete) {
+        WriteMessage(kImageReadFailedMessage);
+    }
+    cutter.TellWhatWasNotDone(name, summary);
+    written += cutter.WrittenFiles();
+    return cutter.FailedWrites() > 0 || summary.readFailures > 0 ? 1 : 0;
+}
+
+// Says one of the archives' messages. Each is copied onto the stack where it is said,
+// its texts' addresses formed by the code there, so that no table of them stands in
+// the program's data: the start of every run (a plain image's too) relocates the
+// pointers of static data, and these are said only for archives.
+#define D88CUT_SAY(message, ...)          \
+    do {                                  \
+        const Message said_ = (message);  \
+        WriteMessage(said_, __VA_ARGS__); \
+    } while (false)
+
+// A file of a kind that is not read here, told by name with what to do.
+int TellOtherKind(const char* name, d88archive::Kind kind)
+{
+    if (d88archive::IsArchive(kind)) {
+        D88CUT_SAY(kOtherArchiveMessage, name, d88archive::KindName(kind));
+    } else {
+        D88CUT_SAY(kOtherDiskImageMessage, name, d88archive::KindName(kind));
+    }
+    return 1;
+}
+
+// An entry's name as standard error's reader reads it: into a pipe the bytes as stored
+// (Shift_JIS as the messages are, UTF-8 as the arguments are); on a terminal Shift_JIS
+// converted to UTF-8 (the English form too: the terminal's encoding decides); a name of
+// neither, or a Shift_JIS name too long to convert, escaped.
+void FormEntryName(const d88archive::Entry& entry, char* text, std::size_t room)
+{
+    using d88archive::NameEncoding;
+    const bool shiftJisReader = StandardErrorEncoding() == TextEncoding::ShiftJis;
+    if (entry.encoding != NameEncoding::kEscaped &&
+        std::memchr(entry.name, 0, entry.nameLength) == nullptr &&
+        static_cast<std::size_t>(entry.nameLength) < room) {
+        std::memcpy(text, entry.name, entry.nameLength);
+        text[entry.nameLength] = '\0';
+        if (entry.encoding == NameEncoding::kUtf8 || shiftJisReader) {
+            return;
+        }
+        char stored[kMaxShiftJisBytes + 1];
+        if (entry.nameLength <= static_cast<std::int32_t>(kMaxShiftJisBytes)) {
+            std::memcpy(stored, entry.name, entry.nameLength + 1u);
+            if (ShiftJisToUtf8(stored, text, room)) {
+                return;
+            }
+        }
+    }
+    d88archive::EscapeName(entry.name, entry.nameLength, text, static_cast<std::int32_t>(room));
+}
+
+// What became of an entry that is no image, said when it asks for it; true when that
+// fails the run.
+bool TellEntry(const char* archive, const d88intake::EntryReport& entry, const char* name)
+{
+    using d88intake::Verdict;
+    switch (entry.verdict) {
+        case Verdict::kEncrypted:
+            D88CUT_SAY(kEntryEncryptedMessage, archive, name);
+            return true;
+        case Verdict::kUnknownMethod:
+            D88CUT_SAY(kEntryMethodMessage, archive, name, entry.entry.method);
+            return true;
+        case Verdict::kDamaged:
+            D88CUT_SAY(kEntryDamagedMessage, archive, name, d88archive::DamageText(entry.damage));
+            return true;
+        case Verdict::kArchiveInArchive:
+            D88CUT_SAY(kArchiveInArchiveMessage, archive, name, d88archive::KindName(entry.kind));
+            return false;
+        case Verdict::kOtherKind: {
+            // A disk image of another format beside the images: told by name, as the
+            // same file outside the archive would be, "game.zip: disk.imd".
+            char both[4 * d88archive::kMaxNameBytes + 4096 + 8];
+            std::snprintf(both, sizeof both, "%s: %s", archive, name);
+            D88CUT_SAY(kOtherDiskImageMessage, both, d88archive::KindName(entry.kind));
+            return false;
+        }
+        default:
+            // A text or a picture beside the images: nothing to say.
+            return false;
+    }
+}
+
+// Cuts each D88 image of the archive open in the intake, one after the other, each as
+// the same bytes in a plain file would be cut. Under a DiskNo. only the first image's
+// first disk is taken.
+int CutArchive(d88intake::Intake& intake, const char* archive, int forcedKind, int& written)
+{
+    d88intake::EntryReport report;
+    int status = 0;
+    bool lookedAt = false;
+    int entries = 0;
+    char name[4 * d88archive::kMaxNameBytes + 1];
+    while (intake.Next(report)) {
+        ++entries;
+        FormEntryName(report.entry, name, sizeof name);
+        if (report.verdict != d88intake::Verdict::kImage) {
+            if (TellEntry(archive, report, name)) {
+                status = 1;
+            }
+            continue;
+        }
+        if (forcedKind != 0 && lookedAt) {
+            if (StandardErrorIsTerminal()) {
+                D88CUT_SAY(kImagesNotLookedAtMessage, name);
+            }
+            image.Close();
+            continue;
+        }
+        lookedAt = true;
+        if (StandardErrorIsTerminal()) {
+            D88CUT_SAY(kEntryNameMessage, archive, name);
+        }
+        if (CutImage(archive, forcedKind, written) != 0) {
+            status = 1;
+        }
+        image.Close();
+    }
+    const d88archive::Listing& listing = intake.GetListing();
+    if (listing.recovered) {
+        char count[16];
+        std::snprintf(count, sizeof count, "%d", entries);
+        D88CUT_SAY(kRecoveredListingMessage, archive, count);
+    }
+    if (listing.cutShort || listing.limitReached || listing.gzipDamaged) {
+        D88CUT_SAY(kListingCutShortMessage, archive);
+    }
+    if (intake.ImagesFound() == 0) {
+        D88CUT_SAY(kNoImageInArchiveMessage, archive);
+        return 1;
+    }
+    return status != 0 || intake.ListingIncomplete() ? 1 : 0;
+}
+
 // The run; `written` counts the files written.
 int Run(int argc, char** argv, int& written)
 {
@@ -125,23 +273,25 @@ int Run(int argc, char** argv, int& written)
         }
     }
 
+    // The argument's intake: a plain image, or the images an archive holds.
+    d88intake::Intake intake;
     errno = 0;
-    if (!image.Open(argv[1])) {
-        WriteOpenFailure(argv[1], errno);
-        return 1;
+    switch (intake.Open(argv[1], image)) {
+        case d88intake::Intake::Opened::kFailed:
+            WriteOpenFailure(argv[1], errno);
+            return 1;
+        case d88intake::Intake::Opened::kOtherKind:
+            return TellOtherKind(argv[1], intake.GetKind());
+        case d88intake::Intake::Opened::kArchive:
+            // The archive is the file that no output file may replace.
+            RememberImage(argv[1], intake.GetFileFacts());
+            return CutArchive(intake, argv[1], forcedKind, written);
+        case d88intake::Intake::Opened::kPlain:
+            break;
     }
     // Which file the image is, so that no output file ever replaces it.
     RememberImage(argv[1], image.GetFileFacts());
-    Cutter cutter(image);
-    const WalkSummary summary = WalkDisks(image, forcedKind, transfer, cutter);
-    // The disks found before a failed read of the directory were cut; the user hears
-    // that the image was not read to its end.
-    if (summary.directoryIncomplete) {
-        WriteMessage(kImageReadFailedMessage);
-    }
-    cutter.TellWhatWasNotDone(argv[1], summary);
-    written = cutter.WrittenFiles();
-    return cutter.FailedWrites() > 0 || summary.readFailures > 0 ? 1 : 0;
+    return CutImage(argv[1], forcedKind, written);
 }
 
 }  // namespace

@@ -141,6 +141,123 @@ constexpr Message kRecognitionMessages[] = {
     RecognitionMessage(Map3),
 };
 
+// An archive's messages: the archive's name, then an entry's name (as UTF-8 on a UTF-8
+// terminal, as stored into a pipe, escaped where it is neither UTF-8 nor Shift_JIS).
+constexpr Message kEntryDamagedMessage = {
+    "%s: %s: "
+    "\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82"
+    "\xF1 (%s).\n",
+    "%s: %s: 壊れているため読めません (%s).\n",
+    "%s: %s: damaged, not read (%s)\n",
+    "an entry of the archive is damaged (its CRC, its size or its compressed data): it was not "
+    "read, the other entries were; the reason is said in English",
+};
+
+constexpr Message kEntryEncryptedMessage = {
+    "%s: %s: "
+    "\x88\xC3\x8D\x86\x89\xBB\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF\x93\xC7\x82"
+    "\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: %s: 暗号化されているため読めません.\n",
+    "%s: %s: encrypted, not read\n",
+    "an entry of the archive is encrypted: it is never read; extract it with an archiver and the "
+    "password first",
+};
+
+constexpr Message kEntryMethodMessage = {
+    "%s: %s: \x88\xB3\x8Fk\x95\xFB\x8E\xAE %s \x82\xCD\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: %s: 圧縮方式 %s は読めません.\n",
+    "%s: %s: its method %s cannot be read\n",
+    "an entry of the archive is compressed by a method that is not read here: extract it with an "
+    "archiver first",
+};
+
+constexpr Message kArchiveInArchiveMessage = {
+    "%s: %s: \x83"
+    "A\x81[\x83J\x83"
+    "C\x83u\x82\xCC\x92\x86\x82\xCC\x83"
+    "A\x81[\x83J\x83"
+    "C\x83u (%s) \x82\xCD\x8AJ\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: %s: アーカイブの中のアーカイブ (%s) は開きません.\n",
+    "%s: %s: an archive in the archive (%s), not opened\n",
+    "an entry of the archive is itself an archive: it is listed, not opened; extract it first and "
+    "name it",
+};
+
+constexpr Message kRecoveredListingMessage = {
+    "%s: \x92\x86\x89\x9B\x83"
+    "f\x83"
+    "B\x83\x8C\x83N\x83g\x83\x8A\x82\xAA\x82\xC8\x82\xA2\x82\xBD\x82\xDF, "
+    "\x83\x8D\x81[\x83J\x83\x8B\x83w\x83"
+    "b\x83_\x82\xA9\x82\xE7%"
+    "s\x8C\xC2\x82\xCC\x83G\x83\x93\x83g\x83\x8A\x82\xF0\x93\xC7\x82\xDD\x82\xDC\x82\xB5\x82\xBD."
+    "\n",
+    "%s: 中央ディレクトリがないため, ローカルヘッダから%s個のエントリを読みました.\n",
+    "%s: the central directory is missing or cut off; %s entries were read from the local "
+    "headers\n",
+    "the zip's central directory is missing or cut off (a download cut short): the entries were "
+    "found from their local headers, as far as they go",
+};
+
+constexpr Message kListingCutShortMessage = {
+    "%s: \x83"
+    "A\x81[\x83J\x83"
+    "C\x83u\x82\xCD\x93r\x92\x86\x82\xC5\x8FI\x82\xED\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7.\n",
+    "%s: アーカイブは途中で終わっています.\n",
+    "%s: the archive ends before its last entry\n",
+    "the archive's entries stop before the file does, or the file ends inside them: the entries "
+    "listed before were read",
+};
+
+constexpr Message kNoImageInArchiveMessage = {
+    "%s: D88 \x83"
+    "C\x83\x81\x81[\x83W\x82\xAA\x93\xFC\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: D88 イメージが入っていません.\n",
+    "%s: holds no D88 image\n",
+    "no entry of the archive is a D88 image: nothing was cut",
+};
+
+constexpr Message kOtherArchiveMessage = {
+    "%s: %s \x82\xC5\x82\xB7. \x90\xE6\x82\xC9\x83"
+    "A\x81[\x83J\x83"
+    "C\x83u\x82\xF0\x93W\x8AJ\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2.\n",
+    "%s: %s です. 先にアーカイブを展開してください.\n",
+    "%s: %s; extract it with an archiver first\n",
+    "the file is an archive of a kind that is not read here (7z, RAR, xz, bzip2, tar): extract the "
+    "D88 image with an archiver and name it",
+};
+
+constexpr Message kOtherDiskImageMessage = {
+    "%s: %s \x82\xC5\x82\xB7. \x83"
+    "f\x83"
+    "B\x83X\x83N\x83"
+    "C\x83\x81\x81[\x83W\x95\xCF\x8A\xB7\x83"
+    "c\x81[\x83\x8B\x82\xC5 D88 "
+    "\x82\xC9\x95\xCF\x8A\xB7\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2.\n",
+    "%s: %s です. ディスクイメージ変換ツールで D88 に変換してください.\n",
+    "%s: %s; convert it to D88 with a disk-image tool\n",
+    "the file is a disk image of another format (a raw sector dump, IMD, TD0, HFE, ...): convert "
+    "it to D88 with a disk-image tool first",
+};
+
+constexpr Message kEntryNameMessage = {
+    "%s: %s\n",
+    "%s: %s\n",
+    "%s: %s\n",
+    "on a terminal, before what each image of an archive gave: the archive and the entry",
+};
+
+constexpr Message kImagesNotLookedAtMessage = {
+    "%s: DiskNo. \x82\xCD\x8D\xC5\x8F\x89\x82\xCC\x83"
+    "C\x83\x81\x81[\x83W\x82\xCC\x8D\xC5\x8F\x89\x82\xCC\x83"
+    "f\x83"
+    "B\x83X\x83N\x82\xBE\x82\xAF\x82\xF0\x8Ew\x82\xB7\x82\xBD\x82\xDF\x8C\xA9\x82\xC4\x82\xA2\x82"
+    "\xDC\x82\xB9\x82\xF1.\n",
+    "%s: DiskNo. は最初のイメージの最初のディスクだけを指すため見ていません.\n",
+    "%s: not looked at, DiskNo. names the first disk of the first image only\n",
+    "with a DiskNo. only the first disk of the archive's first image is cut: the images behind it "
+    "were not looked at",
+};
+
 // Every message for standard error, for the checks that go through them all.
 constexpr const Message* kAllMessages[] = {
     &kOpenFailedMessage,
@@ -158,6 +275,15 @@ constexpr const Message* kAllMessages[] = {
     &kRecognitionMessages[Map1],
     &kRecognitionMessages[Map2],
     &kRecognitionMessages[Map3],
+    &kEntryDamagedMessage,
+    &kEntryEncryptedMessage,
+    &kEntryMethodMessage,
+    &kArchiveInArchiveMessage,
+    &kRecoveredListingMessage,
+    &kListingCutShortMessage,
+    &kNoImageInArchiveMessage,
+    &kOtherArchiveMessage,
+    &kOtherDiskImageMessage,
 };
 
 // The account of what the tool did not do, written after the run only on a terminal:
@@ -325,7 +451,8 @@ constexpr const Message* kTerminalMessages[] = {
     &kDroppedSeveralMessage,          &kTakenAsMessages[Opening],
     &kTakenAsMessages[CharacterReal], &kTakenAsMessages[CharacterFantasy],
     &kTakenAsMessages[Map1],          &kTakenAsMessages[Map2],
-    &kTakenAsMessages[Map3],
+    &kTakenAsMessages[Map3],          &kEntryNameMessage,
+    &kImagesNotLookedAtMessage,
 };
 
 // "46,544": a count of bytes, its digits grouped by threes, into `text` of `room` bytes.

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+#include "intake/intake.h"
+
+#include <cstdio>
+
+#include "d88/d88format.h"
+#include "d88/d88judgement.h"
+
+namespace d88intake {
+
+using d88archive::Damage;
+using d88archive::EntryState;
+using d88archive::Kind;
+
+bool LooksLikeD88Image(D88Image& image)
+{
+    std::int32_t count = 0;
+    const std::uint8_t* header = image.GetLeadingBytes(count);
+    if (count < d88format::kDiskHeaderBytes) {
+        return false;
+    }
+    const std::uint64_t size = image.GetImageSize();
+    const std::uint32_t first = d88judgement::FirstTrackOffset(header, size);
+    std::uint8_t record[d88format::kRecordHeaderBytes];
+    const bool recordRead =
+        first != 0 && image.ReadImageBytes(first, record, sizeof record) == sizeof record;
+    const d88judgement::HeaderJudgement judgement =
+        d88judgement::JudgeDiskHeader(header, size, recordRead ? record : nullptr);
+    return !judgement.Implausible() || d88judgement::HoldsD88Structure(judgement);
+}
+
+Intake::Opened Intake::Open(const char* path, D88Image& image)
+{
+    reader = &image;
+    if (!image.Open(path)) {
+        return Opened::kFailed;
+    }
+    facts = image.GetFileFacts();
+    std::int32_t count = 0;
+    const std::uint8_t* bytes = image.GetLeadingBytes(count);
+    const Kind told = d88archive::TellKind(bytes, count, image.GetImageSize());
+    // The D88 image of every day: nothing more is done.
+    if (told == Kind::kNone) {
+        return Opened::kPlain;
+    }
+    if (d88archive::IsReadable(told)) {
+        // The archive reads the file through a stream of its own; the reader's is no
+        // longer needed.
+        if (archive.OpenPath(path)) {
+            image.Close();
+            kind = told;
+            return Opened::kArchive;
+        }
+        return Opened::kPlain;
+    }
+    // The kinds told by name, by magic bytes or by size: a file whose first disk header
+    // is still a D88 writer's is an image whatever its size or first bytes suggest.
+    if (LooksLikeD88Image(image)) {
+        return Opened::kPlain;
+    }
+    image.Close();
+    kind = told;
+    return Opened::kOtherKind;
+}
+
+bool Intake::Next(EntryReport& report)
+{
+    if (kind == Kind::kNone || !d88archive::IsReadable(kind)) {
+        return false;
+    }
+    d88archive::Entry& entry = report.entry;
+    if (!archive.Next(entry)) {
+        reader->Close();
+        return false;
+    }
+    report.damage = Damage::kNone;
+    report.kind = Kind::kNone;
+    report.image = -1;
+    switch (entry.state) {
+        case EntryState::kReadable:
+            break;
+        case EntryState::kEncrypted:
+            report.verdict = Verdict::kEncrypted;
+            ++failed;
+            return true;
+        case EntryState::kUnknownMethod:
+            report.verdict = Verdict::kUnknownMethod;
+            ++failed;
+            return true;
+        case EntryState::kCutOff:
+            report.verdict = Verdict::kDamaged;
+            report.damage = Damage::kCutOff;
+            ++failed;
+            return true;
+        case EntryState::kTooLarge:
+            report.verdict = Verdict::kDamaged;
+            report.damage = Damage::kEntryLimit;
+            ++failed;
+            return true;
+        default:
+            report.verdict = Verdict::kDamaged;
+            report.damage = entry.damage != Damage::kNone ? entry.damage : Damage::kBadData;
+            ++failed;
+            return true;
+    }
+    d88archive::Extraction extraction{};
+    std::FILE* file = archive.Extract(entry, extraction);
+    if (file == nullptr) {
+        report.verdict = Verdict::kDamaged;
+        report.damage = extraction.damage;
+        ++failed;
+        return true;
+    }
+    if (d88archive::IsArchive(extraction.kind)) {
+        std::fclose(file);
+        report.verdict = Verdict::kArchiveInArchive;
+        report.kind = extraction.kind;
+        return true;
+    }
+    // The reader owns the stream from here on, also when it cannot read it.
+    if (!reader->OpenStream(file)) {
+        report.verdict = Verdict::kDamaged;
+        report.damage = Damage::kScratchFailed;
+        ++failed;
+        return true;
+    }
+    if (!LooksLikeD88Image(*reader)) {
+        reader->Close();
+        report.kind = extraction.kind;
+        report.verdict = extraction.kind == Kind::kNone ? Verdict::kNotImage : Verdict::kOtherKind;
+        return true;
+    }
+    report.verdict = Verdict::kImage;
+    report.image = images++;
+    return true;
+}
+
+bool Intake::ListingIncomplete() const
+{
+    const d88archive::Listing& listing = archive.GetListing();
+    return listing.recovered || listing.cutShort || listing.limitReached || listing.gzipDamaged;
+}
+
+}  // namespace d88intake
