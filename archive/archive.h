@@ -6,12 +6,12 @@
 // archive is read at a time, by one thread (the programs and the page's worker read one).
 //
 // How a program takes an image argument, in this order:
-//  1. Open the file as an image (D88Image::Open): the reader keeps its first bytes.
+//  1. Open the file as an image (d88::Image::Open): the reader keeps its first bytes.
 //  2. TellKind(GetLeadingBytes, GetImageSize). For a readable kind (IsReadable),
 //     Archive::Open the file; when that fails, the file is no archive and is read as
 //     D88, as any file is.
 //  3. List the entries (Archive::Next) and Archive::Extract each that is Readable into
-//     an unnamed temporary file, which D88Image::OpenStream takes over; the entries
+//     an unnamed temporary file, which d88::Image::OpenStream takes over; the entries
 //     that are images by the reader's judgement are handled one after the other.
 //  4. A file that is neither an archive nor a D88 image (no disk found) and whose kind
 //     is told by name: say KindName and KindAdvice.
@@ -229,7 +229,7 @@ public:
     // Extracts an entry of this archive's listing into an unnamed temporary file
     // (tmpfile(); on Windows a file deleted on close in the user's temporary folder),
     // checking every CRC and size the archive stores. The result is the file, at its
-    // start, which the caller owns (D88Image::OpenStream takes it), or null with
+    // start, which the caller owns (d88::Image::OpenStream takes it), or null with
     // `result.damage` saying why; no file is handed out for a damaged entry. The limits:
     // an entry that inflates past kMaxEntryBytes is stopped there (whatever it
     // declares), and the bytes inflated by all extractions of the archive, damaged ones

@@ -52,7 +52,7 @@ std::FILE* OpenForReading(const char* path, std::uint64_t& size)
 
 std::FILE* OpenScratchFile()
 {
-    return ::OpenScratchFile();
+    return d88::OpenScratchFile();
 }
 
 }  // namespace d88archive

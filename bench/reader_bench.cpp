@@ -59,9 +59,9 @@ const BenchImages& Images()
 
 // A reader with the six-disk image open and its map disk 1 (disk 3) current, the
 // sector range set as the tool sets it.
-D88Image& MapDiskReader()
+d88::Image& MapDiskReader()
 {
-    static D88Image reader;
+    static d88::Image reader;
     static bool ready = false;
     if (!ready) {
         reader.Open(Images().sixDisks.c_str());
@@ -74,7 +74,7 @@ D88Image& MapDiskReader()
 
 void BM_Open64Disks(benchmark::State& state)
 {
-    D88Image reader;
+    d88::Image reader;
     for (auto _ : state) {
         benchmark::DoNotOptimize(reader.Open(Images().sixtyFourDisks.c_str()));
     }
@@ -84,7 +84,7 @@ BENCHMARK(BM_Open64Disks);
 
 void BM_SelectDisk(benchmark::State& state)
 {
-    D88Image reader;
+    d88::Image reader;
     reader.Open(Images().sixtyFourDisks.c_str());
     std::int32_t disk = 0;
     for (auto _ : state) {
@@ -97,7 +97,7 @@ BENCHMARK(BM_SelectDisk);
 // Sector R = first (arg 1) or last (arg 16) of track 4, a track of 16 records in R order.
 void BM_ReadSector(benchmark::State& state)
 {
-    D88Image& reader = MapDiskReader();
+    d88::Image& reader = MapDiskReader();
     const std::int32_t r = static_cast<std::int32_t>(state.range(0));
     std::uint8_t sector[256];
     for (auto _ : state) {
@@ -112,7 +112,7 @@ BENCHMARK(BM_ReadSector)->Arg(1)->Arg(16);
 // then track 5, R 1-2: the run of MUS102).
 void BM_ReadSectors(benchmark::State& state)
 {
-    D88Image& reader = MapDiskReader();
+    d88::Image& reader = MapDiskReader();
     const std::int32_t r = static_cast<std::int32_t>(state.range(0));
     const std::int32_t length = static_cast<std::int32_t>(state.range(1));
     static std::uint8_t run[4096];

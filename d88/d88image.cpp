@@ -63,7 +63,7 @@ std::FILE* MakeScratchFile()
 // place; false, with no size, for a pipe, a FIFO, a device or a terminal. False with
 // `known` cleared when the file cannot be asked at all. `facts` gets the file's
 // identity and, for a regular file, its modification time.
-bool IsRegularFile(std::FILE* file, std::uint64_t& size, bool& known, D88Image::FileFacts& facts)
+bool IsRegularFile(std::FILE* file, std::uint64_t& size, bool& known, d88::Image::FileFacts& facts)
 {
     facts = {};
 #if defined(_WIN32)
@@ -144,23 +144,23 @@ std::uint32_t IdOf(const std::uint8_t* id)
 
 }  // namespace
 
-std::FILE* OpenScratchFile()
+std::FILE* d88::OpenScratchFile()
 {
     return MakeScratchFile();
 }
 
-std::uint32_t DecodeLE32(const std::uint8_t* bytes)
+std::uint32_t d88::DecodeLE32(const std::uint8_t* bytes)
 {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-std::int32_t DecodeLE16(const std::uint8_t* bytes)
+std::int32_t d88::DecodeLE16(const std::uint8_t* bytes)
 {
     return static_cast<std::int32_t>(bytes[0]) | static_cast<std::int32_t>(bytes[1]) << 8;
 }
 
-D88Image::D88Image()
+d88::Image::Image()
     : imageFile(nullptr),
       currentDisk(-1),
       diskCount(0),
@@ -191,12 +191,12 @@ D88Image::D88Image()
 {
 }
 
-D88Image::D88Image(TrackIndex& index) : D88Image()
+d88::Image::Image(TrackIndex& index) : d88::Image()
 {
     UseTrackIndex(&index);
 }
 
-D88Image::~D88Image()
+d88::Image::~Image()
 {
     UseTrackIndex(nullptr);
     if (imageFile != nullptr) {
@@ -204,7 +204,7 @@ D88Image::~D88Image()
     }
 }
 
-bool D88Image::Open(const char* path)
+bool d88::Image::Open(const char* path)
 {
     // A reader handed a second image lets go of the first, so that its file is not lost.
     Close();
@@ -240,7 +240,7 @@ bool D88Image::Open(const char* path)
     return ReadDirectory();
 }
 
-bool D88Image::OpenStream(std::FILE* file)
+bool d88::Image::OpenStream(std::FILE* file)
 {
     Close();
     if (file == nullptr) {
@@ -261,7 +261,7 @@ bool D88Image::OpenStream(std::FILE* file)
 
 // Every disk starts where the previous one's disk size says; the walk trusts the sizes
 // and stops only at a header that the file does not hold in full, or at 64.
-bool D88Image::ReadDirectory()
+bool d88::Image::ReadDirectory()
 {
     std::uint32_t offset = 0;
     diskCount = 0;
@@ -277,7 +277,7 @@ bool D88Image::ReadDirectory()
             break;  // the end of the image, or a failed read, which readFailed tells
         }
         directory[diskCount] = offset;
-        offset += DecodeLE32(header + kDiskSizeField);
+        offset += d88::DecodeLE32(header + kDiskSizeField);
         ++diskCount;
     }
     // A path that opens but cannot be read at all, such as a directory, is no image.
@@ -292,7 +292,7 @@ bool D88Image::ReadDirectory()
 // Copies the whole stream of an image that is not a regular file into an unnamed
 // temporary file, which then stands in for it, so that the walks can seek. False when
 // the stream fails or passes kMaxStreamedImage, or when no temporary file can be had.
-bool D88Image::TakeInStream()
+bool d88::Image::TakeInStream()
 {
     std::FILE* copy = OpenScratchFile();
     if (copy == nullptr) {
@@ -321,7 +321,7 @@ bool D88Image::TakeInStream()
     return true;
 }
 
-bool D88Image::Close()
+bool d88::Image::Close()
 {
     EmptyIndex();
     if (imageFile != nullptr) {
@@ -338,7 +338,7 @@ bool D88Image::Close()
     return true;
 }
 
-std::uint64_t D88Image::ReadImageBytes(std::uint64_t offset, std::uint8_t* destination,
+std::uint64_t d88::Image::ReadImageBytes(std::uint64_t offset, std::uint8_t* destination,
                                        std::uint64_t count)
 {
     readFailed = false;
@@ -360,7 +360,7 @@ std::uint64_t D88Image::ReadImageBytes(std::uint64_t offset, std::uint8_t* desti
     return done;
 }
 
-void D88Image::ClearCurrentDisk()
+void d88::Image::ClearCurrentDisk()
 {
     diskOffset = 0xFFFFFFFFu;
     currentDisk = -1;
@@ -369,7 +369,7 @@ void D88Image::ClearCurrentDisk()
     diskName[0] = '\0';
 }
 
-bool D88Image::SelectDisk(std::int32_t index)
+bool d88::Image::SelectDisk(std::int32_t index)
 {
     readFailed = false;
     if (imageFile == nullptr) {
@@ -391,10 +391,10 @@ bool D88Image::SelectDisk(std::int32_t index)
     diskOffset = directory[index];
     std::memcpy(diskHeader, header, sizeof diskHeader);
     for (std::int32_t t = 0; t < kTrackCount; ++t) {
-        trackOffsets[t] = DecodeLE32(header + kTrackTableField + 4 * t);
+        trackOffsets[t] = d88::DecodeLE32(header + kTrackTableField + 4 * t);
     }
     mediaType = header[kMediaTypeField];
-    diskSize = DecodeLE32(header + kDiskSizeField);
+    diskSize = d88::DecodeLE32(header + kDiskSizeField);
     std::memset(diskName, 0, sizeof diskName);
     for (int i = 0; i < kDiskNameBytes && header[kDiskNameField + i] != 0; ++i) {
         diskName[i] = static_cast<char>(header[kDiskNameField + i]);
@@ -403,13 +403,13 @@ bool D88Image::SelectDisk(std::int32_t index)
     return true;
 }
 
-void D88Image::SetSectorRange(std::int32_t first, std::int32_t last)
+void d88::Image::SetSectorRange(std::int32_t first, std::int32_t last)
 {
     firstSector = first;
     lastSector = last;
 }
 
-bool D88Image::SeekToTrack(std::int32_t track)
+bool d88::Image::SeekToTrack(std::int32_t track)
 {
     if (imageFile == nullptr || track < 0 || track >= kTrackCount) {
         return false;
@@ -423,15 +423,15 @@ bool D88Image::SeekToTrack(std::int32_t track)
 }
 
 // Inline, as the walks' inner step: a call per record costs more than the record.
-inline bool D88Image::ReadSectorHeader(SectorHeader& header, std::int64_t place)
+inline bool d88::Image::ReadSectorHeader(SectorHeader& header, std::int64_t place)
 {
     const std::uint8_t* bytes = ReadInPlace(kSectorHeaderSize, place);
     if (bytes == nullptr) {
         return false;  // the image ends inside the track: the walk ends here
     }
     header.id = bytes;
-    header.sectorCount = DecodeLE16(bytes + kRecordSectorCountField);
-    header.dataSize = DecodeLE16(bytes + kRecordDataSizeField);
+    header.sectorCount = d88::DecodeLE16(bytes + kRecordSectorCountField);
+    header.dataSize = d88::DecodeLE16(bytes + kRecordDataSizeField);
     return true;
 }
 
@@ -440,7 +440,7 @@ static bool IsByte(std::int32_t value)
     return value >= 0 && value <= 255;
 }
 
-std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
+std::int32_t d88::Image::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
                                   std::int32_t r, std::int32_t n, std::uint8_t* destination,
                                   std::int32_t maxLength)
 {
@@ -460,7 +460,7 @@ std::int32_t D88Image::ReadSector(std::int32_t track, std::int32_t c, std::int32
 // take more reads of the file than `maxReads` allows (Limit). Between two records the
 // walk skips the data of the first.
 template <typename Visit>
-inline D88Image::WalkEnd D88Image::WalkRecords(std::int64_t place, std::int64_t limit, Visit visit)
+inline d88::Image::WalkEnd d88::Image::WalkRecords(std::int64_t place, std::int64_t limit, Visit visit)
 {
     for (std::int64_t k = place; k <= limit; ++k) {
         SectorHeader header;
@@ -484,7 +484,7 @@ inline D88Image::WalkEnd D88Image::WalkRecords(std::int64_t place, std::int64_t 
 // Copies the data of the record whose header was just read, at most maxLength bytes,
 // and adds the record to the report when any byte came. `record` takes the record's
 // status and the file offset of its data.
-inline std::int32_t D88Image::ReadRecordData(const SectorHeader& header, std::uint8_t* destination,
+inline std::int32_t d88::Image::ReadRecordData(const SectorHeader& header, std::uint8_t* destination,
                                              std::int32_t maxLength, FoundRecord& record)
 {
     const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
@@ -502,7 +502,7 @@ inline std::int32_t D88Image::ReadRecordData(const SectorHeader& header, std::ui
 
 // True when the reader's index holds walks of this reader's image: not when another
 // reader has taken the index over since.
-bool D88Image::IndexHeld()
+bool d88::Image::IndexHeld()
 {
     if (trackIndex->owner != this) {
         indexHeld = false;
@@ -513,7 +513,7 @@ bool D88Image::IndexHeld()
 // ReadSector without starting a new report, so that a run's report covers all of it,
 // and with -1 for a sector that no record has the ID of; `record` takes the status and
 // data offset of the record read from, and is left alone when there is none.
-std::int32_t D88Image::FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h,
+std::int32_t d88::Image::FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h,
                                    std::int32_t r, std::int32_t n, std::uint8_t* destination,
                                    std::int32_t maxLength, FoundRecord& record)
 {
@@ -602,7 +602,7 @@ void SortByIds(const std::uint8_t (*ids)[12], std::uint32_t* places, std::uint32
 
 // The walk that starts at `start`, when the index holds it whole: remembered from an
 // earlier lookup, or found as a record of a chain that reaches as far as the walk.
-D88Image::TrackIndex::Walk* D88Image::IndexedWalk(std::uint64_t start)
+d88::Image::TrackIndex::Walk* d88::Image::IndexedWalk(std::uint64_t start)
 {
     TrackIndex& index = *trackIndex;
     for (std::int32_t i = 0; i < index.walkCount; ++i) {
@@ -620,7 +620,7 @@ D88Image::TrackIndex::Walk* D88Image::IndexedWalk(std::uint64_t start)
 
 // True, with the chain and the place, when a chain of the index has a record at
 // `start` and holds the walk from it on as far as `bound` records or a closed end.
-bool D88Image::FindInChains(std::uint64_t start, std::int32_t bound, std::int32_t& chain,
+bool d88::Image::FindInChains(std::uint64_t start, std::int32_t bound, std::int32_t& chain,
                             std::int32_t& place) const
 {
     const TrackIndex& index = *trackIndex;
@@ -642,7 +642,7 @@ bool D88Image::FindInChains(std::uint64_t start, std::int32_t bound, std::int32_
         const TrackIndex::Record* records = index.records + candidate.first;
         while (offset < start && p < candidate.length) {
             offset += static_cast<std::uint64_t>(kSectorHeaderSize) +
-                      static_cast<std::uint64_t>(DecodeLE16(records[p].bytes + kIndexedDataSize));
+                      static_cast<std::uint64_t>(d88::DecodeLE16(records[p].bytes + kIndexedDataSize));
             ++p;
         }
         if (offset == start && p < candidate.length &&
@@ -655,7 +655,7 @@ bool D88Image::FindInChains(std::uint64_t start, std::int32_t bound, std::int32_
     return false;
 }
 
-D88Image::TrackIndex::Walk* D88Image::RememberWalk(std::uint64_t start, std::int32_t chain,
+d88::Image::TrackIndex::Walk* d88::Image::RememberWalk(std::uint64_t start, std::int32_t chain,
                                                    std::int32_t place)
 {
     TrackIndex& index = *trackIndex;
@@ -671,7 +671,7 @@ D88Image::TrackIndex::Walk* D88Image::RememberWalk(std::uint64_t start, std::int
 // The place behind the last record that the walk from `place` on visits, at most
 // `bound` records, by the same ends as WalkRecords: a count of 0 (that record is not
 // visited), the record's own count, the chain's closed end.
-std::int32_t D88Image::EndOfWalk(const TrackIndex::Chain& chain, std::int32_t place,
+std::int32_t d88::Image::EndOfWalk(const TrackIndex::Chain& chain, std::int32_t place,
                                  std::int32_t bound) const
 {
     const TrackIndex::Record* records = trackIndex->records + chain.first;
@@ -680,7 +680,7 @@ std::int32_t D88Image::EndOfWalk(const TrackIndex::Chain& chain, std::int32_t pl
         if (q >= chain.length) {
             return q;
         }
-        const std::int32_t count = DecodeLE16(records[q].bytes + kRecordSectorCountField);
+        const std::int32_t count = d88::DecodeLE16(records[q].bytes + kRecordSectorCountField);
         if (count == 0) {
             return q;
         }
@@ -695,7 +695,7 @@ std::int32_t D88Image::EndOfWalk(const TrackIndex::Chain& chain, std::int32_t pl
 // is indexed again from its own start as far as the walk reaches, when that stays
 // within the longest chain; otherwise the walk becomes a chain of its own. Null when the
 // walk met a failed read, whose records the index does not keep.
-D88Image::TrackIndex::Walk* D88Image::IndexWalk(std::uint64_t start)
+d88::Image::TrackIndex::Walk* d88::Image::IndexWalk(std::uint64_t start)
 {
     if (!IndexHeld()) {
         EmptyIndex();
@@ -715,7 +715,7 @@ D88Image::TrackIndex::Walk* D88Image::IndexWalk(std::uint64_t start)
         std::int32_t p = 0;
         while (offset < start && p < chain.length) {
             offset += static_cast<std::uint64_t>(kSectorHeaderSize) +
-                      static_cast<std::uint64_t>(DecodeLE16(records[p].bytes + kIndexedDataSize));
+                      static_cast<std::uint64_t>(d88::DecodeLE16(records[p].bytes + kIndexedDataSize));
             ++p;
         }
         if (offset == start && p + kMaxWalk <= TrackIndex::kLongestChain) {
@@ -738,7 +738,7 @@ D88Image::TrackIndex::Walk* D88Image::IndexWalk(std::uint64_t start)
 // Walks at most `limit` records from `start` on into a new chain, by the lookups' walk
 // but with no count ending it; the result is the chain's number, -1 when the walk met a
 // failed read. When the index has no room for the chain, it starts again empty.
-std::int32_t D88Image::BuildChain(std::uint64_t start, std::int32_t limit)
+std::int32_t d88::Image::BuildChain(std::uint64_t start, std::int32_t limit)
 {
     TrackIndex& index = *trackIndex;
     const std::int32_t checkpointsNeeded = limit / TrackIndex::kCheckpointStep + 1;
@@ -802,7 +802,7 @@ std::int32_t D88Image::BuildChain(std::uint64_t start, std::int32_t limit)
     return index.chainCount++;
 }
 
-std::uint64_t D88Image::OffsetOf(const TrackIndex::Chain& chain, std::int32_t place) const
+std::uint64_t d88::Image::OffsetOf(const TrackIndex::Chain& chain, std::int32_t place) const
 {
     const TrackIndex::Record* records = trackIndex->records + chain.first;
     std::int32_t p = place - place % TrackIndex::kCheckpointStep;
@@ -810,7 +810,7 @@ std::uint64_t D88Image::OffsetOf(const TrackIndex::Chain& chain, std::int32_t pl
         trackIndex->checkpoints[chain.firstCheckpoint + place / TrackIndex::kCheckpointStep];
     for (; p < place; ++p) {
         offset += static_cast<std::uint64_t>(kSectorHeaderSize) +
-                  static_cast<std::uint64_t>(DecodeLE16(records[p].bytes + kIndexedDataSize));
+                  static_cast<std::uint64_t>(d88::DecodeLE16(records[p].bytes + kIndexedDataSize));
     }
     return offset;
 }
@@ -818,7 +818,7 @@ std::uint64_t D88Image::OffsetOf(const TrackIndex::Chain& chain, std::int32_t pl
 // Reads the first record with ID `wanted` of the indexed walk: its place from the
 // places sorted by ID, its file offset from the checkpoint before it and the sizes of
 // the records between. -1 when the walk has no such record.
-std::int32_t D88Image::ReadIndexed(const TrackIndex::Walk& walk, const std::uint8_t* wanted,
+std::int32_t d88::Image::ReadIndexed(const TrackIndex::Walk& walk, const std::uint8_t* wanted,
                                    std::uint8_t* destination, std::int32_t maxLength,
                                    FoundRecord& record)
 {
@@ -839,12 +839,12 @@ std::int32_t D88Image::ReadIndexed(const TrackIndex::Walk& walk, const std::uint
     const std::int32_t place = static_cast<std::int32_t>(*found);
     Seek(OffsetOf(chain, place) + kSectorHeaderSize);
     const SectorHeader header = {records[place].bytes,
-                                 DecodeLE16(records[place].bytes + kRecordSectorCountField),
-                                 DecodeLE16(records[place].bytes + kIndexedDataSize)};
+                                 d88::DecodeLE16(records[place].bytes + kRecordSectorCountField),
+                                 d88::DecodeLE16(records[place].bytes + kIndexedDataSize)};
     return ReadRecordData(header, destination, maxLength, record);
 }
 
-void D88Image::EmptyIndex()
+void d88::Image::EmptyIndex()
 {
     indexHeld = false;
     if (trackIndex != nullptr) {
@@ -857,7 +857,7 @@ void D88Image::EmptyIndex()
     }
 }
 
-void D88Image::UseTrackIndex(TrackIndex* index)
+void d88::Image::UseTrackIndex(TrackIndex* index)
 {
     if (trackIndex != nullptr && trackIndex->owner == this) {
         trackIndex->owner = nullptr;
@@ -872,7 +872,7 @@ void D88Image::UseTrackIndex(TrackIndex* index)
 // that reads the file too often for its records, as when they lie far apart, is taken
 // from the index instead, which then holds its track.
 template <typename List>
-std::int32_t D88Image::ListRecords(std::int32_t track, std::int32_t maxRecords, List list)
+std::int32_t d88::Image::ListRecords(std::int32_t track, std::int32_t maxRecords, List list)
 {
     readFailed = false;
     if (!SeekToTrack(track)) {
@@ -904,7 +904,7 @@ std::int32_t D88Image::ListRecords(std::int32_t track, std::int32_t maxRecords, 
 }
 
 template <typename List>
-std::int32_t D88Image::ListIndexed(std::int32_t chain, std::int32_t place, std::int32_t maxRecords,
+std::int32_t d88::Image::ListIndexed(std::int32_t chain, std::int32_t place, std::int32_t maxRecords,
                                    List list)
 {
     const TrackIndex::Chain& indexed = trackIndex->chains[chain];
@@ -912,14 +912,14 @@ std::int32_t D88Image::ListIndexed(std::int32_t chain, std::int32_t place, std::
     const std::int32_t end = EndOfWalk(indexed, place, maxRecords);
     for (std::int32_t q = place; q < end; ++q) {
         const SectorHeader header = {records[q].bytes,
-                                     DecodeLE16(records[q].bytes + kRecordSectorCountField),
-                                     DecodeLE16(records[q].bytes + kIndexedDataSize)};
+                                     d88::DecodeLE16(records[q].bytes + kRecordSectorCountField),
+                                     d88::DecodeLE16(records[q].bytes + kIndexedDataSize)};
         list(header, q - place);
     }
     return end - place;
 }
 
-std::int32_t D88Image::ReadSectorIds(std::int32_t track, std::uint8_t* destination,
+std::int32_t d88::Image::ReadSectorIds(std::int32_t track, std::uint8_t* destination,
                                      std::int32_t maxLength)
 {
     return 4 * ListRecords(track, maxLength / 4,
@@ -928,7 +928,7 @@ std::int32_t D88Image::ReadSectorIds(std::int32_t track, std::uint8_t* destinati
                            });
 }
 
-std::int32_t D88Image::ReadRecordHeaders(std::int32_t track, RecordHeader* destination,
+std::int32_t d88::Image::ReadRecordHeaders(std::int32_t track, RecordHeader* destination,
                                          std::int32_t maxRecords)
 {
     return ListRecords(track, maxRecords,
@@ -946,25 +946,25 @@ std::int32_t D88Image::ReadRecordHeaders(std::int32_t track, RecordHeader* desti
                        });
 }
 
-void D88Image::DropWindow()
+void d88::Image::DropWindow()
 {
     windowStart = 0;
     windowEnd = 0;
 }
 
-void D88Image::Seek(std::uint64_t offset)
+void d88::Image::Seek(std::uint64_t offset)
 {
     readPosition = offset;
 }
 
-void D88Image::Skip(std::int32_t count)
+void d88::Image::Skip(std::int32_t count)
 {
     readPosition += static_cast<std::uint64_t>(count);
 }
 
 // Moves the window to the read position. Near the end of the file it holds fewer
 // bytes than its size, and reads deliver only those.
-void D88Image::FillWindow()
+void d88::Image::FillWindow()
 {
     windowStart = readPosition;
     windowEnd =
@@ -976,7 +976,7 @@ void D88Image::FillWindow()
 // the window holds the header alone, as the next one will lie as far away. With an
 // index, a walk may read the file kIndexAfterReads times; past that, nothing is read
 // and overBudget says why. True when the window holds the header.
-bool D88Image::MoveWindowTo(std::int32_t count, std::int64_t place)
+bool d88::Image::MoveWindowTo(std::int32_t count, std::int64_t place)
 {
     // A walk's reads are counted here, where they happen, so that the walk itself keeps
     // no count: a read at place 1, or at a place no later than the last read's, starts
@@ -1000,7 +1000,7 @@ bool D88Image::MoveWindowTo(std::int32_t count, std::int64_t place)
     return readPosition + static_cast<std::uint64_t>(count) <= windowEnd;
 }
 
-inline const std::uint8_t* D88Image::ReadInPlace(std::int32_t count, std::int64_t place)
+inline const std::uint8_t* d88::Image::ReadInPlace(std::int32_t count, std::int64_t place)
 {
     const std::uint64_t end = readPosition + static_cast<std::uint64_t>(count);
     if ((readPosition < windowStart || end > windowEnd) && !MoveWindowTo(count, place)) {
@@ -1011,7 +1011,7 @@ inline const std::uint8_t* D88Image::ReadInPlace(std::int32_t count, std::int64_
     return bytes;
 }
 
-std::int32_t D88Image::ReadBytes(std::uint8_t* destination, std::int32_t count)
+std::int32_t d88::Image::ReadBytes(std::uint8_t* destination, std::int32_t count)
 {
     const std::uint64_t end = readPosition + static_cast<std::uint64_t>(count);
     if (readPosition < windowStart || end > windowEnd) {
@@ -1031,7 +1031,7 @@ std::int32_t D88Image::ReadBytes(std::uint8_t* destination, std::int32_t count)
     return got;
 }
 
-std::int32_t D88Image::ReadFromFile(std::uint64_t offset, std::uint8_t* destination,
+std::int32_t d88::Image::ReadFromFile(std::uint64_t offset, std::uint8_t* destination,
                                     std::int32_t count)
 {
     // Images reach past 2 GiB, beyond what fseek's long holds on 32-bit systems and on

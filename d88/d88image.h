@@ -11,6 +11,9 @@
 
 #include "d88/d88format.h"
 
+// The reader's names stand in namespace d88.
+namespace d88 {
+
 // Little-endian numbers of the image, decoded one byte at a time so that neither the
 // host's byte order nor the address's alignment matters.
 std::uint32_t DecodeLE32(const std::uint8_t* bytes);
@@ -23,7 +26,7 @@ std::int32_t DecodeLE16(const std::uint8_t* bytes);
 // entry is taken out into one.
 std::FILE* OpenScratchFile();
 
-class D88Image {
+class Image {
 public:
     static constexpr std::int32_t kMaxDisks = 64;
     static constexpr std::int32_t kTrackCount = 164;
@@ -110,7 +113,7 @@ public:
     // far-apart records reads each header from the file anew.
     class TrackIndex {
     private:
-        friend class D88Image;
+        friend class Image;
         static constexpr std::int32_t kRecords = 8 * 65536;
         static constexpr std::int32_t kLongestChain = 2 * 65536;
         static constexpr std::int32_t kCheckpointStep = 64;
@@ -140,7 +143,7 @@ public:
             std::int32_t place;
             std::int32_t end;
         };
-        const D88Image* owner;
+        const Image* owner;
         std::int32_t chainCount;
         std::int32_t recordsUsed;
         std::int32_t checkpointsUsed;
@@ -155,11 +158,11 @@ public:
     };
 
     // A reader without an index, and one with the index that `index` holds.
-    D88Image();
-    explicit D88Image(TrackIndex& index);
-    ~D88Image();
-    D88Image(const D88Image&) = delete;
-    D88Image& operator=(const D88Image&) = delete;
+    Image();
+    explicit Image(TrackIndex& index);
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
 
     // Opens the image and builds the directory of its disks; an image already open is
     // closed first. A null path only closes. False when the file cannot be read. An
@@ -440,5 +443,18 @@ private:
     std::uint64_t windowEnd;       // file offset behind the window's last byte of file data
     std::uint8_t window[kWindowSize];
 };
+
+}  // namespace d88
+
+// The names of 1.2, before the reader's names stood in namespace d88: kept until 2.0.
+using D88Image [[deprecated("use d88::Image")]] = d88::Image;
+[[deprecated("use d88::DecodeLE32")]] inline std::uint32_t DecodeLE32(const std::uint8_t* bytes)
+{
+    return d88::DecodeLE32(bytes);
+}
+[[deprecated("use d88::DecodeLE16")]] inline std::int32_t DecodeLE16(const std::uint8_t* bytes)
+{
+    return d88::DecodeLE16(bytes);
+}
 
 #endif

@@ -34,7 +34,7 @@
 namespace {
 
 std::string imagePath;
-D88Image image;
+d88::Image image;
 PutSet set;
 std::uint8_t buffer[kLongestRunBytes];
 
@@ -67,7 +67,7 @@ std::vector<std::uint64_t> Places(const PutFile& file)
     image.SetSectorRange(kFirstRunSector, kLastRunSector);
     std::int32_t start = 0;
     image.WalkRun(file.cut.track, file.cut.c, file.cut.h, file.cut.r, file.cut.n, buffer,
-                  file.cut.offset + file.cut.size, [&](const D88Image::RunSector& sector) {
+                  file.cut.offset + file.cut.size, [&](const d88::Image::RunSector& sector) {
                       for (std::int32_t p = 0; p < sector.got; ++p) {
                           const std::int32_t i = start + p - file.cut.offset;
                           if (i >= 0 && i < file.cut.size) {
@@ -82,7 +82,7 @@ std::vector<std::uint64_t> Places(const PutFile& file)
 
 // The places that the reader reads as structure: every disk's header and every record
 // header of every track, by the reader's own listing.
-D88Image::RecordHeader headers[65535];
+d88::Image::RecordHeader headers[65535];
 
 // The changed places that lie on structure: every disk's header and every record
 // header of every track, by the reader's own listing of the whole track (records
@@ -102,17 +102,17 @@ std::set<std::uint64_t> OnStructure(const std::set<std::uint64_t>& changed)
     for (int d = 0; d < image.GetDiskCount(); ++d) {
         Check(image.SelectDisk(d), "select a disk for its structure");
         const std::uint64_t start = image.GetDiskOffset();
-        mark(start, start + D88Image::kDiskHeaderSize);
-        for (int t = 0; t < D88Image::kTrackCount; ++t) {
-            const std::uint32_t entry = DecodeLE32(image.GetDiskHeader() + 0x20 + 4 * t);
+        mark(start, start + d88::Image::kDiskHeaderSize);
+        for (int t = 0; t < d88::Image::kTrackCount; ++t) {
+            const std::uint32_t entry = d88::DecodeLE32(image.GetDiskHeader() + 0x20 + 4 * t);
             if (start + entry > *changed.rbegin() || !walked.insert(start + entry).second) {
                 continue;  // nothing behind the last change; a walk already listed
             }
             const std::int32_t listed = image.ReadRecordHeaders(t, headers, 65535);
             std::uint64_t at = start + entry;
             for (std::int32_t k = 0; k < listed && at <= *changed.rbegin(); ++k) {
-                mark(at, at + D88Image::kSectorHeaderSize);
-                at += D88Image::kSectorHeaderSize + static_cast<std::uint64_t>(headers[k].dataSize);
+                mark(at, at + d88::Image::kSectorHeaderSize);
+                at += d88::Image::kSectorHeaderSize + static_cast<std::uint64_t>(headers[k].dataSize);
             }
         }
     }
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (set.count > 0 && draw.Next() % 4 == 0) {
         const PutFile& put = set.files[draw.Next() % static_cast<std::uint32_t>(set.count)];
         if (put.walked > 0) {
-            const D88Image::RunSector& sector =
+            const d88::Image::RunSector& sector =
                 put.sectors[draw.Next() % static_cast<std::uint32_t>(put.walked)];
             Check(image.SelectDisk(put.disk), "select the file's disk");
             const std::uint64_t disk = image.GetDiskOffset();

@@ -37,7 +37,7 @@ void Check(bool ok, const char* what)
     }
 }
 
-void CheckState(const D88Image& image, const Model& model)
+void CheckState(const d88::Image& image, const Model& model)
 {
     Check(image.GetDiskCount() == model.DiskCount(), "disk count");
     Check(image.GetCurrentDisk() == model.currentDisk, "current disk");
@@ -49,9 +49,9 @@ void CheckState(const D88Image& image, const Model& model)
 
 // The report of the last read: the records it copied from, the error-marked ones among
 // them, and the last one's status.
-void CheckReport(const D88Image& image, const Model& model)
+void CheckReport(const d88::Image& image, const Model& model)
 {
-    const D88Image::ReadReport& report = image.GetReadReport();
+    const d88::Image::ReadReport& report = image.GetReadReport();
     Check(report.records == model.report.records, "read report: records");
     Check(report.errorRecords == model.report.errorRecords, "read report: error records");
     Check(report.lastStatus == model.report.lastStatus, "read report: last status");
@@ -137,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Model model(data, size);
     // Half the images are read with an index of long walks, as the programs read them,
     // half without: the model's answers are the same for both.
-    static D88Image::TrackIndex trackIndex;
-    D88Image image;
+    static d88::Image::TrackIndex trackIndex;
+    d88::Image image;
     if (size % 2 == 1) {
         image.UseTrackIndex(&trackIndex);
     }
@@ -248,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                             : in.ConsumeIntegral<std::int32_t>();
                 const std::int32_t maxRecords = in.ConsumeIntegralInRange(-2, 80);
                 const std::size_t room = maxRecords > 0 ? static_cast<std::size_t>(maxRecords) : 0;
-                std::unique_ptr<D88Image::RecordHeader[]> real(new D88Image::RecordHeader[room]);
+                std::unique_ptr<d88::Image::RecordHeader[]> real(new d88::Image::RecordHeader[room]);
                 std::unique_ptr<Model::Header[]> expected(new Model::Header[room]);
                 const std::int32_t got = image.ReadRecordHeaders(track, real.get(), maxRecords);
                 Check(got >= 0 && static_cast<std::size_t>(got) <= room,
@@ -256,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 Check(got == model.ReadRecordHeaders(track, expected.get(), maxRecords),
                       "ReadRecordHeaders count");
                 for (std::int32_t i = 0; i < got; ++i) {
-                    const D88Image::RecordHeader& a = real[static_cast<std::size_t>(i)];
+                    const d88::Image::RecordHeader& a = real[static_cast<std::size_t>(i)];
                     const Model::Header& b = expected[static_cast<std::size_t>(i)];
                     Check(a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n,
                           "ReadRecordHeaders ID");

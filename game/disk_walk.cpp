@@ -5,7 +5,7 @@
 
 static_assert(kProbeLength <= kLongestRunBytes, "a probe is read into the run's buffer");
 
-bool SelectWalkedDisk(D88Image& image, WalkedDisk& disk)
+bool SelectWalkedDisk(d88::Image& image, WalkedDisk& disk)
 {
     // A header that merely comes short (the file has shrunk since it was opened) leaves
     // no disk current, which no probe then matches.
@@ -22,7 +22,7 @@ bool SelectWalkedDisk(D88Image& image, WalkedDisk& disk)
     return true;
 }
 
-void SettleWalkedDisk(D88Image& image, int forcedKind, std::uint8_t* buffer, WalkedDisk& disk)
+void SettleWalkedDisk(d88::Image& image, int forcedKind, std::uint8_t* buffer, WalkedDisk& disk)
 {
     disk.recognition = IdentifyDisk(image, buffer, forcedKind);
     disk.kind = disk.recognition.kind;
@@ -31,7 +31,7 @@ void SettleWalkedDisk(D88Image& image, int forcedKind, std::uint8_t* buffer, Wal
     disk.taking = disk.kind != 0 ? DiskTaking::Taken : DiskTaking::NotRecognised;
 }
 
-void ReadWalkedRun(D88Image& image, const Cut& cut, std::uint8_t* buffer, bool listSectors,
+void ReadWalkedRun(d88::Image& image, const Cut& cut, std::uint8_t* buffer, bool listSectors,
                    WalkedRun& run)
 {
     run.cut = &cut;
@@ -47,7 +47,7 @@ void ReadWalkedRun(D88Image& image, const Cut& cut, std::uint8_t* buffer, bool l
         run.got = image.ReadSectors(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, run.length);
     } else {
         run.got = image.WalkRun(cut.track, cut.c, cut.h, cut.r, cut.n, buffer, run.length,
-                                [&run](const D88Image::RunSector& sector) {
+                                [&run](const d88::Image::RunSector& sector) {
                                     if (run.walked < kLongestRunSectors) {
                                         run.sectors[run.walked++] = sector;
                                     }
@@ -66,7 +66,7 @@ void ReadWalkedRun(D88Image& image, const Cut& cut, std::uint8_t* buffer, bool l
     for (int k = 0; k < run.sectorCount; ++k) {
         if (k >= run.walked) {
             // Behind the sector that ended the run: never looked at.
-            run.sectors[k] = {track, c, h, r, D88Image::Found::Missing, 0, 0, -1, 0};
+            run.sectors[k] = {track, c, h, r, d88::Image::Found::Missing, 0, 0, -1, 0};
         }
         image.StepRun(track, c, h, r);
     }

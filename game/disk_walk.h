@@ -47,7 +47,7 @@ struct WalkedRun {
     // and every sector of the run, those walked as found, those behind as where the
     // run would have looked, Missing.
     int walked;
-    D88Image::RunSector sectors[kLongestRunSectors];
+    d88::Image::RunSector sectors[kLongestRunSectors];
     // The run, `length` bytes, zeros wherever the image delivered nothing; the file is
     // its bytes from cut->offset on. Valid during the call.
     const std::uint8_t* bytes;
@@ -70,7 +70,7 @@ struct DiskWalkListener {
     static constexpr bool kListsSectors = false;
     // The disk's header was read and the disk is current, before any probe: a listener
     // may read the disk here (d88info reads its tracks).
-    void HeaderRead(D88Image&, const WalkedDisk&) {}
+    void HeaderRead(d88::Image&, const WalkedDisk&) {}
     // How the disk was taken; once for every disk of the directory, in order.
     void DiskTaken(const WalkedDisk&) {}
     // One file of the plan of a taken disk, in the plan's order.
@@ -81,21 +81,21 @@ struct DiskWalkListener {
 
 // Selects disk `disk.index` with the plans' sector range and sets the disk's header
 // fields; false when reading its header failed (taking HeaderUnreadable).
-bool SelectWalkedDisk(D88Image& image, WalkedDisk& disk);
+bool SelectWalkedDisk(d88::Image& image, WalkedDisk& disk);
 
 // Settles the current disk's kind by its probes or the forced kind, read into `buffer`.
-void SettleWalkedDisk(D88Image& image, int forcedKind, std::uint8_t* buffer, WalkedDisk& disk);
+void SettleWalkedDisk(d88::Image& image, int forcedKind, std::uint8_t* buffer, WalkedDisk& disk);
 
 // Reads the run of `cut` into `buffer` (kLongestRunBytes bytes); lists its sectors
 // when `listSectors` says so.
-void ReadWalkedRun(D88Image& image, const Cut& cut, std::uint8_t* buffer, bool listSectors,
+void ReadWalkedRun(d88::Image& image, const Cut& cut, std::uint8_t* buffer, bool listSectors,
                    WalkedRun& run);
 
 // Walks every disk of the open `image`; forcedKind 1 to 6 takes the first disk as that
 // kind and looks at no disk behind it, 0 leaves each disk to its signatures. `buffer`
 // holds kLongestRunBytes bytes, which every probe and run is read into.
 template <typename Listener>
-WalkSummary WalkDisks(D88Image& image, int forcedKind, std::uint8_t* buffer, Listener& listener)
+WalkSummary WalkDisks(d88::Image& image, int forcedKind, std::uint8_t* buffer, Listener& listener)
 {
     WalkSummary summary = {};
     // A failed read ends the directory: the disks found before it are walked all the

@@ -32,7 +32,7 @@ const Probe kProbes[kProbeCount] = {
     {"map disk", 1, 0, 1, 3, 1, 17, kMapSignature, LengthOf(sizeof kMapSignature), 16, 1, Map1, 3},
 };
 
-Recognition IdentifyDisk(D88Image& image, std::uint8_t* buffer, int forcedKind)
+Recognition IdentifyDisk(d88::Image& image, std::uint8_t* buffer, int forcedKind)
 {
     Recognition recognition = {};
     for (ProbeOutcome& outcome : recognition.probes) {

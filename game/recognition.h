@@ -55,6 +55,6 @@ struct Recognition {
 // the probes read, 0 leaves it to the signatures. A probe whose read fails settles
 // nothing: no disk is placed on a guess, though a forced kind is still taken. Prints
 // nothing.
-Recognition IdentifyDisk(D88Image& image, std::uint8_t* buffer, int forcedKind);
+Recognition IdentifyDisk(d88::Image& image, std::uint8_t* buffer, int forcedKind);
 
 #endif

@@ -20,7 +20,7 @@ TrackAccount trackAccount;
 // The records of the track being walked; the data of a track's last record, which
 // may be as long as a record's data size says; and the buffer of the disk walk's
 // probes and runs.
-D88Image::RecordHeader records[kMaxListedSectors + 1];
+d88::Image::RecordHeader records[kMaxListedSectors + 1];
 std::uint8_t sectorData[kMaxDataSize];
 std::uint8_t runBuffer[kLongestRunBytes];
 
@@ -54,7 +54,7 @@ bool DecodeName(const char* name, char* text, std::size_t room)
 
 // Lists the track's record headers into `destination`; the result is the number
 // listed, at most kMaxListedSectors, and `more` tells whether the track goes on.
-std::int32_t ListSectors(D88Image& image, std::int32_t track, D88Image::RecordHeader* destination,
+std::int32_t ListSectors(d88::Image& image, std::int32_t track, d88::Image::RecordHeader* destination,
                          bool& more)
 {
     const std::int32_t count = image.ReadRecordHeaders(track, destination, kMaxListedSectors + 1);
@@ -65,18 +65,18 @@ std::int32_t ListSectors(D88Image& image, std::int32_t track, D88Image::RecordHe
 
 // One track's layout, its records counted into the disk's health and its error-marked
 // and deleted-data records listed, as far as the list goes.
-TrackLayout LayoutOf(D88Image& image, std::int32_t track, DiskAccount& disk)
+TrackLayout LayoutOf(d88::Image& image, std::int32_t track, DiskAccount& disk)
 {
     TrackLayout layout;
     layout.sectors = ListSectors(image, track, records, layout.more);
     for (std::int32_t i = 0; i < layout.sectors; ++i) {
-        const D88Image::RecordHeader& record = records[i];
+        const d88::Image::RecordHeader& record = records[i];
         if (i == 0) {
             layout.sizeCode = record.n;
         } else if (record.n != layout.sizeCode) {
             layout.sizeCode = -1;
         }
-        const bool errorMarked = D88Image::IsErrorStatus(record.status);
+        const bool errorMarked = d88::Image::IsErrorStatus(record.status);
         const bool deletedData = IsDeletedData(record.deletedMark, record.status);
         disk.health.errorRecords += errorMarked ? 1 : 0;
         disk.health.deletedRecords += deletedData ? 1 : 0;
@@ -94,15 +94,15 @@ TrackLayout LayoutOf(D88Image& image, std::int32_t track, DiskAccount& disk)
     return layout;
 }
 
-SectorFinding FindingOf(const D88Image::RunSector& sector)
+SectorFinding FindingOf(const d88::Image::RunSector& sector)
 {
     if (sector.got == 0) {
         return SectorFinding::Missing;
     }
-    if (sector.found != D88Image::Found::Whole) {
+    if (sector.found != d88::Image::Found::Whole) {
         return SectorFinding::Short;
     }
-    return D88Image::IsErrorStatus(static_cast<std::uint8_t>(sector.status))
+    return d88::Image::IsErrorStatus(static_cast<std::uint8_t>(sector.status))
                ? SectorFinding::ErrorMarked
                : SectorFinding::Read;
 }
@@ -131,7 +131,7 @@ void DecideFile(FileAccount& file, bool readFailed, SectorFinding stop)
 
 // The judgement of the current disk's header and of the first record behind it;
 // false when no disk is current.
-bool JudgeCurrentHeader(D88Image& image, d88judgement::HeaderJudgement& judgement)
+bool JudgeCurrentHeader(d88::Image& image, d88judgement::HeaderJudgement& judgement)
 {
     const std::uint8_t* header = image.GetDiskHeader();
     if (header == nullptr) {
@@ -169,7 +169,7 @@ DiskVerdict VerdictOf(const Recognition& recognition, int& badKindByteProbe)
 
 // The header's fields of the current disk, its judgement and its tracks' layouts; a
 // disk whose header was not read gets the reader's fields of no disk, and no judgement.
-void TakeHeader(D88Image& image, std::int32_t index, DiskAccount& disk)
+void TakeHeader(d88::Image& image, std::int32_t index, DiskAccount& disk)
 {
     disk.index = index;
     disk.offset = image.GetDiskOffset();
@@ -184,7 +184,7 @@ void TakeHeader(D88Image& image, std::int32_t index, DiskAccount& disk)
     disk.markedCount = 0;
     disk.moreMarked = false;
     disk.storedTracks = 0;
-    for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
+    for (std::int32_t t = 0; t < d88::Image::kTrackCount; ++t) {
         disk.layouts[t] = header != nullptr ? LayoutOf(image, t, disk) : TrackLayout();
         disk.storedTracks += disk.layouts[t].sectors > 0 ? 1 : 0;
     }
@@ -205,7 +205,7 @@ void TakeRun(const WalkedRun& run, FileAccount& file)
     file.remains = false;
     SectorFinding stop = SectorFinding::Read;
     for (std::int32_t i = 0; i < file.sectors; ++i) {
-        const D88Image::RunSector& sector = run.sectors[i];
+        const d88::Image::RunSector& sector = run.sectors[i];
         file.places[i] = {sector.track, sector.c, sector.h, sector.r};
         file.found[i] = sector;
         file.findings[i] = SectorFinding::NotRead;
@@ -233,11 +233,11 @@ void TakeRun(const WalkedRun& run, FileAccount& file)
 struct AccountListener : DiskWalkListener {
     static constexpr bool kListsSectors = true;
 
-    D88Image& image;
+    d88::Image& image;
 
-    explicit AccountListener(D88Image& walked) : image(walked) {}
+    explicit AccountListener(d88::Image& walked) : image(walked) {}
 
-    void HeaderRead(D88Image& current, const WalkedDisk& disk)
+    void HeaderRead(d88::Image& current, const WalkedDisk& disk)
     {
         // The header came in whole, but a read around it may have failed all the same.
         NoteRead(current);
@@ -334,7 +334,7 @@ void ResetReads()
     readError = false;
 }
 
-void NoteRead(const D88Image& image)
+void NoteRead(const d88::Image& image)
 {
     readError = readError || image.ReadFailed();
 }
@@ -360,7 +360,7 @@ bool IsPlainAscii(const char* text)
 }
 
 // The one walk over the image's disks, d88cut's own.
-const ImageAccount& BuildAccount(D88Image& image)
+const ImageAccount& BuildAccount(d88::Image& image)
 {
     const bool openFailedRead = readError;
     account.imageSize = image.GetImageSize();
@@ -371,8 +371,8 @@ const ImageAccount& BuildAccount(D88Image& image)
     // The reader stops at 64 disks; where the last of them ends before the file does,
     // the file may hold more, which no report can show.
     account.moreDisksUnread = false;
-    if (account.diskCount == D88Image::kMaxDisks) {
-        const DiskAccount& last = account.disks[D88Image::kMaxDisks - 1];
+    if (account.diskCount == d88::Image::kMaxDisks) {
+        const DiskAccount& last = account.disks[d88::Image::kMaxDisks - 1];
         account.moreDisksUnread =
             static_cast<std::uint64_t>(last.offset) + last.size < account.imageSize;
     }
@@ -386,7 +386,7 @@ const ImageAccount& BuildAccount(D88Image& image)
 // reading each ID delivers. Every record but the last is followed by another header
 // in the file, so its data are there in full, and only the last one's size is read,
 // in case the file ends inside its data.
-const TrackAccount& BuildTrackAccount(D88Image& image, std::int32_t disk, std::int32_t track)
+const TrackAccount& BuildTrackAccount(d88::Image& image, std::int32_t disk, std::int32_t track)
 {
     TrackAccount& t = trackAccount;
     t.disk = disk;
@@ -394,7 +394,7 @@ const TrackAccount& BuildTrackAccount(D88Image& image, std::int32_t disk, std::i
     t.count = ListSectors(image, track, t.records, t.more);
     const std::int32_t lastListed = t.more ? kMaxListedSectors : t.count - 1;
     for (std::int32_t i = 0; i < t.count; ++i) {
-        const D88Image::RecordHeader& record = t.records[i];
+        const d88::Image::RecordHeader& record = t.records[i];
         std::int32_t first = 0;
         while (t.records[first].c != record.c || t.records[first].h != record.h ||
                t.records[first].r != record.r || t.records[first].n != record.n) {

@@ -81,7 +81,7 @@ struct FileAccount {
     std::int32_t stoppedAt;  // the sector at which the run ends early; `sectors` if none
     std::int32_t errorMarked;
     RunPlace places[kLongestRunSectors];
-    D88Image::RunSector found[kLongestRunSectors];  // the sectors walked, up to the stop
+    d88::Image::RunSector found[kLongestRunSectors];  // the sectors walked, up to the stop
     SectorFinding findings[kLongestRunSectors];
     FileOutcome outcome;
     FileReason reason;
@@ -97,14 +97,14 @@ struct DiskAccount {
     std::int32_t index;
     std::uint32_t offset;
     std::uint32_t size;
-    char name[D88Image::kDiskNameSize];
+    char name[d88::Image::kDiskNameSize];
     bool nameDecodes;
     char decodedName[128];
     std::int32_t mediaType;
     std::uint8_t writeProtect;
     bool judged;  // false when the header could not be read again
     d88judgement::HeaderJudgement judgement;
-    TrackLayout layouts[D88Image::kTrackCount];
+    TrackLayout layouts[d88::Image::kTrackCount];
     std::int32_t storedTracks;
     Health health;
     std::int32_t markedCount;  // records listed into `marked`
@@ -130,7 +130,7 @@ struct ImageAccount {
     bool moreDisksUnread;  // the 64th disk ends before the file does
     ImageVerdict verdict;
     char notD88Reasons[512];  // why it is no D88 image, for NotD88
-    DiskAccount disks[D88Image::kMaxDisks];
+    DiskAccount disks[d88::Image::kMaxDisks];
 };
 
 // One track's records, for the track form.
@@ -139,7 +139,7 @@ struct TrackAccount {
     std::int32_t track;
     std::int32_t count;  // records listed, into `records`
     bool more;           // the track lists more than kMaxListedSectors
-    D88Image::RecordHeader records[kMaxListedSectors + 1];  // one more, to see that there are more
+    d88::Image::RecordHeader records[kMaxListedSectors + 1];  // one more, to see that there are more
     std::int32_t sameAs[kMaxListedSectors + 1];     // the earlier record with its ID; -1 if none
     std::int32_t delivered[kMaxListedSectors + 1];  // bytes reading its ID delivers
 };
@@ -147,16 +147,16 @@ struct TrackAccount {
 // Forgets every read noted so far, for a new run of the program.
 void ResetReads();
 // Notes whether the reader's last call met a failed read of the image file.
-void NoteRead(const D88Image& image);
+void NoteRead(const d88::Image& image);
 // True once any call of the reader met a failed read of the image file.
 bool AnyReadFailed();
 
 // Walks every disk of the open image as d88cut takes it, and decides each verdict; a
 // failed read on the way is noted.
-const ImageAccount& BuildAccount(D88Image& image);
+const ImageAccount& BuildAccount(d88::Image& image);
 
 // Lists track `track` of disk `disk`, which SelectDisk has made current.
-const TrackAccount& BuildTrackAccount(D88Image& image, std::int32_t disk, std::int32_t track);
+const TrackAccount& BuildTrackAccount(d88::Image& image, std::int32_t disk, std::int32_t track);
 
 // A record carries deleted data when its deleted mark or its status says so.
 bool IsDeletedData(std::uint8_t deletedMark, std::uint8_t status);

@@ -103,7 +103,7 @@ struct Digits {
     explicit Digits(long value) { std::snprintf(text, sizeof text, "%ld", value); }
 };
 
-int ReportImage(D88Image& image, const char* path)
+int ReportImage(d88::Image& image, const char* path)
 {
     const ImageAccount& account = BuildAccount(image);
     if (account.verdict == ImageVerdict::NotD88) {
@@ -117,7 +117,7 @@ int ReportImage(D88Image& image, const char* path)
     return 0;
 }
 
-int ReportTrack(D88Image& image, const char* path, const char* diskText, const char* trackText)
+int ReportTrack(d88::Image& image, const char* path, const char* diskText, const char* trackText)
 {
     const std::int32_t disk = ParseNumber(diskText);
     const std::int32_t count = image.GetDiskCount();
@@ -175,8 +175,8 @@ int Report(int argc, char** argv, const char*& path)
         return 1;
     }
     path = argv[first];
-    static D88Image::TrackIndex trackIndex;
-    D88Image image(trackIndex);
+    static d88::Image::TrackIndex trackIndex;
+    d88::Image image(trackIndex);
     errno = 0;
     if (!image.Open(path)) {
         // The system's reason, where the open left one, as d88cut gives it.

@@ -206,7 +206,7 @@ void JsonDisk(const DiskAccount& disk)
         static_cast<unsigned long long>(disk.judged ? disk.judgement.pastEnd : 0),
         disk.storedTracks);
     const char* separator = "";
-    for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
+    for (std::int32_t t = 0; t < d88::Image::kTrackCount; ++t) {
         const TrackLayout& layout = disk.layouts[t];
         if (layout.sectors == 0) {
             continue;
@@ -267,7 +267,7 @@ void JsonTrack(const char* path, const TrackAccount& t)
     Out(", \"read_error\": %s, \"disk\": %d, \"track\": %d, \"more_records\": %s, \"records\": [",
         JsonBool(AnyReadFailed()), t.disk, t.track, JsonBool(t.more));
     for (std::int32_t i = 0; i < t.count; ++i) {
-        const D88Image::RecordHeader& record = t.records[i];
+        const d88::Image::RecordHeader& record = t.records[i];
         Out("%s{\"position\": %d, \"c\": %u, \"h\": %u, \"r\": %u, \"n\": %u, "
             "\"sector_count\": %d, \"data_size\": %d, \"delivered\": ",
             i == 0 ? "\n" : ",\n", i + 1, record.c, record.h, record.r, record.n,
@@ -280,7 +280,7 @@ void JsonTrack(const char* path, const TrackAccount& t)
         Out(", \"density\": %u, \"deleted_mark\": %u", record.density, record.deletedMark);
         JsonStatus(record.status);
         Out(", \"error_marked\": %s, \"deleted_data\": %s}",
-            JsonBool(D88Image::IsErrorStatus(record.status)),
+            JsonBool(d88::Image::IsErrorStatus(record.status)),
             JsonBool(IsDeletedData(record.deletedMark, record.status)));
     }
     OutText("]}\n");

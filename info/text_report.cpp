@@ -46,7 +46,7 @@ void PrintLayout(const TrackLayout& layout)
         Out("more than %d sectors", kMaxListedSectors);
     } else if (layout.sizeCode < 0) {
         Out("%d %s of mixed sizes", layout.sectors, sectors);
-    } else if (layout.sizeCode <= D88Image::kMaxSizeCode) {
+    } else if (layout.sizeCode <= d88::Image::kMaxSizeCode) {
         Out("%d %s of %ld bytes", layout.sectors, sectors, 128L << layout.sizeCode);
     } else {
         Out("%d %s of size code %d", layout.sectors, sectors, layout.sizeCode);
@@ -84,10 +84,10 @@ void PrintTracks(const DiskAccount& disk)
 
     Out("  tracks: %d stored (", stored);
     const char* separator = "";
-    for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
+    for (std::int32_t t = 0; t < d88::Image::kTrackCount; ++t) {
         if (layouts[t].sectors > 0 && (t == 0 || layouts[t - 1].sectors == 0)) {
             std::int32_t last = t;
-            while (last + 1 < D88Image::kTrackCount && layouts[last + 1].sectors > 0) {
+            while (last + 1 < d88::Image::kTrackCount && layouts[last + 1].sectors > 0) {
                 ++last;
             }
             OutText(separator);
@@ -100,7 +100,7 @@ void PrintTracks(const DiskAccount& disk)
     // The most common layout; of equally common ones, the one on the lowest track.
     std::int32_t common = -1;
     std::int32_t commonCount = 0;
-    for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
+    for (std::int32_t t = 0; t < d88::Image::kTrackCount; ++t) {
         if (layouts[t].sectors == 0) {
             continue;
         }
@@ -116,12 +116,12 @@ void PrintTracks(const DiskAccount& disk)
     Out("  sectors: %d %s x ", commonCount, Plural(commonCount, "track", "tracks"));
     PrintLayout(layouts[common]);
     Out("%s\n", commonCount < stored ? ", except:" : "");
-    for (std::int32_t t = 0; t < D88Image::kTrackCount; ++t) {
+    for (std::int32_t t = 0; t < d88::Image::kTrackCount; ++t) {
         if (layouts[t].sectors == 0 || layouts[t] == layouts[common]) {
             continue;
         }
         std::int32_t last = t;
-        while (last + 1 < D88Image::kTrackCount && layouts[last + 1] == layouts[t]) {
+        while (last + 1 < d88::Image::kTrackCount && layouts[last + 1] == layouts[t]) {
             ++last;
         }
         Out("    %s ", last == t ? "track" : "tracks");
@@ -218,7 +218,7 @@ void PrintPlannedFile(const FileAccount& file)
         return;
     }
     for (std::int32_t i = 0; i < file.sectors; ++i) {
-        const D88Image::RunSector& sector = file.found[i];
+        const d88::Image::RunSector& sector = file.found[i];
         const RunPlace place = {sector.track, sector.c, sector.h, sector.r};
         switch (file.findings[i]) {
             case SectorFinding::ErrorMarked:
@@ -369,7 +369,7 @@ void PrintTrack(const TrackAccount& t)
             Plural(t.count, "sector", "sectors"));
     }
     for (std::int32_t i = 0; i < t.count; ++i) {
-        const D88Image::RecordHeader& record = t.records[i];
+        const d88::Image::RecordHeader& record = t.records[i];
         Out("  %d: C %d H %d R %d N %d, ", i + 1, record.c, record.h, record.r, record.n);
         if (t.sameAs[i] >= 0) {
             Out("same ID as sector %d, which is read instead\n", t.sameAs[i] + 1);

@@ -12,7 +12,7 @@ using d88archive::Damage;
 using d88archive::EntryState;
 using d88archive::Kind;
 
-bool LooksLikeD88Image(D88Image& image)
+bool LooksLikeD88Image(d88::Image& image)
 {
     std::int32_t count = 0;
     const std::uint8_t* header = image.GetLeadingBytes(count);
@@ -29,7 +29,7 @@ bool LooksLikeD88Image(D88Image& image)
     return !judgement.Implausible() || d88judgement::HoldsD88Structure(judgement);
 }
 
-Intake::Opened Intake::Open(const char* path, D88Image& image)
+Intake::Opened Intake::Open(const char* path, d88::Image& image)
 {
     reader = &image;
     if (!image.Open(path)) {

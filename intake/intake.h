@@ -60,7 +60,7 @@ public:
     // Opens `path` in `image`, once for each intake (one argument, one intake). A file whose first bytes look like an archive's but that
     // is no readable archive is read as D88; one of a kind told by name whose first
     // disk header is still a D88 writer's is read as D88 as well.
-    Opened Open(const char* path, D88Image& image);
+    Opened Open(const char* path, d88::Image& image);
 
     // The next entry of the archive into `report`, in archive order; false at the end.
     // For an entry judged kImage, the caller's reader holds it until the next call.
@@ -71,7 +71,7 @@ public:
     // What the listing found of the archive as a whole (recovered, cut short).
     const d88archive::Listing& GetListing() const { return archive.GetListing(); }
     // The archive's own file, as the reader's Open saw it: what no output may replace.
-    const D88Image::FileFacts& GetFileFacts() const { return facts; }
+    const d88::Image::FileFacts& GetFileFacts() const { return facts; }
     std::int32_t ImagesFound() const { return images; }
     // Entries that could not be read whole: encrypted, of an unknown method, damaged.
     std::int32_t EntriesFailed() const { return failed; }
@@ -80,10 +80,10 @@ public:
     bool ListingIncomplete() const;
 
 private:
-    D88Image* reader = nullptr;
+    d88::Image* reader = nullptr;
     d88archive::Archive archive;
     d88archive::Kind kind = d88archive::Kind::kNone;
-    D88Image::FileFacts facts{};
+    d88::Image::FileFacts facts{};
     std::int32_t images = 0;
     std::int32_t failed = 0;
 };
@@ -91,7 +91,7 @@ private:
 // Whether the open image's first disk header is one a D88 writer made, or stands over
 // a D88 image's structure though damaged: the header judgement over the reader's first
 // bytes and the first record of its first track.
-bool LooksLikeD88Image(D88Image& image);
+bool LooksLikeD88Image(d88::Image& image);
 
 }  // namespace d88intake
 

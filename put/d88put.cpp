@@ -16,8 +16,8 @@
 namespace {
 
 // The reader and the files are large for a stack: kept for the process, as d88cut's.
-D88Image::TrackIndex putTrackIndex;
-D88Image putImage(putTrackIndex);
+d88::Image::TrackIndex putTrackIndex;
+d88::Image putImage(putTrackIndex);
 PutSet putSet;
 std::uint8_t transfer[kLongestRunBytes];
 
@@ -61,7 +61,7 @@ constexpr char kHelp[] =
     "More in the manual page, man d88put, and in the README.\n";
 
 // The image's time, and the names given with -f.
-D88Image::FileFacts imageFacts;
+d88::Image::FileFacts imageFacts;
 constexpr int kMaxForced = 64;
 const char* forcedNames[kMaxForced];
 int forcedCount = 0;

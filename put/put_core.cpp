@@ -169,7 +169,7 @@ struct PutCollector : DiskWalkListener {
 
 }  // namespace
 
-void CollectPutFiles(D88Image& image, int forcedKind, PutSet& set, std::uint8_t* buffer)
+void CollectPutFiles(d88::Image& image, int forcedKind, PutSet& set, std::uint8_t* buffer)
 {
     set.count = 0;
     set.readFailures = 0;
@@ -335,7 +335,7 @@ void FormatSectors(const PutFile& file, std::uint64_t mask, char* out, std::size
                file.sectors[last + 1].r == file.sectors[last].r + 1) {
             ++last;
         }
-        const D88Image::RunSector& first = file.sectors[k];
+        const d88::Image::RunSector& first = file.sectors[k];
         append(length == 0 ? "track %ld (C %ld H %ld R %ld" : ", track %ld (C %ld H %ld R %ld",
                first.track, first.c, first.h, first.r);
         if (last != k) {
@@ -490,7 +490,7 @@ namespace {
 
 // The headers of one track's records, as the reader's walk lists them.
 constexpr std::int32_t kMaxListed = 65535;  // no walk passes as many records
-D88Image::RecordHeader records[kMaxListed];
+d88::Image::RecordHeader records[kMaxListed];
 // The file offsets at which a walk of the image's tracks starts, walked once each.
 constexpr int kStartSlots = 1 << 14;
 std::uint64_t walkedStarts[kStartSlots];
@@ -536,7 +536,7 @@ void MarkStructure(PutSet& set, std::uint64_t start, std::uint64_t end, const ch
 
 }  // namespace
 
-void FindStructureEdits(D88Image& image, PutSet& set)
+void FindStructureEdits(d88::Image& image, PutSet& set)
 {
     if (set.editCount == 0) {
         return;
@@ -551,11 +551,11 @@ void FindStructureEdits(D88Image& image, PutSet& set)
             continue;
         }
         const std::uint64_t diskStart = image.GetDiskOffset();
-        MarkStructure(set, diskStart, diskStart + D88Image::kDiskHeaderSize,
+        MarkStructure(set, diskStart, diskStart + d88::Image::kDiskHeaderSize,
                       "the header of disk %ld", d, 0);
         const std::uint8_t* header = image.GetDiskHeader();
-        for (int t = 0; t < D88Image::kTrackCount; ++t) {
-            const std::uint32_t entry = DecodeLE32(header + d88format::kTrackTableField + 4 * t);
+        for (int t = 0; t < d88::Image::kTrackCount; ++t) {
+            const std::uint32_t entry = d88::DecodeLE32(header + d88format::kTrackTableField + 4 * t);
             if (entry == 0 || entry > image.GetDiskSize() || !FirstWalkFrom(diskStart + entry)) {
                 continue;
             }
@@ -570,7 +570,7 @@ void FindStructureEdits(D88Image& image, PutSet& set)
                 listed = image.ReadRecordHeaders(t, records, room);
                 std::uint64_t end = start;
                 for (std::int32_t k = 0; k < listed; ++k) {
-                    end += D88Image::kSectorHeaderSize +
+                    end += d88::Image::kSectorHeaderSize +
                            static_cast<std::uint64_t>(records[k].dataSize);
                 }
                 if (listed < room || room == kMaxListed || end > lastEdit || image.ReadFailed()) {
@@ -584,9 +584,9 @@ void FindStructureEdits(D88Image& image, PutSet& set)
             }
             std::uint64_t at = diskStart + entry;
             for (std::int32_t k = 0; k < listed; ++k) {
-                MarkStructure(set, at, at + D88Image::kSectorHeaderSize,
+                MarkStructure(set, at, at + d88::Image::kSectorHeaderSize,
                               "a record header of disk %ld, track %ld", d, t);
-                at += D88Image::kSectorHeaderSize + static_cast<std::uint64_t>(records[k].dataSize);
+                at += d88::Image::kSectorHeaderSize + static_cast<std::uint64_t>(records[k].dataSize);
             }
         }
     }

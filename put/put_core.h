@@ -66,7 +66,7 @@ struct PutFile {
     // and for the ones the walk reached, what it found there.
     int runSectors;
     int walked;
-    D88Image::RunSector sectors[kLongestRunSectors];
+    d88::Image::RunSector sectors[kLongestRunSectors];
     // The run as d88cut reads it, zeros where the image delivered nothing: the file is
     // its bytes from cut.offset on.
     std::uint8_t runBytes[kLongestRunBytes];
@@ -118,7 +118,7 @@ struct PutSet {
 // d88cut leaves, ordered by disk and plan; `buffer` holds at least kLongestRunBytes bytes.
 // Takes them through the disk walk (game/disk_walk.h); reports each failed read of the
 // image (by the shared messages) and counts it.
-void CollectPutFiles(D88Image& image, int forcedKind, PutSet& set, std::uint8_t* buffer);
+void CollectPutFiles(d88::Image& image, int forcedKind, PutSet& set, std::uint8_t* buffer);
 
 // Judges one file against its cut, given the directory's bytes of it: `size` is the
 // file's whole size, of which the first min(size, the plan's size) bytes are in
@@ -152,7 +152,7 @@ void FindSharedEffects(PutSet& set);
 // track table in it) or a record header of any track of any disk of the image, as the
 // reader's walks read them. After FindConflicts; reads the image only when some byte
 // changes. Counts a failed read of the image.
-void FindStructureEdits(D88Image& image, PutSet& set);
+void FindStructureEdits(d88::Image& image, PutSet& set);
 
 // True when no file is refused.
 bool NoneRefused(const PutSet& set);

@@ -324,7 +324,7 @@ TEST(ArchiveRoundTrip, EachEntryComesBackByteForByte)
 
 TEST(ArchiveRoundTrip, TheReaderTakesAnExtractedEntry)
 {
-    D88Image plain;
+    d88::Image plain;
     ASSERT_TRUE(plain.Open(Path("sample.d88").c_str()));
     Shell("rm -f a.lzh && jlha a2o7 a.lzh sample.d88");
     Archive archive;
@@ -334,7 +334,7 @@ TEST(ArchiveRoundTrip, TheReaderTakesAnExtractedEntry)
     Extraction extraction{};
     std::FILE* file = archive.Extract(entry, extraction);
     ASSERT_NE(file, nullptr);
-    D88Image image;
+    d88::Image image;
     ASSERT_TRUE(image.OpenStream(file));
     EXPECT_EQ(image.GetImageSize(), plain.GetImageSize());
     EXPECT_EQ(image.GetDiskCount(), plain.GetDiskCount());

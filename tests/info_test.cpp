@@ -391,7 +391,7 @@ const std::vector<DamageCase>& DamageCases()
          [] {
              return Damaged(1, [](Disk& disk) {
                  d88gen::FindSector(disk, 1, 12)->data.resize(100);
-                 d88gen::FindSector(disk, 2, 1)->status = D88Image::kStatusDataCrcError;
+                 d88gen::FindSector(disk, 2, 1)->status = d88::Image::kStatusDataCrcError;
                  d88gen::FindSector(disk, 66, 1)->data.resize(255);
              });
          },
@@ -410,8 +410,8 @@ const std::vector<DamageCase>& DamageCases()
         {"character disk Real: error-marked sectors, then a missing one; the last one missing",
          [] {
              return Damaged(2, [](Disk& disk) {
-                 d88gen::FindSector(disk, 2, 5)->status = D88Image::kStatusIdCrcError;
-                 d88gen::FindSector(disk, 2, 7)->status = D88Image::kStatusNoDataMark;
+                 d88gen::FindSector(disk, 2, 5)->status = d88::Image::kStatusIdCrcError;
+                 d88gen::FindSector(disk, 2, 7)->status = d88::Image::kStatusNoDataMark;
                  d88gen::RemoveSector(disk, 2, 10);
                  d88gen::RemoveSector(disk, 16, 13);
              });
@@ -430,10 +430,10 @@ const std::vector<DamageCase>& DamageCases()
         {"character disk Fantasy: error-marked and deleted data, all read",
          [] {
              return Damaged(3, [](Disk& disk) {
-                 d88gen::FindSector(disk, 2, 5)->status = D88Image::kStatusNoAddressMark;
-                 d88gen::FindSector(disk, 16, 2)->status = D88Image::kStatusDataCrcError;
-                 d88gen::FindSector(disk, 16, 3)->status = D88Image::kStatusDataCrcError;
-                 d88gen::FindSector(disk, 16, 4)->status = D88Image::kStatusDeletedData;
+                 d88gen::FindSector(disk, 2, 5)->status = d88::Image::kStatusNoAddressMark;
+                 d88gen::FindSector(disk, 16, 2)->status = d88::Image::kStatusDataCrcError;
+                 d88gen::FindSector(disk, 16, 3)->status = d88::Image::kStatusDataCrcError;
+                 d88gen::FindSector(disk, 16, 4)->status = d88::Image::kStatusDeletedData;
                  d88gen::FindSector(disk, 16, 4)->deletedMark = 0x10;
              });
          },
@@ -637,9 +637,9 @@ TEST(InfoEndToEnd, ListsATracksRecords)
     records.push_back(d88gen::MakeSector(1, 1, 9, 1, d88gen::Bytes(10, 1)));   // the first's ID
     records.push_back(d88gen::MakeSector(0xFF, 0, 0xF5, 1, d88gen::Bytes()));  // no data at all
     records[1].density = 0x40;
-    records[1].status = D88Image::kStatusDataCrcError;
+    records[1].status = d88::Image::kStatusDataCrcError;
     records[2].deletedMark = 0x10;
-    records[2].status = D88Image::kStatusDeletedData;
+    records[2].status = d88::Image::kStatusDeletedData;
     records[3].density = 0x01;
     records[3].deletedMark = 0x02;
     records[3].status = 0x03;
@@ -801,17 +801,17 @@ TEST(InfoEndToEnd, DecodesShiftJisNamesBesideTheirBytes)
 TEST(InfoEndToEnd, CountsErrorMarkedAndDeletedRecords)
 {
     Disk disk = d88gen::MakeGameDisk(4);
-    d88gen::FindSector(disk, 0, 1)->status = D88Image::kStatusIdCrcError;
-    d88gen::FindSector(disk, 9, 16)->status = D88Image::kStatusNoAddressMark;
-    d88gen::FindSector(disk, 79, 3)->status = D88Image::kStatusNoDataMark;
-    d88gen::FindSector(disk, 40, 4)->status = D88Image::kStatusDeletedData;  // the status says so
+    d88gen::FindSector(disk, 0, 1)->status = d88::Image::kStatusIdCrcError;
+    d88gen::FindSector(disk, 9, 16)->status = d88::Image::kStatusNoAddressMark;
+    d88gen::FindSector(disk, 79, 3)->status = d88::Image::kStatusNoDataMark;
+    d88gen::FindSector(disk, 40, 4)->status = d88::Image::kStatusDeletedData;  // the status says so
     d88gen::FindSector(disk, 41, 4)->deletedMark = 0x10;                     // the mark says so
     d88gen::FindSector(disk, 42, 4)->deletedMark = 0x10;  // both say so: one record
-    d88gen::FindSector(disk, 42, 4)->status = D88Image::kStatusDeletedData;
+    d88gen::FindSector(disk, 42, 4)->status = d88::Image::kStatusDeletedData;
     d88gen::FindSector(disk, 43, 4)->status = 0x20;  // neither an error nor deleted
     Disk one;
     one.tracks[0] = {d88gen::MakeSector(0, 0, 1, 1)};
-    one.tracks[0][0].status = D88Image::kStatusDataCrcError;
+    one.tracks[0][0].status = d88::Image::kStatusDataCrcError;
     one.tracks[0][0].deletedMark = 0x10;
     InfoRun info({disk, one, Disk()});
     EXPECT_EQ(LinesStartingWith(Text(info.run.out), {"  records"}),

@@ -71,7 +71,7 @@ void AddGameDisk(Image& image, int kind, std::uint64_t at,
     const std::uint32_t shift = static_cast<std::uint32_t>(body - (at + d88gen::kDiskHeaderSize));
     const Bytes plain = d88gen::BuildDisk(disk);
     for (const auto& [track, records] : disk.tracks) {
-        disk.trackOffsets[track] = DecodeLE32(plain.data() + kTrackTable + 4 * track) + shift;
+        disk.trackOffsets[track] = d88::DecodeLE32(plain.data() + kTrackTable + 4 * track) + shift;
     }
     disk.diskSize = size;
     const Bytes bytes = d88gen::BuildDisk(disk);
@@ -139,7 +139,7 @@ Image Past4GiB()
     AddGameDisk(image, 5, kPast2GiB, k4GiB, kPast2GiB);
     AddGameDisk(image, 2, kWrappedDisk);
     const std::uint64_t zerosAt = kWrappedDisk + d88gen::BuildDisk(d88gen::MakeGameDisk(2)).size();
-    for (int i = 3; i < D88Image::kMaxDisks; ++i) {
+    for (int i = 3; i < d88::Image::kMaxDisks; ++i) {
         image.disks.push_back({zerosAt, Disk(), 0});
     }
     return image;
@@ -148,7 +148,7 @@ Image Past4GiB()
 // Every disk where the image puts it, with its name and every sector's data.
 void ExpectDisks(const Image& image, const std::string& path)
 {
-    D88Image reader;
+    d88::Image reader;
     ASSERT_TRUE(reader.Open(path.c_str()));
     ASSERT_EQ(reader.GetDiskCount(), static_cast<std::int32_t>(image.disks.size()));
     for (std::size_t i = 0; i < image.disks.size(); ++i) {

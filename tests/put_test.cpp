@@ -111,7 +111,7 @@ std::vector<std::set<std::uint64_t>> PlacesOf(const std::string& path, const std
 {
     const d88gen::GameFile& row = RowOf(name);
     std::vector<std::set<std::uint64_t>> places(static_cast<std::size_t>(row.size));
-    D88Image image;
+    d88::Image image;
     if (!image.Open(path.c_str())) {
         return places;
     }
@@ -123,7 +123,7 @@ std::vector<std::set<std::uint64_t>> PlacesOf(const std::string& path, const std
         std::vector<std::uint8_t> run(static_cast<std::size_t>(row.offset + row.size));
         std::int32_t start = 0;
         image.WalkRun(row.track, row.c, row.h, row.r, 1, run.data(),
-                      static_cast<std::int32_t>(run.size()), [&](const D88Image::RunSector& s) {
+                      static_cast<std::int32_t>(run.size()), [&](const d88::Image::RunSector& s) {
                           for (std::int32_t p = 0; p < s.got; ++p) {
                               const std::int32_t i = start + p - row.offset;
                               if (i >= 0 && i < row.size) {
@@ -563,7 +563,7 @@ TEST(Put, SeveralDisksOfOneKindTakeTheLastOnesFiles)
 TEST(Put, ErrorMarkedRecordsKeepTheirStatus)
 {
     const Bytes image = SampleWith(2, [](Disk& disk) {
-        d88gen::FindSector(disk, 2, 5)->status = D88Image::kStatusDataCrcError;
+        d88gen::FindSector(disk, 2, 5)->status = d88::Image::kStatusDataCrcError;
     });
     Workspace cut(image);
     cut.Change("CHR1B", 0, "x");

@@ -108,7 +108,7 @@ std::int32_t WholeHeaders(const std::vector<Placed>& all, int disk, int track, s
 // Reads every sector of every disk, last disk first and each track's records from
 // the last stored to the first, so that no read follows on from the one before; and
 // lists each track's IDs.
-void CheckEverySector(D88Image& image, const std::vector<Placed>& all, std::size_t fileSize)
+void CheckEverySector(d88::Image& image, const std::vector<Placed>& all, std::size_t fileSize)
 {
     int disk = -1, track = -1;
     for (auto p = all.rbegin(); p != all.rend(); ++p) {
@@ -148,7 +148,7 @@ TEST(LargeImage, EverySectorOfEveryDisk)
     ScratchDir dir;
     const std::string path = dir / "image.d88";
     ASSERT_TRUE(d88gen::WriteBytes(path, bytes));
-    D88Image image;
+    d88::Image image;
     ASSERT_TRUE(image.Open(path.c_str()));
     ASSERT_EQ(image.GetDiskCount(), 3);
     CheckEverySector(image, Place(kDisks), bytes.size());
@@ -200,7 +200,7 @@ TEST(LargeImage, CutOffAnywhere)
         const std::string path = dir / "image.d88";
         ASSERT_TRUE(d88gen::WriteBytes(
             path, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size))));
-        D88Image image;
+        d88::Image image;
         ASSERT_TRUE(image.Open(path.c_str()));
         std::vector<Placed> onImage;
         for (const Placed& p : all) {
@@ -223,7 +223,7 @@ TEST(LargeImage, SelectingADiskAgainSeesTheFileAsItIsNow)
     ScratchDir dir;
     const std::string path = dir / "image.d88";
     ASSERT_TRUE(d88gen::WriteBytes(path, d88gen::BuildImage(disks)));
-    D88Image image;
+    d88::Image image;
     ASSERT_TRUE(image.Open(path.c_str()));
     std::uint8_t data[256];
     for (int round = 0; round < 2; ++round) {

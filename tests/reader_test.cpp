@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "d88/d88image.h"
 #include "tests/support.h"
@@ -40,16 +41,16 @@ std::vector<SectorRecord> FullTrack(int track)
 
 // Indexes of long walks for the tests' readers, in static storage as the programs keep
 // theirs.
-D88Image::TrackIndex testIndexes[2];
+d88::Image::TrackIndex testIndexes[2];
 
 // An image file in its own scratch directory, and a reader with it open, with the
 // index given or none.
 struct OpenImage {
     ScratchDir dir;
-    D88Image image;
+    d88::Image image;
     std::string path;
 
-    explicit OpenImage(const Bytes& bytes, D88Image::TrackIndex* index = nullptr)
+    explicit OpenImage(const Bytes& bytes, d88::Image::TrackIndex* index = nullptr)
         : path(dir / "image.d88")
     {
         image.UseTrackIndex(index);
@@ -96,11 +97,24 @@ int OpenDescriptors()
 TEST(Decode, LittleEndianAtAnyAddress)
 {
     const std::uint8_t bytes[] = {0, 176, 2, 0, 0, 255, 255, 255, 255, 1, 2};
-    EXPECT_EQ(DecodeLE32(bytes + 1), 688u);
-    EXPECT_EQ(DecodeLE32(bytes + 5), 0xFFFFFFFFu);
-    EXPECT_EQ(DecodeLE16(bytes + 9), 513);
-    EXPECT_EQ(DecodeLE16(bytes + 5), 65535);
+    EXPECT_EQ(d88::DecodeLE32(bytes + 1), 688u);
+    EXPECT_EQ(d88::DecodeLE32(bytes + 5), 0xFFFFFFFFu);
+    EXPECT_EQ(d88::DecodeLE16(bytes + 9), 513);
+    EXPECT_EQ(d88::DecodeLE16(bytes + 5), 65535);
 }
+
+// The names of 1.2, outside the namespace, still build (deprecated) until 2.0, and
+// name the same reader.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+static_assert(std::is_same_v<D88Image, d88::Image>);
+TEST(Decode, TheNamesOfOldStillDecode)
+{
+    const std::uint8_t bytes[4] = {0x78, 0x56, 0x34, 0x12};
+    EXPECT_EQ(DecodeLE32(bytes), 0x12345678u);
+    EXPECT_EQ(DecodeLE16(bytes), 0x5678);
+}
+#pragma GCC diagnostic pop
 
 TEST(Directory, DisksFollowTheirSizes)
 {
@@ -151,7 +165,7 @@ TEST(Directory, AtMost64Disks)
 TEST(Directory, OpenFailsOnWhatCannotBeRead)
 {
     ScratchDir dir;
-    D88Image image;
+    d88::Image image;
     EXPECT_FALSE(image.Open((dir / "missing.d88").c_str()));
     EXPECT_EQ(image.GetDiskCount(), 0);
     EXPECT_FALSE(image.Open(dir.path().c_str()));
@@ -215,7 +229,7 @@ TEST(SelectDisk, OutsideTheDirectoryLeavesNoDiskCurrent)
 
 TEST(SelectDisk, NeedsAnOpenImage)
 {
-    D88Image image;
+    d88::Image image;
     EXPECT_FALSE(image.SelectDisk(0));
     EXPECT_EQ(image.GetCurrentDisk(), -1);
     EXPECT_EQ(image.GetMediaType(), -1);
@@ -480,7 +494,7 @@ TEST(RecordStatus, OnlyTheFourReadErrorsAreErrors)
 {
     for (int status = 0; status < 256; ++status) {
         const bool error = status == 0xA0 || status == 0xB0 || status == 0xE0 || status == 0xF0;
-        EXPECT_EQ(D88Image::IsErrorStatus(static_cast<std::uint8_t>(status)), error)
+        EXPECT_EQ(d88::Image::IsErrorStatus(static_cast<std::uint8_t>(status)), error)
             << "status " << status;
     }
 }
@@ -534,11 +548,11 @@ TEST(ReadRecordHeaders, ListsEveryFieldOfEachRecord)
     OpenImage open({disk});
     ASSERT_TRUE(open.image.SelectDisk(0));
 
-    D88Image::RecordHeader headers[10];
+    d88::Image::RecordHeader headers[10];
     ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 10), 7);
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
-        const D88Image::RecordHeader& got = headers[i];
+        const d88::Image::RecordHeader& got = headers[i];
         EXPECT_EQ(got.c, want[i].c);
         EXPECT_EQ(got.h, want[i].h);
         EXPECT_EQ(got.r, want[i].r);
@@ -572,7 +586,7 @@ TEST(ReadRecordHeaders, ListsEveryFieldOfEachRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        D88Image::RecordHeader out[10];
+        d88::Image::RecordHeader out[10];
         std::memset(out, 0xCC, sizeof out);
         EXPECT_EQ(open.image.ReadRecordHeaders(c.track, out, c.maxRecords), c.listed);
         EXPECT_EQ(out[c.listed < 0 ? 0 : c.listed].c, 0xCC);  // nothing written behind them
@@ -598,7 +612,7 @@ TEST(ReadRecordHeaders, ImageThatEndsInsideATrack)
         SCOPED_TRACE(c.what);
         OpenImage open(Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(c.length)));
         ASSERT_TRUE(open.image.SelectDisk(0));
-        D88Image::RecordHeader headers[16];
+        d88::Image::RecordHeader headers[16];
         ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 16), c.listed);
         EXPECT_EQ(headers[c.listed - 1].r, c.listed);
         EXPECT_EQ(headers[c.listed - 1].dataSize, c.lastDataSize);
@@ -630,7 +644,7 @@ TEST(ReadReport, CountsTheRecordsThatTheLastReadCopiedFrom)
         bool run;  // ReadSectors; otherwise ReadSector
         int track, c, h, r, n, length;
         int result;
-        D88Image::ReadReport report;
+        d88::Image::ReadReport report;
     };
     const Case cases[] = {
         {"a normal record", false, 0, 0, 0, 1, 1, 256, 256, {1, 0, 0x00}},
@@ -686,7 +700,7 @@ TEST(ReadReport, CountsTheRecordsThatTheLastReadCopiedFrom)
             c.run ? open.image.ReadSectors(c.track, c.c, c.h, c.r, c.n, data, c.length)
                   : open.image.ReadSector(c.track, c.c, c.h, c.r, c.n, data, c.length);
         EXPECT_EQ(got, c.result);
-        const D88Image::ReadReport& report = open.image.GetReadReport();
+        const d88::Image::ReadReport& report = open.image.GetReadReport();
         EXPECT_EQ(report.records, c.report.records);
         EXPECT_EQ(report.errorRecords, c.report.errorRecords);
         EXPECT_EQ(report.lastStatus, c.report.lastStatus);
@@ -695,7 +709,7 @@ TEST(ReadReport, CountsTheRecordsThatTheLastReadCopiedFrom)
     // Listing a track's records reads no data: the report stays that of the last read.
     std::uint8_t data[256];
     ASSERT_EQ(open.image.ReadSector(0, 0, 0, 2, 1, data, 256), 256);
-    D88Image::RecordHeader headers[16];
+    d88::Image::RecordHeader headers[16];
     ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 16), 16);
     EXPECT_EQ(open.image.GetReadReport().errorRecords, 1);
     EXPECT_EQ(open.image.GetReadReport().lastStatus, 0xB0);
@@ -751,7 +765,7 @@ TEST(WalkRun, TellsEachSectorAsReadSectorsReadsIt)
     OpenImage open(d88gen::BuildImage({disk}), &testIndexes[0]);
     ASSERT_TRUE(open.image.SelectDisk(0));
     const Bytes file = ReadBytes(open.path);
-    using Found = D88Image::Found;
+    using Found = d88::Image::Found;
 
     struct Sector {
         int track, r;
@@ -831,13 +845,13 @@ TEST(WalkRun, TellsEachSectorAsReadSectorsReadsIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<D88Image::RunSector> told;
+        std::vector<d88::Image::RunSector> told;
         std::uint8_t walked[1024];
         std::memset(walked, 0xEE, sizeof walked);
         const std::int32_t got = open.image.WalkRun(
             c.track, c.c, c.h, c.r, c.n, walked, c.length,
-            [&told](const D88Image::RunSector& sector) { told.push_back(sector); });
-        const D88Image::ReadReport walkReport = open.image.GetReadReport();
+            [&told](const d88::Image::RunSector& sector) { told.push_back(sector); });
+        const d88::Image::ReadReport walkReport = open.image.GetReadReport();
         std::uint8_t read[1024];
         std::memset(read, 0xEE, sizeof read);
         EXPECT_EQ(open.image.ReadSectors(c.track, c.c, c.h, c.r, c.n, read, c.length), got);
@@ -850,7 +864,7 @@ TEST(WalkRun, TellsEachSectorAsReadSectorsReadsIt)
         ASSERT_EQ(told.size(), c.sectors.size());
         std::int32_t at = 0;  // where the sector's piece lies in the run
         for (std::size_t i = 0; i < told.size(); ++i) {
-            const D88Image::RunSector& sector = told[i];
+            const d88::Image::RunSector& sector = told[i];
             const Sector& expected = c.sectors[i];
             SCOPED_TRACE("sector " + std::to_string(i));
             EXPECT_EQ(sector.track, expected.track);
@@ -886,8 +900,8 @@ TEST(LongWalks, ARecordIsFoundAtThe65535thPlaceAndNotBehindIt)
     Put(track, 65535, 9, 9, 1, 16, 0xAB);
     Put(track, 65536, 9, 9, 2, 16, 0xCD);
     const Bytes image = d88gen::BuildImage({OneTrack(0, track)});
-    for (D88Image::TrackIndex* index :
-         {&testIndexes[0], static_cast<D88Image::TrackIndex*>(nullptr)}) {
+    for (d88::Image::TrackIndex* index :
+         {&testIndexes[0], static_cast<d88::Image::TrackIndex*>(nullptr)}) {
         SCOPED_TRACE(index != nullptr ? "with an index" : "without an index");
         OpenImage open(image, index);
         ASSERT_TRUE(open.image.SelectDisk(0));
@@ -897,7 +911,7 @@ TEST(LongWalks, ARecordIsFoundAtThe65535thPlaceAndNotBehindIt)
         EXPECT_EQ(open.image.ReadSector(0, 9, 9, 2, 1, data, 16), 0);
         EXPECT_EQ(open.image.ReadSector(0, 9, 9, 3, 1, data, 16), 0);  // nowhere: the file ends
 
-        static D88Image::RecordHeader headers[65540];
+        static d88::Image::RecordHeader headers[65540];
         ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 65540), 65537);
         EXPECT_EQ(headers[65535].r, 2);
         ASSERT_EQ(open.image.ReadRecordHeaders(0, headers, 65535), 65535);
@@ -943,7 +957,7 @@ TEST(LongWalks, TheIndexGivesThePlainWalksAnswers)
         int track, c, h, r, length;
         int result;
         std::uint8_t first;
-        D88Image::ReadReport report;
+        d88::Image::ReadReport report;
     };
     const Case cases[] = {
         {"an early record, first of its ID", 0, 1, 0, 1, 256, 256, 0x05, {1, 0, 0x00}},
@@ -1018,7 +1032,7 @@ TEST(LongWalks, TheIndexServesOneOpenImage)
     const std::string otherPath = first.dir / "other.d88";
     ASSERT_TRUE(d88gen::WriteBytes(otherPath, imageWith(1500, 0x33)));
 
-    const auto read = [](D88Image& image, int disk) {
+    const auto read = [](d88::Image& image, int disk) {
         std::uint8_t data[256] = {};
         EXPECT_TRUE(image.SelectDisk(disk));
         return image.ReadSector(0, 0, 0, 1, 1, data, 256) == 256 ? data[0] : -1;
@@ -1042,7 +1056,7 @@ TEST(LongWalks, TheIndexServesOneOpenImage)
 
     // A reader that ends without closing leaves nothing behind for the next one in its
     // place.
-    std::optional<D88Image> reader;
+    std::optional<d88::Image> reader;
     reader.emplace(testIndexes[1]);
     ASSERT_TRUE(reader->Open(otherPath.c_str()));
     EXPECT_EQ(read(*reader, 0), 0x33);
@@ -1078,9 +1092,9 @@ TEST(LongWalks, IndexedWalksFromAnyRecordAreThePlainWalks)
     // Tracks 2 to 14 at records 1, 21, 100, 899, 1300, 2499 and 2550 of the chain and at
     // records 2 and 150 of the far track.
     const auto recordAt = [&image](int track, int place) {
-        std::uint32_t at = DecodeLE32(image.data() + 32 + 4 * track);
+        std::uint32_t at = d88::DecodeLE32(image.data() + 32 + 4 * track);
         for (int i = 1; i < place; ++i) {
-            at += 16 + static_cast<std::uint32_t>(DecodeLE16(image.data() + at + 14));
+            at += 16 + static_cast<std::uint32_t>(d88::DecodeLE16(image.data() + at + 14));
         }
         return at;
     };
@@ -1097,8 +1111,8 @@ TEST(LongWalks, IndexedWalksFromAnyRecordAreThePlainWalks)
     OpenImage indexed(image, &testIndexes[0]);
     ASSERT_TRUE(plain.image.SelectDisk(0));
     ASSERT_TRUE(indexed.image.SelectDisk(0));
-    static D88Image::RecordHeader plainHeaders[400];
-    static D88Image::RecordHeader indexedHeaders[400];
+    static d88::Image::RecordHeader plainHeaders[400];
+    static d88::Image::RecordHeader indexedHeaders[400];
     // Twice over, so that the second round finds every walk indexed.
     for (int round = 0; round < 2; ++round) {
         for (int track = 0; track < 11; ++track) {
@@ -1119,8 +1133,8 @@ TEST(LongWalks, IndexedWalksFromAnyRecordAreThePlainWalks)
                     indexed.image.ReadRecordHeaders(track, indexedHeaders, count);
                 ASSERT_EQ(listed, plain.image.ReadRecordHeaders(track, plainHeaders, count));
                 for (std::int32_t i = 0; i < listed; ++i) {
-                    const D88Image::RecordHeader& x = indexedHeaders[i];
-                    const D88Image::RecordHeader& y = plainHeaders[i];
+                    const d88::Image::RecordHeader& x = indexedHeaders[i];
+                    const d88::Image::RecordHeader& y = plainHeaders[i];
                     ASSERT_TRUE(x.c == y.c && x.h == y.h && x.r == y.r && x.n == y.n &&
                                 x.sectorCount == y.sectorCount && x.density == y.density &&
                                 x.deletedMark == y.deletedMark && x.status == y.status &&

@@ -1556,7 +1556,7 @@ struct Recorder : DiskWalkListener {
     std::vector<WalkedRun> runs;
     std::vector<std::string> runNames;
 
-    void HeaderRead(D88Image&, const WalkedDisk& disk)
+    void HeaderRead(d88::Image&, const WalkedDisk& disk)
     {
         events.push_back("header " + std::to_string(disk.index));
     }
@@ -1597,7 +1597,7 @@ TEST(DiskWalk, TellsEachDiskAndRunInOrder)
     d88gen::RemoveSector(opening, 0, 14);
     d88gen::FindSector(opening, 1, 6)->status = 0xB0;
     WriteImage(dir, {opening, d88gen::MakeBlankDisk("BLANK", "blank"), GameDisk(Map2)});
-    D88Image image;
+    d88::Image image;
     ASSERT_TRUE(image.Open((dir / "image.d88").c_str()));
     std::uint8_t buffer[kLongestRunBytes];
 
@@ -1622,8 +1622,8 @@ TEST(DiskWalk, TellsEachDiskAndRunInOrder)
     EXPECT_EQ(intdrv.got, 256);
     EXPECT_EQ(intdrv.sectorCount, 4);
     EXPECT_EQ(intdrv.walked, 2);
-    EXPECT_EQ(intdrv.sectors[0].found, D88Image::Found::Whole);
-    EXPECT_EQ(intdrv.sectors[1].found, D88Image::Found::Missing);
+    EXPECT_EQ(intdrv.sectors[0].found, d88::Image::Found::Whole);
+    EXPECT_EQ(intdrv.sectors[1].found, d88::Image::Found::Missing);
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(intdrv.sectors[k].r, 13 + k) << k;
         EXPECT_EQ(intdrv.sectors[k].track, 0) << k;

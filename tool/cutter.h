@@ -28,7 +28,7 @@ struct DiskAccount {
 // The listener that cuts: one for each run of the tool.
 class Cutter : public DiskWalkListener {
 public:
-    explicit Cutter(const D88Image& image) : image(image) {}
+    explicit Cutter(const d88::Image& image) : image(image) {}
 
     void DiskTaken(const WalkedDisk& disk);
     void RunRead(const WalkedDisk& disk, const WalkedRun& run);
@@ -43,13 +43,13 @@ public:
     int WrittenFiles() const { return writtenFiles; }
 
 private:
-    const D88Image& image;            // the walk's: its current disk is the one just taken
+    const d88::Image& image;            // the walk's: its current disk is the one just taken
     int failedWrites = 0;             // output files that could not be written
     int writtenFiles = 0;             // output files written in full
     bool firstDiskPlausible = false;  // the first disk's header looks like a D88 writer's
     int partialDisk = -1;             // the disk that the image's end falls inside; -1: none
     std::uint64_t partialBytes = 0;   // the bytes of it that the image holds
-    DiskAccount accounts[D88Image::kMaxDisks] = {};
+    DiskAccount accounts[d88::Image::kMaxDisks] = {};
 };
 
 #endif

@@ -18,8 +18,8 @@ namespace {
 
 // The tool's one reader and the buffer that every probe and run is read into: large
 // for a stack, kept for the process and handed down, with the index of long tracks.
-D88Image::TrackIndex trackIndex;
-D88Image image(trackIndex);
+d88::Image::TrackIndex trackIndex;
+d88::Image image(trackIndex);
 std::uint8_t transfer[kLongestRunBytes];
 
 // The usage line; on a terminal after what was wrong, `wrong` with `argument`. On a

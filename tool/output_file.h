@@ -76,6 +76,6 @@ bool WritesToStandardOutput(const char* path);
 // where it is the image's one name, only an output name equal to its last part is
 // looked at; otherwise every output name is, unless the current directory lies on
 // another device. Where the identity is not known, no output file is held back.
-void RememberImage(const char* path, const D88Image::FileFacts& facts);
+void RememberImage(const char* path, const d88::Image::FileFacts& facts);
 
 #endif

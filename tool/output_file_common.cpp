@@ -188,7 +188,7 @@ bool IsTheImage(const char* name)
 
 }  // namespace
 
-void RememberImage(const char* path, const D88Image::FileFacts& facts)
+void RememberImage(const char* path, const d88::Image::FileFacts& facts)
 {
     imageFile = {};
     if (!facts.identified) {

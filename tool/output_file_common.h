@@ -95,7 +95,7 @@ bool RenameOver(const char* from, const char* to);
 void RemoveTemporary(const char* path);
 
 // A file's identity: device and inode, or the volume's serial number and file index,
-// as D88Image::FileFacts has them.
+// as d88::Image::FileFacts has them.
 struct FileIdentity {
     std::uint64_t device;
     std::uint64_t inode;

@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv)
 {
-    D88Image image;
+    d88::Image image;
     if (argc != 2 || !image.Open(argv[1])) {
         return 1;
     }
