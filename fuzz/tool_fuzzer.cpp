@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "fuzz/reader_model.h"
 #include "fuzz/scratch.h"
 #include "imagegen/game_files.h"
@@ -242,6 +243,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) {
+        return 0;
+    }
+    // Bytes that begin as an archive or another disk-image format does take the way of
+    // archives, which the archive fuzzer covers; the model here is that of D88 images.
+    const std::size_t leading = size - 1 < 688 ? size - 1 : 688;
+    if (d88archive::TellKind(data + 1, static_cast<std::int32_t>(leading), size - 1) !=
+        d88archive::Kind::kNone) {
         return 0;
     }
     std::FILE* file = std::fopen(imagePath.c_str(), "wb");

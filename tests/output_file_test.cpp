@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -251,6 +252,13 @@ std::vector<int> EndingSignals()
     std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
                                 SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
                                 SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's runtime catches the signals of faults itself and ends the run with
+    // its own status: in such a build they are no test of the program's.
+    for (int fault : {SIGBUS, SIGFPE, SIGSEGV}) {
+        signals.erase(std::remove(signals.begin(), signals.end(), fault), signals.end());
+    }
+#endif
 #if defined(__linux__)
     signals.insert(signals.end(), {SIGSTKFLT, SIGIO, SIGPWR});
     if (RunnerWords().empty()) {
