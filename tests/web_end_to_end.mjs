@@ -767,8 +767,9 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
   const imageTime = new Date('2025-06-01T09:30:00.250Z');
   utimesSync(image, imageTime, imageTime);
   // A directory of files: the image's cut with DiskNo., each changed by `edit`, saved
-  // now, those named in `older` a day before the image.
-  const files = (label, diskNo, edit, older = []) => {
+  // now, those named in `times` that many milliseconds after the image (before it when
+  // negative).
+  const files = (label, diskNo, edit, times = {}) => {
     const at = join(dir, label);
     mkdirSync(at);
     const now = new Date();
@@ -776,7 +777,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
       const edited = edit(name, Buffer.from(bytes));
       if (!edited) continue;
       writeFileSync(join(at, name), edited);
-      const time = older.includes(name) ? new Date(imageTime.getTime() - 86400000) : now;
+      const time = name in times ? new Date(imageTime.getTime() + times[name]) : now;
       utimesSync(join(at, name), time, time);
     }
     return at;
@@ -790,9 +791,14 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
   const cases = [
     { label: 'CHR1A edited', diskNo: 0, edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 0, 1, 100, 3000) : bytes),
       said: /^game\.d88: 1 file changed, 30 unchanged: game-patched\.d88 is ready\.$/ },
-    { label: 'CHR1A edited, older than the image', diskNo: 0, older: ['CHR1A'],
+    { label: 'CHR1A edited, older than the image', diskNo: 0, times: { CHR1A: -86400000 },
       edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 0, 1, 100, 3000) : bytes),
       said: /^game\.d88: No file changed, 30 unchanged, 1 older than the image, not put: game-patched\.d88 is ready, the image as it was\.$/ },
+    // Half a second newer than the image is newer: the times reach d88put to the
+    // millisecond, not as whole seconds, which it would take as equal.
+    { label: 'CHR1A edited half a second after the image', diskNo: 0, times: { CHR1A: 500 },
+      edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 2) : bytes),
+      said: /^game\.d88: 1 file changed, 30 unchanged: game-patched\.d88 is ready\.$/ },
     { label: 'untouched', diskNo: 0, edit: (name, bytes) => bytes, said: /^game\.d88: No file changed, 31 unchanged: game-patched\.d88 is ready, the image as it was\.$/ },
     { label: 'CHR1A a byte short', diskNo: 0, edit: (name, bytes) => (name === 'CHR1A' ? bytes.subarray(1) : flip(bytes, 5)),
       said: /^game\.d88: Nothing was put back, refused: CHR1A; there is no new image\.$/ },
@@ -818,7 +824,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
   const putDone = () => page.waitForFunction((at) => !['queued', 'running'].includes(
     document.querySelectorAll('section.image')[at].querySelector('.put-part').dataset.state), at, { timeout: 60000 });
   await heard(/^game\.d88: /, 'the cut of game.d88');
-  for (const { label, diskNo, edit, older, drop, extra, extraFiles, leftOut, said } of cases) {
+  for (const { label, diskNo, edit, times, drop, extra, extraFiles, leftOut, said } of cases) {
     if (await page.locator('section.image').nth(at).locator('select').inputValue() !== String(diskNo || '')) {
       const chosen = await put.locator('table.put-check').count() > 0;
       await page.locator('section.image').nth(at).locator('select').selectOption(String(diskNo || ''));
@@ -833,7 +839,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
       await putDone();
       await page.evaluate(() => window.announced.splice(0));
     }
-    const from = files(label.replace(/\W+/g, '-'), diskNo, edit, older);
+    const from = files(label.replace(/\W+/g, '-'), diskNo, edit, times);
     if (extra) writeFileSync(join(from, 'notes.txt'), 'not a file of the game\n');
     for (const name of extraFiles || []) writeFileSync(join(from, name), nativeCut(image).files.get(name.replace(/ \(1\)$/, '')) || Buffer.alloc(16));
     const paths = readdirSync(from).sort().map((name) => join(from, name));

@@ -21,7 +21,9 @@ const HEAD_BYTES = 688;
 // The module's wasm, carried gzipped in base64 (wasmGzip, which the page's build sets
 // before this script), inflated once by the browser and handed to every instance.
 const wasmBinary = (async () => {
-  const packed = Uint8Array.from(atob(wasmGzip), (char) => char.charCodeAt(0));
+  const text = atob(wasmGzip);
+  const packed = new Uint8Array(text.length);
+  for (let at = 0; at < text.length; at++) packed[at] = text.charCodeAt(at);
   const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
   return new Uint8Array(await new Response(inflated).arrayBuffer());
 })();
