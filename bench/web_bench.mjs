@@ -157,7 +157,8 @@ for (let i = 0; i < rounds; i++) {
       const image = new Uint8Array(await file.arrayBuffer());
       t.push(performance.now());
       const run = async (entry, args, dir) => {
-        const instance = await createD88Cut({ stdin: () => null, stdout: () => {}, stderr: () => {} });
+        // wasmBinary: the worker's inflated wasm, as the page hands it to every instance.
+        const instance = await createD88Cut({ wasmBinary: await wasmBinary, stdin: () => null, stdout: () => {}, stderr: () => {} });
         t.push(performance.now());
         instance.FS.mkdir('/image');
         instance.FS.writeFile('/image/x.d88', image, { canOwn: true });

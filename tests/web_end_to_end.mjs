@@ -14,7 +14,7 @@
 // IMAGES holds the catalogue's images; FORCED the same names, each a disk-number byte
 // (0 for none) before the image.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, writeFileSync, copyFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, writeFileSync, copyFileSync, utimesSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -756,19 +756,29 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
 
 // 10. Edited files put back into an image, through the file input and dropped on the
 // put area, against the native d88put on the same files: its -n listing, its messages,
-// and the new image byte for byte; a file refused leaves nothing to download.
+// and the new image byte for byte; a file refused leaves nothing to download. The
+// times are a person's: the image downloaded long ago, the files edited just now, and a
+// file older than the image, which d88put takes as cut from an earlier image (stale).
 {
   const dir = join(work, 'put');
   mkdirSync(dir);
   const image = join(dir, 'game.d88');
   copyFileSync(resolve(options.sample), image);
-  // A directory of files: the image's cut with DiskNo., each changed by `edit`.
-  const files = (label, diskNo, edit) => {
+  const imageTime = new Date('2025-06-01T09:30:00.250Z');
+  utimesSync(image, imageTime, imageTime);
+  // A directory of files: the image's cut with DiskNo., each changed by `edit`, saved
+  // now, those named in `times` that many milliseconds after the image (before it when
+  // negative).
+  const files = (label, diskNo, edit, times = {}) => {
     const at = join(dir, label);
     mkdirSync(at);
+    const now = new Date();
     for (const [name, bytes] of nativeCut(image, diskNo).files) {
       const edited = edit(name, Buffer.from(bytes));
-      if (edited) writeFileSync(join(at, name), edited);
+      if (!edited) continue;
+      writeFileSync(join(at, name), edited);
+      const time = name in times ? new Date(imageTime.getTime() + times[name]) : now;
+      utimesSync(join(at, name), time, time);
     }
     return at;
   };
@@ -780,6 +790,14 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
   const flip = (bytes, ...offsets) => { for (const at of offsets) bytes[at] ^= 0xa5; return bytes; };
   const cases = [
     { label: 'CHR1A edited', diskNo: 0, edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 0, 1, 100, 3000) : bytes),
+      said: /^game\.d88: 1 file changed, 30 unchanged: game-patched\.d88 is ready\.$/ },
+    { label: 'CHR1A edited, older than the image', diskNo: 0, times: { CHR1A: -86400000 },
+      edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 0, 1, 100, 3000) : bytes),
+      said: /^game\.d88: No file changed, 30 unchanged, 1 older than the image, not put: game-patched\.d88 is ready, the image as it was\.$/ },
+    // Half a second newer than the image is newer: the times reach d88put to the
+    // millisecond, not as whole seconds, which it would take as equal.
+    { label: 'CHR1A edited half a second after the image', diskNo: 0, times: { CHR1A: 500 },
+      edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 2) : bytes),
       said: /^game\.d88: 1 file changed, 30 unchanged: game-patched\.d88 is ready\.$/ },
     { label: 'untouched', diskNo: 0, edit: (name, bytes) => bytes, said: /^game\.d88: No file changed, 31 unchanged: game-patched\.d88 is ready, the image as it was\.$/ },
     { label: 'CHR1A a byte short', diskNo: 0, edit: (name, bytes) => (name === 'CHR1A' ? bytes.subarray(1) : flip(bytes, 5)),
@@ -806,7 +824,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
   const putDone = () => page.waitForFunction((at) => !['queued', 'running'].includes(
     document.querySelectorAll('section.image')[at].querySelector('.put-part').dataset.state), at, { timeout: 60000 });
   await heard(/^game\.d88: /, 'the cut of game.d88');
-  for (const { label, diskNo, edit, drop, extra, extraFiles, leftOut, said } of cases) {
+  for (const { label, diskNo, edit, times, drop, extra, extraFiles, leftOut, said } of cases) {
     if (await page.locator('section.image').nth(at).locator('select').inputValue() !== String(diskNo || '')) {
       const chosen = await put.locator('table.put-check').count() > 0;
       await page.locator('section.image').nth(at).locator('select').selectOption(String(diskNo || ''));
@@ -821,16 +839,16 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
       await putDone();
       await page.evaluate(() => window.announced.splice(0));
     }
-    const from = files(label.replace(/\W+/g, '-'), diskNo, edit);
+    const from = files(label.replace(/\W+/g, '-'), diskNo, edit, times);
     if (extra) writeFileSync(join(from, 'notes.txt'), 'not a file of the game\n');
     for (const name of extraFiles || []) writeFileSync(join(from, name), nativeCut(image).files.get(name.replace(/ \(1\)$/, '')) || Buffer.alloc(16));
     const paths = readdirSync(from).sort().map((name) => join(from, name));
     if (drop) {
       const transfer = await page.evaluateHandle((entries) => {
         const data = new DataTransfer();
-        for (const [name, bytes] of entries) data.items.add(new File([Uint8Array.from(bytes)], name));
+        for (const [name, bytes, lastModified] of entries) data.items.add(new File([Uint8Array.from(bytes)], name, { lastModified }));
         return data;
-      }, paths.map((path) => [path.split('/').pop(), Array.from(readFileSync(path))]));
+      }, paths.map((path) => [path.split('/').pop(), Array.from(readFileSync(path)), statSync(path).mtimeMs]));
       const before = await sectionCount();
       const where = drop === 'put' ? put : page.locator('main');
       await where.dispatchEvent('dragover', { dataTransfer: transfer });
@@ -858,12 +876,22 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
     check(!/\b1 bytes\b|directory|\b0 unchanged/.test(shown.text), `${label}: the put says "1 byte", never "directory" nor "0 unchanged" (${shown.text})`);
     check(shown.words.every((words, i) => !/^changed/.test(words) || words === `changed: ${/\((\d+) bytes\)/.exec(shown.lines[i])[1] === '1' ? '1 byte differs' : `${/\((\d+) bytes\)/.exec(shown.lines[i])[1]} bytes differ`}`),
       `${label}: the check's words count the bytes (${shown.words.filter((words) => /^changed/.test(words)).join('; ')})`);
+    check(shown.lines.every((line, i) => !line.startsWith('stale ') ||
+      /^not put: the file is older than the image .*save the file again to put it$/.test(shown.words[i])),
+      `${label}: a file older than the image is told so, and how to put it (${shown.words.join('; ')})`);
     if (leftOut) check(JSON.stringify(shown.leftOut) === JSON.stringify(leftOut), `${label}: the files left out are told why (${JSON.stringify(shown.leftOut)})`);
     const args = diskNo ? [String(diskNo)] : [];
     const listing = nativePut(from, ['-n', image, ...args]);
     const native = nativePut(from, [image, join(from, 'new.d88'), ...args]);
-    check(JSON.stringify(shown.lines) === JSON.stringify(listing.lines),
-      `${label}: the check is that of d88put -n\n--- page\n${shown.lines.join('\n')}\n--- d88put -n\n${listing.lines.join('\n')}`);
+    // The files of the folder that d88put -n names as not put or misnamed, the page
+    // names under "Left out", with the page's words for why.
+    const aside = listing.lines.filter((line) => /^(not put|misnamed) \.\.\. /.test(line));
+    const checked = listing.lines.filter((line) => !aside.includes(line));
+    check(JSON.stringify(shown.lines) === JSON.stringify(checked),
+      `${label}: the check is that of d88put -n\n--- page\n${shown.lines.join('\n')}\n--- d88put -n\n${checked.join('\n')}`);
+    check(aside.every((line) => shown.leftOut.some((out) => line.endsWith(` ... ${out.slice(0, out.indexOf(': '))}`) ||
+      line.includes(` ... ${out.slice(0, out.indexOf(': '))} (`))),
+      `${label}: what d88put -n sets aside, the page leaves out (${aside.join('; ')})`);
     check(JSON.stringify(shown.messages.map((m) => m.text)) === JSON.stringify(native.status === 0 ? native.messages : listing.messages) &&
       shown.messages.every((m) => m.meaning !== ''), `${label}: d88put's messages, each with its meaning (${JSON.stringify(shown.messages)})`);
     if (native.status === 0) {

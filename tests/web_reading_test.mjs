@@ -120,6 +120,8 @@ test('the names the page gives and suggests', () => {
 test("a put's counts never say zero, and a byte is one byte", () => {
   assert.equal(putCounts([{ state: 'changed' }, { state: 'absent' }, { state: 'absent' }]), '1 file changed, 2 not chosen');
   assert.equal(putCounts([{ state: 'unchanged' }]), 'no file changed, 1 unchanged');
+  assert.equal(putCounts([{ state: 'stale' }, { state: 'unchanged' }]), 'no file changed, 1 unchanged, 1 older than the image, not put');
+  assert.match(checkWords({ state: 'stale', detail: 'not newer than the image: -f CHR1A puts it' }), /older than the image.*save the file again/);
   assert.equal(checkWords({ state: 'changed', detail: '1 bytes' }), 'changed: 1 byte differs');
   assert.equal(checkWords({ state: 'changed', detail: '1,024 bytes' }), 'changed (1,024 bytes)');
   assert.equal(checkWords({ state: 'changed', detail: '3000 bytes' }), 'changed: 3,000 bytes differ');

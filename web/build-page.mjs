@@ -3,7 +3,10 @@
 // and the worker's source beside them, so that the one file needs nothing else. The
 // worker's source is the Emscripten module (the wasm already inside it) and worker.mjs,
 // in a script element that the browser does not run (type text/plain), from whose text
-// the page makes its worker. Prints the page's size.
+// the page makes its worker. The module's wasm is taken out of the loader, gzipped and
+// carried in base64 as the worker's constant wasmGzip, which the worker inflates with the
+// browser's own DecompressionStream: a third of the weight of the wasm in base64 as
+// Emscripten embeds it. Prints the page's size.
 //   node build-page.mjs MODULE.js OUTPUT.html
 // The script is the page's modules (SCRIPT_FILES, each an ES module, the order of their
 // use) joined into one function's body: their import lines and the word `export` go,
@@ -14,6 +17,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
 
 const [modulePath, outputPath] = process.argv.slice(2);
 if (!outputPath) {
@@ -61,7 +65,18 @@ function pageScript() {
   return `// SPDX-License-Identifier: MIT\n'use strict';\n(() => {\n${body}})();`;
 }
 
-const workerSource = `${inline(modulePath, read(modulePath), 'script')}\n` +
+// The loader keeps an empty data URI where the wasm stood, so that it never fetches;
+// the worker hands it the wasm's bytes (wasmBinary).
+const loader = read(modulePath);
+const embedded = /(wasmBinaryFile\s*=\s*"data:application\/octet-stream;base64,)([A-Za-z0-9+/=]+)"/.exec(loader);
+if (!embedded || loader.indexOf(embedded[0], embedded.index + 1) !== -1) {
+  console.error(`build-page.mjs: ${modulePath} holds no single embedded wasm (is it linked with -sSINGLE_FILE?)`);
+  process.exit(1);
+}
+const wasm = Buffer.from(embedded[2], 'base64');
+const wasmGzip = gzipSync(wasm, { level: 9 }).toString('base64');
+const workerSource = `${inline(modulePath, loader.replace(embedded[0], () => `${embedded[1]}"`), 'script')}\n` +
+  `const wasmGzip = '${wasmGzip}';\n` +
   `${inline('worker.mjs', joinable('worker.mjs', read(join(here, 'worker.mjs'))), 'script')}`;
 const scripts = [
   `<script type="text/plain" id="d88cut-worker">\n${workerSource}\n</script>`,
@@ -80,6 +95,7 @@ if (page.includes('<!-- @')) {
 writeFileSync(outputPath, page);
 
 const bytes = Buffer.byteLength(page);
-const moduleBytes = Buffer.byteLength(read(modulePath));
+const loaderBytes = Buffer.byteLength(loader) - embedded[2].length;
 console.log(`d88cut.html: ${bytes.toLocaleString('en')} bytes (${(bytes / 1024).toFixed(1)} KiB), ` +
-  `of which the WebAssembly module and its loader ${moduleBytes.toLocaleString('en')} bytes`);
+  `of which the WebAssembly module ${wasmGzip.length.toLocaleString('en')} bytes (${wasm.length.toLocaleString('en')} ` +
+  `inflated) and its loader ${loaderBytes.toLocaleString('en')} bytes`);

@@ -2,8 +2,8 @@
 // The programs' calls, each a job of the page's worker (worker.mjs): d88cut, d88info and
 // d88put, compiled to WebAssembly, and the archive reader, run off the main thread so
 // that the page never stalls while they work. The worker is made from the page itself:
-// the text of its script element #d88cut-worker (the Emscripten module and worker.mjs),
-// as a Blob URL; nothing is fetched. Images pass as Blobs, without a copy.
+// the text of its script element #d88cut-worker (the Emscripten module, its wasm gzipped,
+// and worker.mjs), as a Blob URL; nothing is fetched. Images pass as Blobs, without a copy.
 import { readTables } from './reading.mjs';
 
 const worker = new Worker(URL.createObjectURL(new Blob([document.getElementById('d88cut-worker').textContent],

@@ -302,6 +302,9 @@ export function checkWords(row) {
   const count = /^(\d+) bytes?$/.exec(row.detail);
   if (row.state === 'changed' && count) return `changed: ${bytesText(Number(count[1]))} ${count[1] === '1' ? 'differs' : 'differ'}`;
   if (row.state === 'absent') return 'not chosen: the image keeps it';
+  // d88put's way to put it anyway (-f NAME) has no form in the page: a file saved again
+  // is newer than the image.
+  if (row.state === 'stale') return 'not put: the file is older than the image (or as old), which keeps its bytes; save the file again to put it';
   return `${row.state}${row.detail ? ` (${row.detail})` : ''}`;
 }
 
@@ -332,7 +335,8 @@ export function putCounts(listing) {
   const changed = count('changed');
   return [changed ? `${plural(changed, 'file', 'files')} changed` : 'no file changed',
     count('unchanged') ? `${count('unchanged')} unchanged` : '',
-    count('absent') ? `${count('absent')} not chosen` : ''].filter(Boolean).join(', ');
+    count('absent') ? `${count('absent')} not chosen` : '',
+    count('stale') ? `${count('stale')} older than the image, not put` : ''].filter(Boolean).join(', ');
 }
 
 // The names of every plan, for files dropped anywhere on the page: such a file is an

@@ -52,8 +52,8 @@ export function showPut(item, { check, put }, files, tooLarge, tables, kind) {
   const listing = readListing(check);
   const listed = new Set(listing.map((row) => row.name));
   const diskNo = kind ? kind.number : '';
-  const said = readMessages(check.lines.filter((line) => line.stream === 'err'), tables, diskNo)
-    .concat(put ? readMessages(put.lines.filter((line) => line.stream === 'err'), tables, diskNo) : []);
+  // The put's messages when it ran (they hold what its check said again), else the check's.
+  const said = readMessages((put || check).lines.filter((line) => line.stream === 'err'), tables, diskNo);
   const parts = [];
   if (listing.length > 0) {
     parts.push(el('table', { class: 'files put-check' },

@@ -18,6 +18,16 @@ const ARCHIVE_FILE_LIMIT = 1024 * 1024 * 1024;
 // The first bytes that tell a file's kind.
 const HEAD_BYTES = 688;
 
+// The module's wasm, carried gzipped in base64 (wasmGzip, which the page's build sets
+// before this script), inflated once by the browser and handed to every instance.
+const wasmBinary = (async () => {
+  const text = atob(wasmGzip);
+  const packed = new Uint8Array(text.length);
+  for (let at = 0; at < text.length; at++) packed[at] = text.charCodeAt(at);
+  const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return new Uint8Array(await new Response(inflated).arrayBuffer());
+})();
+
 async function openInstance() {
   let lines = [];
   const pending = { out: [], err: [] };
@@ -37,7 +47,7 @@ async function openInstance() {
     lines = [];
     return result;
   };
-  const instance = await createD88Cut({ stdin: () => null, stdout: sink('out'), stderr: sink('err') });
+  const instance = await createD88Cut({ wasmBinary: await wasmBinary, stdin: () => null, stdout: sink('out'), stderr: sink('err') });
   return { instance, fs: instance.FS, finish };
 }
 
