@@ -15,6 +15,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import zipfile
 
 info, cut, images, tool_images, scratch = sys.argv[1:6]
 failures = []
@@ -367,9 +368,6 @@ if doc is not None:
 # report the document its plain image gets under the entry's name (the disks numbered
 # on across the images), each other entry with its verdict; names as UTF-8 beside
 # their bytes, Shift_JIS converted and bytes of neither escaped.
-import zipfile
-
-
 class RawName(zipfile.ZipInfo):
     """An entry whose name field holds `raw` as it is, without the UTF-8 flag."""
 
