@@ -32,6 +32,12 @@ constexpr char kHelp[] =
     "records instead: the ID, data size, density, deleted mark and status of each.\n"
     "It changes no file.\n"
     "\n"
+    "IMAGE may be a zip, LZH or gzip archive: each D88 image in it is reported\n"
+    "behind a heading that names the entry, in archive order, its disks counted on\n"
+    "across the images (for DISK too), and every other entry is named with why it\n"
+    "is none. A damaged entry, an archive without a D88 image and a file of another\n"
+    "kind (7z, RAR, other disk formats) end with status 1.\n"
+    "\n"
     "  d88info IMAGE              every disk of the image\n"
     "  d88info IMAGE DISK TRACK   the records of track TRACK (0-163) of disk DISK,\n"
     "                             the disk's index in the report, counted from 0\n"
@@ -308,10 +314,12 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
     const d88archive::Listing& listing = intake.GetListing();
     const bool cutShort = listing.cutShort || listing.limitReached || listing.gzipDamaged;
     const bool noImage = intake.ImagesFound() == 0;
+    char noImageText[256];
+    std::snprintf(noImageText, sizeof noImageText, "%s: not a D88 image (%s, holding no D88 image)",
+                  path, d88archive::KindName(intake.GetKind()));
     if (json) {
         JsonArchiveEnd({listing.recovered, cutShort, intake.ImagesFound(), intake.EntriesFailed(),
-                        noImage ? "no_d88_image" : nullptr,
-                        noImage ? "no entry of the archive is a D88 image" : nullptr});
+                        noImage ? "no_d88_image" : nullptr, noImage ? noImageText : nullptr});
     } else {
         if (listing.recovered) {
             Out("%s%s: the central directory is missing or cut off; %d %s read from the local "
@@ -329,7 +337,7 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
         status = 1;
     }
     if (noImage) {
-        WriteMessage(kInfoNoImageMessage, path);
+        WriteMessage(kInfoNoImageMessage, path, d88archive::KindName(intake.GetKind()));
         status = 1;
     }
     return status;
@@ -372,7 +380,8 @@ int ReportArchiveTrack(d88intake::Intake& intake, d88::Image& image, const char*
         return 0;
     }
     if (intake.ImagesFound() == 0) {
-        return Fail(path, "no_d88_image", -1, kInfoNoImageMessage, path);
+        return Fail(path, "no_d88_image", -1, kInfoNoImageMessage, path,
+                    d88archive::KindName(intake.GetKind()));
     }
     if (disks == 0) {
         return Fail(path, "no_such_disk", -1, kNoDisksMessage, path, diskText);

@@ -83,20 +83,21 @@ inline constexpr Message kCannotWriteReportMessage = {
 };
 
 // The file named, its kind and what to do with it: an archive of a kind not read here,
-// or a disk image of another format.
+// or a disk image of another format. It is no D88 image, as every file that is none
+// is said to be.
 inline constexpr Message kOtherKindMessage = {
-    "d88info: %s: %s; %s\n",
-    "d88info: %s: %s; %s\n",
-    "%s: %s; %s\n",
+    "d88info: %s: not a D88 image (%s; %s)\n",
+    "d88info: %s: not a D88 image (%s; %s)\n",
+    "%s: not a D88 image (%s; %s)\n",
     "the file is an archive of a kind that is not read here (7z, RAR, xz, bzip2, tar) or a disk "
     "image of another format: it is told by name with what to do, and nothing is reported",
 };
 
-// The archive named.
+// The archive named and its kind.
 inline constexpr Message kInfoNoImageMessage = {
-    "d88info: %s: no entry of the archive is a D88 image\n",
-    "d88info: %s: no entry of the archive is a D88 image\n",
-    "%s: no entry of the archive is a D88 image\n",
+    "d88info: %s: not a D88 image (%s, holding no D88 image)\n",
+    "d88info: %s: not a D88 image (%s, holding no D88 image)\n",
+    "%s: not a D88 image (%s, holding no D88 image)\n",
     "the archive was read, and none of its entries is a D88 image: the report lists them",
 };
 

@@ -1583,13 +1583,15 @@ TEST(InfoOnArchives, WhatIsNoReadableImageIsToldByName)
         std::string out;
         std::string err;
     } cases[] = {
-        {"game.7z", "", "d88info: game.7z: 7z archive; extract it with an archiver first\n"},
+        {"game.7z", "",
+         "d88info: game.7z: not a D88 image (7z archive; extract it with an archiver first)\n"},
         {"disk.imd", "",
-         "d88info: disk.imd: IMD disk image; convert it to D88 with a disk-image tool\n"},
+         "d88info: disk.imd: not a D88 image (IMD disk image; convert it to D88 with a disk-image "
+         "tool)\n"},
         {"text.zip", "text.zip: readme.txt: not a D88 image\n",
-         "d88info: text.zip: no entry of the archive is a D88 image\n"},
+         "d88info: text.zip: not a D88 image (zip archive, holding no D88 image)\n"},
         {"imd.zip", "imd.zip: disk.imd: IMD disk image; convert it to D88 with a disk-image tool\n",
-         "d88info: imd.zip: no entry of the archive is a D88 image\n"},
+         "d88info: imd.zip: not a D88 image (zip archive, holding no D88 image)\n"},
         {"cut.zip",
          "cut.zip: a.d88\n" + reportA +
              "\ncut.zip: b.d88: damaged, not read (the archive ends inside it)\n"
