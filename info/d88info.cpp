@@ -183,8 +183,7 @@ const char* EncodingWord(d88archive::NameEncoding encoding)
 // A file of a kind that is not read here, told by name with what to do.
 int TellOtherKind(const char* path, d88archive::Kind kind)
 {
-    const char* word = d88archive::IsArchive(kind) ? "other_archive" : "other_disk_image";
-    return Fail(path, word, -1, kOtherKindMessage, path, d88archive::KindName(kind),
+    return Fail(path, "not_d88", -1, kOtherKindMessage, path, d88archive::KindName(kind),
                 d88archive::KindAdvice(kind));
 }
 
@@ -319,7 +318,7 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
                   path, d88archive::KindName(intake.GetKind()));
     if (json) {
         JsonArchiveEnd({listing.recovered, cutShort, intake.ImagesFound(), intake.EntriesFailed(),
-                        noImage ? "no_d88_image" : nullptr, noImage ? noImageText : nullptr});
+                        noImage ? "not_d88" : nullptr, noImage ? noImageText : nullptr});
     } else {
         if (listing.recovered) {
             Out("%s%s: the central directory is missing or cut off; %d %s read from the local "
@@ -380,7 +379,7 @@ int ReportArchiveTrack(d88intake::Intake& intake, d88::Image& image, const char*
         return 0;
     }
     if (intake.ImagesFound() == 0) {
-        return Fail(path, "no_d88_image", -1, kInfoNoImageMessage, path,
+        return Fail(path, "not_d88", -1, kInfoNoImageMessage, path,
                     d88archive::KindName(intake.GetKind()));
     }
     if (disks == 0) {

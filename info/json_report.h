@@ -39,7 +39,7 @@ struct ArchiveSummary {
     bool cutShort;        // the archive could not be read to its end
     std::int32_t images;  // entries reported as images
     std::int32_t failed;  // entries that could not be read: encrypted, unknown method, damaged
-    const char* error;    // "no_d88_image" when no entry is an image; null otherwise
+    const char* error;    // "not_d88" when no entry is an image; null otherwise
     const char* message;  // with `error`, its English sentence
 };
 void JsonArchiveEnd(const ArchiveSummary& summary);

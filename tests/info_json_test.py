@@ -433,7 +433,7 @@ with zipfile.ZipFile(os.path.join(directory, 'text.zip'), 'w') as z:
     z.writestr('readme.txt', 'hi\n')
 doc, result = document(['text.zip'], directory, status=1)
 if doc is not None:
-    check(doc['error'] == 'no_d88_image' and doc['images'] == 0 and doc['entries'][0]['verdict'] == 'not_d88',
+    check(doc['error'] == 'not_d88' and doc['images'] == 0 and doc['entries'][0]['verdict'] == 'not_d88',
           f'an archive without image: {doc}')
 
 for failure in failures:
