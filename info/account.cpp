@@ -54,8 +54,8 @@ bool DecodeName(const char* name, char* text, std::size_t room)
 
 // Lists the track's record headers into `destination`; the result is the number
 // listed, at most kMaxListedSectors, and `more` tells whether the track goes on.
-std::int32_t ListSectors(d88::Image& image, std::int32_t track, d88::Image::RecordHeader* destination,
-                         bool& more)
+std::int32_t ListSectors(d88::Image& image, std::int32_t track,
+                         d88::Image::RecordHeader* destination, bool& more)
 {
     const std::int32_t count = image.ReadRecordHeaders(track, destination, kMaxListedSectors + 1);
     NoteRead(image);
@@ -382,14 +382,21 @@ const ImageAccount& BuildAccount(d88::Image& image)
     return account;
 }
 
+void NumberDisksFrom(std::int32_t first)
+{
+    for (std::int32_t i = 0; i < account.diskCount; ++i) {
+        account.disks[i].index = first + i;
+    }
+}
+
 // One track's records: which earlier record each one's ID repeats, and the bytes that
 // reading each ID delivers. Every record but the last is followed by another header
 // in the file, so its data are there in full, and only the last one's size is read,
 // in case the file ends inside its data.
-const TrackAccount& BuildTrackAccount(d88::Image& image, std::int32_t disk, std::int32_t track)
+const TrackAccount& BuildTrackAccount(d88::Image& image, std::int32_t number, std::int32_t track)
 {
     TrackAccount& t = trackAccount;
-    t.disk = disk;
+    t.disk = number;
     t.track = track;
     t.count = ListSectors(image, track, t.records, t.more);
     const std::int32_t lastListed = t.more ? kMaxListedSectors : t.count - 1;

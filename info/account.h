@@ -139,7 +139,8 @@ struct TrackAccount {
     std::int32_t track;
     std::int32_t count;  // records listed, into `records`
     bool more;           // the track lists more than kMaxListedSectors
-    d88::Image::RecordHeader records[kMaxListedSectors + 1];  // one more, to see that there are more
+    d88::Image::RecordHeader
+        records[kMaxListedSectors + 1];             // one more, to see that there are more
     std::int32_t sameAs[kMaxListedSectors + 1];     // the earlier record with its ID; -1 if none
     std::int32_t delivered[kMaxListedSectors + 1];  // bytes reading its ID delivers
 };
@@ -155,8 +156,13 @@ bool AnyReadFailed();
 // failed read on the way is noted.
 const ImageAccount& BuildAccount(d88::Image& image);
 
-// Lists track `track` of disk `disk`, which SelectDisk has made current.
-const TrackAccount& BuildTrackAccount(d88::Image& image, std::int32_t disk, std::int32_t track);
+// Numbers the built account's disks from `first` rather than 0: the disks of an
+// archive's later images follow those of the images before them in the report.
+void NumberDisksFrom(std::int32_t first);
+
+// Lists track `track` of disk `disk`, which SelectDisk has made current; the account
+// names the disk `number` (its place in the report).
+const TrackAccount& BuildTrackAccount(d88::Image& image, std::int32_t number, std::int32_t track);
 
 // A record carries deleted data when its deleted mark or its status says so.
 bool IsDeletedData(std::uint8_t deletedMark, std::uint8_t status);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive/archive.h"
+#include "console/entry_name.h"
 #include "console/messages.h"
 #include "d88/d88image.h"
 #include "d88cut_version.h"
@@ -14,6 +16,7 @@
 #include "info/json_report.h"
 #include "info/output.h"
 #include "info/text_report.h"
+#include "intake/intake.h"
 
 namespace {
 
@@ -28,6 +31,12 @@ constexpr char kHelp[] =
     "d88cut will find there. With a disk and a track, it lists that track's sector\n"
     "records instead: the ID, data size, density, deleted mark and status of each.\n"
     "It changes no file.\n"
+    "\n"
+    "IMAGE may be a zip, LZH or gzip archive: each D88 image in it is reported\n"
+    "behind a heading that names the entry, in archive order, its disks counted on\n"
+    "across the images (for DISK too), and every other entry is named with why it\n"
+    "is none. A damaged entry, an archive without a D88 image and a file of another\n"
+    "kind (7z, RAR, other disk formats) end with status 1.\n"
     "\n"
     "  d88info IMAGE              every disk of the image\n"
     "  d88info IMAGE DISK TRACK   the records of track TRACK (0-163) of disk DISK,\n"
@@ -144,6 +153,242 @@ int ReportTrack(d88::Image& image, const char* path, const char* diskText, const
     return 0;
 }
 
+// ---- Archives ----------------------------------------------------------------------
+
+// The word of an archive kind that is read here, for the JSON document.
+const char* ArchiveWord(d88archive::Kind kind)
+{
+    switch (kind) {
+        case d88archive::Kind::kZip:
+            return "zip";
+        case d88archive::Kind::kLzh:
+            return "lzh";
+        default:
+            return "gzip";
+    }
+}
+
+const char* EncodingWord(d88archive::NameEncoding encoding)
+{
+    switch (encoding) {
+        case d88archive::NameEncoding::kUtf8:
+            return "utf8";
+        case d88archive::NameEncoding::kShiftJis:
+            return "shift_jis";
+        default:
+            return "escaped";
+    }
+}
+
+// A file of a kind that is not read here, told by name with what to do.
+int TellOtherKind(const char* path, d88archive::Kind kind)
+{
+    return Fail(path, "not_d88", -1, kOtherKindMessage, path, d88archive::KindName(kind),
+                d88archive::KindAdvice(kind));
+}
+
+// One archive entry as the report names it.
+struct NamedEntry {
+    char text[4 * d88archive::kMaxNameBytes + 1];
+    EntryName json;
+
+    explicit NamedEntry(const d88archive::Entry& entry)
+    {
+        FormEntryNameUtf8(entry, text, sizeof text);
+        json = {text, entry.name, entry.nameLength, entry.nameCut, EncodingWord(entry.encoding)};
+    }
+};
+
+// Why an entry is not reported as an image: its JSON word and its English sentence;
+// true when the entry could not be read, which fails the run.
+bool WhyNotImage(const d88intake::EntryReport& report, const char*& word, char* text,
+                 std::size_t room)
+{
+    using d88intake::Verdict;
+    switch (report.verdict) {
+        case Verdict::kArchiveInArchive:
+            word = "archive_in_archive";
+            std::snprintf(text, room, "an archive in the archive (%s), not opened",
+                          d88archive::KindName(report.kind));
+            return false;
+        case Verdict::kOtherKind:
+            word = "other_disk_image";
+            std::snprintf(text, room, "%s; %s", d88archive::KindName(report.kind),
+                          d88archive::KindAdvice(report.kind));
+            return false;
+        case Verdict::kEncrypted:
+            word = "encrypted";
+            std::snprintf(text, room, "encrypted, not read; extract it with an archiver first");
+            return true;
+        case Verdict::kUnknownMethod:
+            word = "unknown_method";
+            std::snprintf(text, room,
+                          "its method %s cannot be read; extract it with an archiver first",
+                          report.entry.method);
+            return true;
+        case Verdict::kDamaged:
+            word = "damaged";
+            std::snprintf(text, room, "damaged, not read (%s)",
+                          d88archive::DamageText(report.damage));
+            return true;
+        default:
+            word = "not_d88";
+            std::snprintf(text, room, "not a D88 image");
+            return false;
+    }
+}
+
+// The archive's "ARCHIVE: ENTRY" for the messages and the text report's headings.
+struct EntryHeading {
+    char text[4 * d88archive::kMaxNameBytes + 4096 + 8];
+    EntryHeading(const char* path, const char* name)
+    {
+        std::snprintf(text, sizeof text, "%s: %s", path, name);
+    }
+};
+
+// Every entry of the archive open in the intake, in archive order: each image's
+// report, as a plain image of the entry's name gets it but for its disks' numbers,
+// which run on across the images, and why each other entry is not one. Status 1 when
+// an entry could not be read, the archive not to its end, or no entry is an image.
+int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path)
+{
+    if (json) {
+        JsonArchiveStart(path, ArchiveWord(intake.GetKind()));
+    }
+    int status = 0;
+    std::int32_t entries = 0;
+    std::int32_t disks = 0;
+    d88intake::EntryReport report;
+    while (intake.Next(report)) {
+        const NamedEntry name(report.entry);
+        const EntryHeading heading(path, name.text);
+        if (json) {
+            JsonEntryStart(entries == 0, name.json);
+        } else if (entries > 0) {
+            OutText("\n");
+        }
+        ++entries;
+        if (report.verdict != d88intake::Verdict::kImage) {
+            const char* word = nullptr;
+            char why[256];
+            if (WhyNotImage(report, word, why, sizeof why)) {
+                WriteMessage(kEntryNotReadMessage, path, name.text, why);
+                status = 1;
+            }
+            if (json) {
+                JsonEntryOther(word, why);
+            } else {
+                Out("%s: %s\n", heading.text, why);
+            }
+            continue;
+        }
+        // Each image's reads are its own: a failed one is said of that entry.
+        ResetReads();
+        NoteRead(image);
+        const ImageAccount& account = BuildAccount(image);
+        NumberDisksFrom(disks);
+        disks += account.diskCount;
+        if (account.verdict == ImageVerdict::NotD88) {
+            char why[sizeof account.notD88Reasons + 32];
+            std::snprintf(why, sizeof why, "not a D88 image (%s)", account.notD88Reasons);
+            if (json) {
+                JsonEntryOther("not_d88", why);
+            } else {
+                Out("%s: %s\n", heading.text, why);
+            }
+        } else if (json) {
+            JsonEntryImage(name.text, account);
+        } else {
+            Out("%s\n", heading.text);
+            PrintImage(name.text, account);
+        }
+        if (AnyReadFailed()) {
+            WriteMessage(kEntryReadErrorMessage, path, name.text);
+            status = 1;
+        }
+        image.Close();
+    }
+    ResetReads();
+    const d88archive::Listing& listing = intake.GetListing();
+    const bool cutShort = listing.cutShort || listing.limitReached || listing.gzipDamaged;
+    const bool noImage = intake.ImagesFound() == 0;
+    char noImageText[256];
+    std::snprintf(noImageText, sizeof noImageText, "%s: not a D88 image (%s, holding no D88 image)",
+                  path, d88archive::KindName(intake.GetKind()));
+    if (json) {
+        JsonArchiveEnd({listing.recovered, cutShort, intake.ImagesFound(), intake.EntriesFailed(),
+                        noImage ? "not_d88" : nullptr, noImage ? noImageText : nullptr});
+    } else {
+        if (listing.recovered) {
+            Out("%s%s: the central directory is missing or cut off; %d %s read from the local "
+                "headers\n",
+                entries > 0 ? "\n" : "", path, entries,
+                entries == 1 ? "entry was" : "entries were");
+        }
+        if (cutShort) {
+            Out("%s%s: the archive ends before its last entry\n",
+                entries > 0 && !listing.recovered ? "\n" : "", path);
+        }
+    }
+    if (intake.ListingIncomplete()) {
+        WriteMessage(kArchiveIncompleteMessage, path);
+        status = 1;
+    }
+    if (noImage) {
+        WriteMessage(kInfoNoImageMessage, path, d88archive::KindName(intake.GetKind()));
+        status = 1;
+    }
+    return status;
+}
+
+// Track TRACK of disk DISK, counted across the archive's images in order as the report
+// numbers their disks.
+int ReportArchiveTrack(d88intake::Intake& intake, d88::Image& image, const char* path,
+                       const char* diskText, const char* trackText)
+{
+    const std::int32_t disk = ParseNumber(diskText);
+    std::int32_t disks = 0;
+    d88intake::EntryReport report;
+    while (intake.Next(report)) {
+        if (report.verdict != d88intake::Verdict::kImage) {
+            continue;
+        }
+        NoteRead(image);
+        const std::int32_t count = image.GetDiskCount();
+        if (disk < disks || disk >= disks + count) {
+            disks += count;
+            image.Close();
+            continue;
+        }
+        const NamedEntry name(report.entry);
+        image.SelectDisk(disk - disks);
+        NoteRead(image);
+        const std::int32_t track = ParseNumber(trackText);
+        const TrackAccount* listed = track >= 0 ? &BuildTrackAccount(image, disk, track) : nullptr;
+        if (listed == nullptr || listed->count == 0) {
+            return Fail(path, AnyReadFailed() ? "read_error" : "no_such_track", -1,
+                        kNoSuchTrackMessage, Digits(disk).text, trackText);
+        }
+        if (json) {
+            JsonTrack(path, *listed, &name.json);
+        } else {
+            Out("%s\n", EntryHeading(path, name.text).text);
+            PrintTrack(*listed);
+        }
+        return 0;
+    }
+    if (intake.ImagesFound() == 0) {
+        return Fail(path, "not_d88", -1, kInfoNoImageMessage, path,
+                    d88archive::KindName(intake.GetKind()));
+    }
+    if (disks == 0) {
+        return Fail(path, "no_such_disk", -1, kNoDisksMessage, path, diskText);
+    }
+    return Fail(path, "no_such_disk", -1, kNoSuchDiskMessage, path, diskText,
+                Digits(disks - 1).text);
+}
+
 // The report's forms, each returning its exit status before the checks of the reads
 // and of standard output. `path` is set to the image named, when one is.
 int Report(int argc, char** argv, const char*& path)
@@ -177,15 +422,28 @@ int Report(int argc, char** argv, const char*& path)
     path = argv[first];
     static d88::Image::TrackIndex trackIndex;
     d88::Image image(trackIndex);
+    // The argument's intake: a plain image, or the images an archive holds.
+    d88intake::Intake intake;
     errno = 0;
-    if (!image.Open(path)) {
-        // The system's reason, where the open left one, as d88cut gives it.
-        const int error = errno;
-        if (error != 0) {
-            return Fail(path, "cannot_open", error, kCannotOpenReasonMessage, path,
-                        std::strerror(error));
+    switch (intake.Open(path, image)) {
+        case d88intake::Intake::Opened::kFailed: {
+            // The system's reason, where the open left one, as d88cut gives it.
+            const int error = errno;
+            if (error != 0) {
+                return Fail(path, "cannot_open", error, kCannotOpenReasonMessage, path,
+                            std::strerror(error));
+            }
+            return Fail(path, "cannot_open", 0, kCannotOpenMessage, path);
         }
-        return Fail(path, "cannot_open", 0, kCannotOpenMessage, path);
+        case d88intake::Intake::Opened::kOtherKind:
+            return TellOtherKind(path, intake.GetKind());
+        case d88intake::Intake::Opened::kArchive:
+            if (operands == 3) {
+                return ReportArchiveTrack(intake, image, path, argv[first + 1], argv[first + 2]);
+            }
+            return ReportArchive(intake, image, path);
+        case d88intake::Intake::Opened::kPlain:
+            break;
     }
     NoteRead(image);
     if (operands == 3) {

@@ -82,6 +82,51 @@ inline constexpr Message kCannotWriteReportMessage = {
     "standard output did not take the report in full",
 };
 
+// The file named, its kind and what to do with it: an archive of a kind not read here,
+// or a disk image of another format. It is no D88 image, as every file that is none
+// is said to be.
+inline constexpr Message kOtherKindMessage = {
+    "d88info: %s: not a D88 image (%s; %s)\n",
+    "d88info: %s: not a D88 image (%s; %s)\n",
+    "%s: not a D88 image (%s; %s)\n",
+    "the file is an archive of a kind that is not read here (7z, RAR, xz, bzip2, tar) or a disk "
+    "image of another format: it is told by name with what to do, and nothing is reported",
+};
+
+// The archive named and its kind.
+inline constexpr Message kInfoNoImageMessage = {
+    "d88info: %s: not a D88 image (%s, holding no D88 image)\n",
+    "d88info: %s: not a D88 image (%s, holding no D88 image)\n",
+    "%s: not a D88 image (%s, holding no D88 image)\n",
+    "the archive was read, and none of its entries is a D88 image: the report lists them",
+};
+
+// The archive, the entry and why it was not read.
+inline constexpr Message kEntryNotReadMessage = {
+    "d88info: %s: %s: %s\n",
+    "d88info: %s: %s: %s\n",
+    "%s: %s: %s\n",
+    "an entry of the archive is encrypted, compressed by a method not read here, or damaged: it "
+    "was not read, the other entries were reported",
+};
+
+// The archive named.
+inline constexpr Message kArchiveIncompleteMessage = {
+    "d88info: %s: the archive could not be read to its end\n",
+    "d88info: %s: the archive could not be read to its end\n",
+    "%s: the archive could not be read to its end\n",
+    "a zip's central directory is missing or cut off, or the archive's entries stop before its "
+    "end: the entries found were reported",
+};
+
+// The archive, its entry and the image's failure, as for a plain image.
+inline constexpr Message kEntryReadErrorMessage = {
+    "d88info: %s: %s: read error, the image could not be read in full\n",
+    "d88info: %s: %s: read error, the image could not be read in full\n",
+    "%s: %s: read error, the image could not be read in full\n",
+    "a read of an image taken out of the archive failed: the report says what could be read",
+};
+
 // On a terminal, before the usage line: what was wrong with the command line (and the
 // shared kNoImageMessage).
 
@@ -109,7 +154,8 @@ inline constexpr const Message* kInfoMessages[] = {
     &kNotD88Message,          &kNoDisksMessage,           &kNoSuchDiskMessage,
     &kNoSuchTrackMessage,     &kCannotOpenReasonMessage,  &kCannotOpenMessage,
     &kReadErrorMessage,       &kCannotWriteReportMessage, &kTrackWithoutDiskMessage,
-    &kTooManyOperandsMessage,
+    &kTooManyOperandsMessage, &kOtherKindMessage,         &kInfoNoImageMessage,
+    &kEntryNotReadMessage,    &kArchiveIncompleteMessage, &kEntryReadErrorMessage,
 };
 
 #endif

@@ -245,9 +245,27 @@ void JsonStart(const char* path)
     JsonKeyString("image", path);
 }
 
+// An entry of an archive, where a track document names the image it lists.
+void JsonEntryName(const EntryName& entry)
+{
+    OutText("{\"name\": ");
+    JsonString(entry.text);
+    OutText(", \"name_bytes\": \"");
+    for (std::int32_t i = 0; i < entry.length; ++i) {
+        Out("%02x", entry.bytes[i]);
+    }
+    OutText("\"}");
+}
+
 }  // namespace
 
 void JsonImage(const char* path, const ImageAccount& account)
+{
+    JsonImageDocument(path, account);
+    OutText("\n");
+}
+
+void JsonImageDocument(const char* path, const ImageAccount& account)
 {
     JsonStart(path);
     Out(", \"image_size\": %llu, \"read_error\": %s, \"more_disks_unread\": %s, "
@@ -258,12 +276,16 @@ void JsonImage(const char* path, const ImageAccount& account)
         OutText(i == 0 ? "\n" : ",\n");
         JsonDisk(account.disks[i]);
     }
-    OutText("]}\n");
+    OutText("]}");
 }
 
-void JsonTrack(const char* path, const TrackAccount& t)
+void JsonTrack(const char* path, const TrackAccount& t, const EntryName* entry)
 {
     JsonStart(path);
+    if (entry != nullptr) {
+        OutText(", \"entry\": ");
+        JsonEntryName(*entry);
+    }
     Out(", \"read_error\": %s, \"disk\": %d, \"track\": %d, \"more_records\": %s, \"records\": [",
         JsonBool(AnyReadFailed()), t.disk, t.track, JsonBool(t.more));
     for (std::int32_t i = 0; i < t.count; ++i) {
@@ -296,6 +318,58 @@ void JsonError(const char* path, const char* word, const char* message, int erro
         JsonKeyString("reason", error > 0 ? std::strerror(error) : nullptr);
         OutText(", ");
         JsonKeyString("errno", ErrnoName(error));
+    }
+    OutText("}\n");
+}
+
+void JsonArchiveStart(const char* path, const char* kind)
+{
+    JsonStart(path);
+    OutText(", ");
+    JsonKeyString("archive", kind);
+    OutText(", \"entries\": [");
+}
+
+void JsonEntryStart(bool first, const EntryName& entry)
+{
+    OutText(first ? "\n{\"name\": " : ",\n{\"name\": ");
+    JsonString(entry.text);
+    OutText(", \"name_bytes\": \"");
+    // The bytes as two hexadecimal digits each, a chunk at a time.
+    char hex[129];
+    std::int32_t i = 0;
+    while (i < entry.length) {
+        std::size_t length = 0;
+        for (; i < entry.length && length + 2 < sizeof hex; ++i) {
+            std::snprintf(hex + length, sizeof hex - length, "%02x", entry.bytes[i]);
+            length += 2;
+        }
+        OutText(hex);
+    }
+    Out("\", \"name_cut\": %s, \"name_encoding\": \"%s\", ", JsonBool(entry.cut), entry.encoding);
+}
+
+void JsonEntryImage(const char* name, const ImageAccount& account)
+{
+    OutText("\"verdict\": \"image\", \"report\": ");
+    JsonImageDocument(name, account);
+    OutText("}");
+}
+
+void JsonEntryOther(const char* verdict, const char* message)
+{
+    Out("\"verdict\": \"%s\", ", verdict);
+    JsonKeyString("message", message);
+    OutText("}");
+}
+
+void JsonArchiveEnd(const ArchiveSummary& summary)
+{
+    Out("], \"recovered\": %s, \"cut_short\": %s, \"images\": %d, \"failed_entries\": %d",
+        JsonBool(summary.recovered), JsonBool(summary.cutShort), summary.images, summary.failed);
+    if (summary.error != nullptr) {
+        Out(", \"error\": \"%s\", ", summary.error);
+        JsonKeyString("message", summary.message);
     }
     OutText("}\n");
 }

@@ -15,9 +15,10 @@ cmake_minimum_required(VERSION 3.20)
 set(rooms d88 game console tool info put web imagegen packaging archive intake)
 set(allowed_d88 d88/)
 set(allowed_game game/ d88/)
-set(allowed_console console/)
+# The names of archives' entries are formed for people here, for d88cut and d88info.
+set(allowed_console console/ archive/)
 set(allowed_tool tool/ game/ d88/ console/ intake/ archive/ d88cut_version.h)
-set(allowed_info info/ game/ d88/ console/ d88cut_version.h)
+set(allowed_info info/ game/ d88/ console/ intake/ archive/ d88cut_version.h)
 # d88put writes its new image through the output file, a library of its own that
 # stands in tool/; nothing else of the cutter.
 set(allowed_put put/ game/ d88/ console/ tool/output_file.h d88cut_version.h)

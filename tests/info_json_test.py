@@ -4,6 +4,8 @@
 # d88cut does on the same image (the files it leaves, its progress lines and its
 # messages about unreadable and error-marked sectors); then the document's strings
 # (paths of any bytes, Shift_JIS names) and the disks behind the reader's 64.
+# Then archives: one document per archive with its entries, each image's report as
+# its plain document.
 #   python3 info_json_test.py D88INFO D88CUT IMAGES_DIR TOOL_IMAGES_DIR SCRATCH_DIR
 # IMAGES_DIR holds the catalogue's images, TOOL_IMAGES_DIR the same names with the
 # disk number that d88cut is given in front (d88cut-corpus writes both).
@@ -13,6 +15,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import zipfile
 
 info, cut, images, tool_images, scratch = sys.argv[1:6]
 failures = []
@@ -360,6 +363,78 @@ if doc is not None:
           'marked records in track order')
     check(marked[0]['status'] == 0xB0 and marked[0]['status_text'] == 'data CRC error' and marked[0]['c'] == 0
           and marked[0]['n'] == 1, f'a marked record: {marked[0]}')
+
+# Archives: one document per archive, its "entries" in archive order, each image's
+# report the document its plain image gets under the entry's name (the disks numbered
+# on across the images), each other entry with its verdict; names as UTF-8 beside
+# their bytes, Shift_JIS converted and bytes of neither escaped.
+class RawName(zipfile.ZipInfo):
+    """An entry whose name field holds `raw` as it is, without the UTF-8 flag."""
+
+    def __init__(self, raw):
+        super().__init__(raw.decode('latin-1'))
+        self.raw = raw
+
+    def _encodeFilenameFlags(self):
+        return self.raw, self.flag_bits & ~0x800
+
+
+directory = fresh('archive')
+with open(os.path.join(images, 'six-disks'), 'rb') as f:
+    first = f.read()
+with open(os.path.join(images, 'two-opening-disks'), 'rb') as f:
+    second = f.read()
+sjis = 'ゲーム/ディスク１.d88'.encode('cp932')
+odd_name = b'\xff\xfe.bin'
+ESCAPED_ODD = '\\xFF\\xFE.bin'  # its bytes as EscapeName shows them
+with zipfile.ZipFile(os.path.join(directory, 'game.zip'), 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(RawName(sjis), first)
+    z.writestr(RawName(odd_name), b'neither UTF-8 nor Shift_JIS')
+    z.writestr(zipfile.ZipInfo('inner.zip'), b'PK\x05\x06' + bytes(18))  # a zip of no entries
+    z.writestr(zipfile.ZipInfo('二.d88'), second)
+for name, data in (('first.d88', first), ('second.d88', second)):
+    with open(os.path.join(directory, name), 'wb') as f:
+        f.write(data)
+doc, _ = document(['game.zip'], directory)
+plain_first, _ = document(['first.d88'], directory)
+plain_second, _ = document(['second.d88'], directory)
+if doc is not None and plain_first is not None and plain_second is not None:
+    entries = doc['entries']
+    check([e['name'] for e in entries] == ['ゲーム/ディスク１.d88', ESCAPED_ODD, 'inner.zip', '二.d88'],
+          f'entry names {[e["name"] for e in entries]}')
+    check([e['name_bytes'] for e in entries] == [sjis.hex(), odd_name.hex(), b'inner.zip'.hex(), '二.d88'.encode().hex()],
+          f'name bytes {[e["name_bytes"] for e in entries]}')
+    check([e['name_encoding'] for e in entries] == ['shift_jis', 'escaped', 'utf8', 'utf8'],
+          f'name encodings {[e["name_encoding"] for e in entries]}')
+    check([e['verdict'] for e in entries] == ['image', 'not_d88', 'archive_in_archive', 'image'],
+          f'verdicts {[e["verdict"] for e in entries]}')
+    check(all(('report' in e) == (e['verdict'] == 'image') and ('message' in e) != (e['verdict'] == 'image')
+              for e in entries), 'a report for each image, a message for each other entry')
+    plain_first['image'] = 'ゲーム/ディスク１.d88'
+    check(entries[0].get('report') == plain_first, 'the first image\'s report is its plain document')
+    plain_second['image'] = '二.d88'
+    for d in plain_second['disks']:
+        d['index'] += len(plain_first['disks'])
+    check(entries[3].get('report') == plain_second, 'the second image\'s report, its disks numbered on')
+    check((doc['format'], doc['image'], doc['archive'], doc['recovered'], doc['cut_short'], doc['images'],
+           doc['failed_entries']) == (1, 'game.zip', 'zip', False, False, 2, 0), f'the archive\'s keys {doc}')
+    check('error' not in doc, 'no error for an archive with images')
+    # A track of the second image, named by the archive's numbering.
+    disk = len(plain_first['disks']) + 1
+    track, _ = document(['game.zip', str(disk), '0'], directory)
+    plain_track, _ = document(['second.d88', '1', '0'], directory)
+    if track is not None and plain_track is not None:
+        check(track.pop('entry') == {'name': '二.d88', 'name_bytes': '二.d88'.encode().hex()}, 'the track\'s entry')
+        plain_track.update(image='game.zip', disk=disk)
+        check(track == plain_track, f'the track of disk {disk}: {track}')
+
+# No image in the archive: the document lists the entries and says so, status 1.
+with zipfile.ZipFile(os.path.join(directory, 'text.zip'), 'w') as z:
+    z.writestr('readme.txt', 'hi\n')
+doc, result = document(['text.zip'], directory, status=1)
+if doc is not None:
+    check(doc['error'] == 'not_d88' and doc['images'] == 0 and doc['entries'][0]['verdict'] == 'not_d88',
+          f'an archive without image: {doc}')
 
 for failure in failures:
     print('FAILED:', failure)

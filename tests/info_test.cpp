@@ -805,7 +805,7 @@ TEST(InfoEndToEnd, CountsErrorMarkedAndDeletedRecords)
     d88gen::FindSector(disk, 9, 16)->status = d88::Image::kStatusNoAddressMark;
     d88gen::FindSector(disk, 79, 3)->status = d88::Image::kStatusNoDataMark;
     d88gen::FindSector(disk, 40, 4)->status = d88::Image::kStatusDeletedData;  // the status says so
-    d88gen::FindSector(disk, 41, 4)->deletedMark = 0x10;                     // the mark says so
+    d88gen::FindSector(disk, 41, 4)->deletedMark = 0x10;                       // the mark says so
     d88gen::FindSector(disk, 42, 4)->deletedMark = 0x10;  // both say so: one record
     d88gen::FindSector(disk, 42, 4)->status = d88::Image::kStatusDeletedData;
     d88gen::FindSector(disk, 43, 4)->status = 0x20;  // neither an error nor deleted
@@ -1426,5 +1426,190 @@ TEST(InfoAgreesWithCut, OnEveryCatalogueImage)
         if (entry.forcedKind == 0) {
             ExpectCutKeepsThePromise(entry.image, entry.name);
         }
+    }
+}
+
+// ---- Archives -----------------------------------------------------------------------
+
+namespace {
+
+// Runs `command` (an archiver) in `dir`; false when it fails or is not installed.
+bool Archive(const ScratchDir& dir, const std::string& command)
+{
+    return std::system(("cd '" + dir.path() + "' && " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+RunResult RunInfo(const ScratchDir& dir, std::vector<std::string> args)
+{
+    args.insert(args.begin(), "d88info");
+    return RunProgram(InfoBinary(), args, dir.path());
+}
+
+// `text` with every "disk N" line or track heading's number moved on by `by`.
+std::string NumberedFrom(const std::string& text, int by)
+{
+    std::istringstream in(text);
+    std::string moved;
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 5, "disk ") == 0) {
+            const std::size_t end = std::min(line.find_first_not_of("0123456789", 5), line.size());
+            line = "disk " + std::to_string(std::stoi(line.substr(5, end - 5)) + by) +
+                   line.substr(end);
+        }
+        moved += line + "\n";
+    }
+    return moved;
+}
+
+}  // namespace
+
+// The image inside a zip (deflate and stored), an LZH archive of each method and header
+// level, and a gzip file is reported exactly as the plain image of the entry's name,
+// behind a heading that names the archive and the entry.
+TEST(InfoOnArchives, AnImageInAnArchiveIsReportedAsThePlainImage)
+{
+    const struct {
+        const char* archive;
+        const char* command;
+    } cases[] = {
+        {"game.zip", "zip -q game.zip image.d88"},
+        {"stored.zip", "zip -q -0 stored.zip image.d88"},
+        {"game.lzh", "jlha a2o5 game.lzh image.d88"},
+        {"lh6.lzh", "jlha a1o6 lh6.lzh image.d88"},
+        {"lh7.lzh", "jlha a0o7 lh7.lzh image.d88"},
+        {"image.d88.gz", "gzip -k image.d88"},
+    };
+    std::vector<Disk> disks;
+    for (int kind = Opening; kind <= Map3; ++kind) {
+        disks.push_back(d88gen::MakeGameDisk(kind));
+    }
+    disks.push_back(Disk{});  // a disk d88cut skips, with its reasons
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        ScratchDir dir;
+        ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", d88gen::BuildImage(disks)));
+        if (!Archive(dir, c.command)) {
+            GTEST_SKIP() << "zip, jlha or gzip is not installed";
+        }
+        const RunResult plain = RunInfo(dir, {"image.d88"});
+        ASSERT_EQ(plain.status, 0);
+        const RunResult inside = RunInfo(dir, {c.archive});
+        EXPECT_EQ(inside.status, 0);
+        EXPECT_EQ(Text(inside.out), std::string(c.archive) + ": image.d88\n" + Text(plain.out));
+        EXPECT_EQ(Text(inside.err), "");
+        // A track of the image, as the plain image lists it.
+        const RunResult track = RunInfo(dir, {c.archive, "3", "1"});
+        EXPECT_EQ(track.status, 0);
+        EXPECT_EQ(Text(track.out), std::string(c.archive) + ": image.d88\n" +
+                                       Text(RunInfo(dir, {"image.d88", "3", "1"}).out));
+    }
+}
+
+// Two images and a text in one zip: each image's report in archive order, the text
+// named, and the disks numbered on across the images, for the report and for DISK.
+TEST(InfoOnArchives, DisksAreCountedAcrossTheImages)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "a.d88", d88gen::BuildImage({d88gen::MakeGameDisk(Opening),
+                                                                      d88gen::MakeGameDisk(2)})));
+    ASSERT_TRUE(d88gen::WriteBytes(
+        dir / "b.d88",
+        d88gen::BuildImage({d88gen::MakeGameDisk(Map1), d88gen::MakeGameDisk(Map2)})));
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "readme.txt", Bytes{'h', 'i', '\n'}));
+    if (!Archive(dir, "zip -q game.zip a.d88 readme.txt b.d88")) {
+        GTEST_SKIP() << "zip is not installed";
+    }
+    const RunResult all = RunInfo(dir, {"game.zip"});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(Text(all.out), "game.zip: a.d88\n" + Text(RunInfo(dir, {"a.d88"}).out) +
+                                 "\ngame.zip: readme.txt: not a D88 image\n"
+                                 "\ngame.zip: b.d88\n" +
+                                 NumberedFrom(Text(RunInfo(dir, {"b.d88"}).out), 2));
+    EXPECT_EQ(Text(all.err), "");
+
+    const struct {
+        const char* disk;
+        const char* image;
+        int first;  // the image's first disk in the archive's numbering
+    } tracks[] = {{"1", "a.d88", 0}, {"2", "b.d88", 2}, {"3", "b.d88", 2}};
+    for (const auto& t : tracks) {
+        SCOPED_TRACE(t.disk);
+        const RunResult run = RunInfo(dir, {"game.zip", t.disk, "2"});
+        EXPECT_EQ(run.status, 0);
+        const std::string local = std::to_string(std::stoi(t.disk) - t.first);
+        EXPECT_EQ(Text(run.out),
+                  "game.zip: " + std::string(t.image) + "\n" +
+                      NumberedFrom(Text(RunInfo(dir, {t.image, local, "2"}).out), t.first));
+    }
+    const RunResult past = RunInfo(dir, {"game.zip", "4", "2"});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_EQ(Text(past.out), "");
+    EXPECT_EQ(Text(past.err), "d88info: game.zip: 4 is not a disk number (0 to 3)\n");
+}
+
+// What is no readable image is told, with status 1: a 7z archive and a disk image of
+// another format by name with what to do, a zip without an image, a zip cut off inside
+// its second entry (read from its local headers), an entry whose data were changed (its
+// CRC fails; the good entry is reported all the same).
+TEST(InfoOnArchives, WhatIsNoReadableImageIsToldByName)
+{
+    ScratchDir dir;
+    const Bytes a = d88gen::BuildImage({d88gen::MakeGameDisk(Opening)});
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "a.d88", a));
+    ASSERT_TRUE(
+        d88gen::WriteBytes(dir / "b.d88", d88gen::BuildImage({d88gen::MakeGameDisk(Map2)})));
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "readme.txt", Bytes{'h', 'i', '\n'}));
+    Bytes imd = {'I', 'M', 'D', ' ', '1', '.', '1', '8', '\r', '\n', 0x1A};
+    imd.resize(4096);
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "disk.imd", imd));
+    if (!Archive(dir, "7zz a -bd game.7z a.d88") || !Archive(dir, "zip -q text.zip readme.txt") ||
+        !Archive(dir, "zip -q -0 two.zip a.d88 b.d88") ||
+        !Archive(dir, "zip -q imd.zip disk.imd")) {
+        GTEST_SKIP() << "7zz or zip is not installed";
+    }
+    const Bytes two = ReadBytes(dir / "two.zip");
+    const std::size_t firstData = 30 + 5;  // behind a.d88's local header and name
+    ASSERT_TRUE(d88gen::WriteBytes(
+        dir / "cut.zip", Bytes(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(
+                                                              firstData + a.size() + 5000))));
+    Bytes corrupt = two;
+    corrupt[firstData + 1000] ^= 0x55;
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "corrupt.zip", corrupt));
+    const std::string reportA = Text(RunInfo(dir, {"a.d88"}).out);
+    const std::string reportB = Text(RunInfo(dir, {"b.d88"}).out);
+
+    const struct {
+        const char* archive;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"game.7z", "",
+         "d88info: game.7z: not a D88 image (7z archive; extract it with an archiver first)\n"},
+        {"disk.imd", "",
+         "d88info: disk.imd: not a D88 image (IMD disk image; convert it to D88 with a disk-image "
+         "tool)\n"},
+        {"text.zip", "text.zip: readme.txt: not a D88 image\n",
+         "d88info: text.zip: not a D88 image (zip archive, holding no D88 image)\n"},
+        {"imd.zip", "imd.zip: disk.imd: IMD disk image; convert it to D88 with a disk-image tool\n",
+         "d88info: imd.zip: not a D88 image (zip archive, holding no D88 image)\n"},
+        {"cut.zip",
+         "cut.zip: a.d88\n" + reportA +
+             "\ncut.zip: b.d88: damaged, not read (the archive ends inside it)\n"
+             "\ncut.zip: the central directory is missing or cut off; 2 entries were read from the "
+             "local headers\ncut.zip: the archive ends before its last entry\n",
+         "d88info: cut.zip: b.d88: damaged, not read (the archive ends inside it)\n"
+         "d88info: cut.zip: the archive could not be read to its end\n"},
+        {"corrupt.zip",
+         "corrupt.zip: a.d88: damaged, not read (its CRC does not match its data)\n\ncorrupt.zip: "
+         "b.d88\n" +
+             NumberedFrom(reportB, 0),
+         "d88info: corrupt.zip: a.d88: damaged, not read (its CRC does not match its data)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const RunResult run = RunInfo(dir, {c.archive});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(Text(run.out), c.out);
+        EXPECT_EQ(Text(run.err), c.err);
     }
 }

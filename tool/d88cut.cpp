@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/entry_name.h"
 #include "d88cut_version.h"
 #include "game/disk_kind.h"
 #include "game/disk_walk.h"
@@ -131,33 +132,6 @@ int TellOtherKind(const char* name, d88archive::Kind kind)
         D88CUT_SAY(kOtherDiskImageMessage, name, d88archive::KindName(kind));
     }
     return 1;
-}
-
-// An entry's name as standard error's reader reads it: into a pipe the bytes as stored
-// (Shift_JIS as the messages are, UTF-8 as the arguments are); on a terminal Shift_JIS
-// converted to UTF-8 (the English form too: the terminal's encoding decides); a name of
-// neither, or a Shift_JIS name too long to convert, escaped.
-void FormEntryName(const d88archive::Entry& entry, char* text, std::size_t room)
-{
-    using d88archive::NameEncoding;
-    const bool shiftJisReader = StandardErrorEncoding() == TextEncoding::ShiftJis;
-    if (entry.encoding != NameEncoding::kEscaped &&
-        std::memchr(entry.name, 0, entry.nameLength) == nullptr &&
-        static_cast<std::size_t>(entry.nameLength) < room) {
-        std::memcpy(text, entry.name, entry.nameLength);
-        text[entry.nameLength] = '\0';
-        if (entry.encoding == NameEncoding::kUtf8 || shiftJisReader) {
-            return;
-        }
-        char stored[kMaxShiftJisBytes + 1];
-        if (entry.nameLength <= static_cast<std::int32_t>(kMaxShiftJisBytes)) {
-            std::memcpy(stored, entry.name, entry.nameLength + 1u);
-            if (ShiftJisToUtf8(stored, text, room)) {
-                return;
-            }
-        }
-    }
-    d88archive::EscapeName(entry.name, entry.nameLength, text, static_cast<std::int32_t>(room));
 }
 
 // What became of an entry that is no image, said when it asks for it; true when that
