@@ -457,9 +457,10 @@ void FormEntryName(const d88archive::Entry& entry, char* text, std::size_t room)
         if (entry.encoding == NameEncoding::kUtf8 || shiftJisReader) {
             return;
         }
+        // The name with its end, from the copy: the entry's own bytes have none.
         char stored[kMaxShiftJisBytes + 1];
         if (entry.nameLength <= static_cast<std::int32_t>(kMaxShiftJisBytes)) {
-            std::memcpy(stored, entry.name, entry.nameLength + 1u);
+            std::memcpy(stored, text, entry.nameLength + 1u);
             if (ShiftJisToUtf8(stored, text, room)) {
                 return;
             }
@@ -478,8 +479,8 @@ int TellOtherKind(const char* name, d88archive::Kind kind)
 
 // What the look through the archive found.
 struct ArchiveSurvey {
-    bool failed;     // an entry could not be read, or the listing is incomplete
-    int otherKinds;  // entries of a kind told by name: archives, other disk images
+    bool failed;               // an entry could not be read, or the listing is incomplete
+    int otherKinds;            // entries of a kind told by name: archives, other disk images
     char images[kDetailRoom];  // the images' names, ", " between them
     std::size_t imagesLength;
 };
@@ -505,10 +506,10 @@ void SurveyArchive(d88intake::Intake& intake, const char* archive, bool tellKind
             case Verdict::kImage:
                 putImage.Close();
                 if (survey.imagesLength < sizeof survey.images) {
-                    const int n = std::snprintf(
-                        survey.images + survey.imagesLength,
-                        sizeof survey.images - survey.imagesLength,
-                        survey.imagesLength == 0 ? "%s" : ", %s", entryName);
+                    const int n =
+                        std::snprintf(survey.images + survey.imagesLength,
+                                      sizeof survey.images - survey.imagesLength,
+                                      survey.imagesLength == 0 ? "%s" : ", %s", entryName);
                     survey.imagesLength += n > 0 ? static_cast<std::size_t>(n) : 0;
                 }
                 break;

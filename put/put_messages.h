@@ -312,7 +312,8 @@ constexpr Message kArchiveAsNewImageMessage = {
     "C\x83\x81\x81[\x83W\x82\xCC\x96\xBC\x91O\x82\xAA\x83"
     "A\x81[\x83J\x83"
     "C\x83u\x82\xBB\x82\xCC\x82\xE0\x82\xCC\x82\xC5\x82\xB7. "
-    "\x95\xCA\x82\xCC\x96\xBC\x91O\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2.\n",
+    "\x95\xCA\x82\xCC\x96\xBC\x91O\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82"
+    "\xA2.\n",
     "%s: 新しいイメージの名前がアーカイブそのものです. 別の名前を指定してください.\n",
     "%s: the new image would replace the archive itself; name another file\n",
     "NEWIMAGE is the archive that IMAGE names (by its name, a link or another name of it): the "
@@ -322,8 +323,10 @@ constexpr Message kArchiveAsNewImageMessage = {
 
 constexpr Message kSeveralImagesMessage = {
     "%s: D88 \x83"
-    "C\x83\x81\x81[\x83W\x82\xAA\x95\xA1\x90\x94\x93\xFC\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7 (%s). "
-    "1\x82\xC2\x82\xF0\x93W\x8AJ\x82\xB5\x82\xC4\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2.\n",
+    "C\x83\x81\x81[\x83W\x82\xAA\x95\xA1\x90\x94\x93\xFC\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7 "
+    "(%s). "
+    "1\x82\xC2\x82\xF0\x93W\x8AJ\x82\xB5\x82\xC4\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82"
+    "\xB3\x82\xA2.\n",
     "%s: D88 イメージが複数入っています (%s). 1つを展開して指定してください.\n",
     "%s: holds several D88 images (%s); extract the one to put into and name it\n",
     "the archive holds more than one D88 image, named in archive order: d88put puts into one "
@@ -341,7 +344,8 @@ constexpr Message kNoImageToPutIntoMessage = {
 constexpr Message kArchiveNotReadWholeMessage = {
     "%s: \x83"
     "A\x81[\x83J\x83"
-    "C\x83u\x82\xF0\x8D\xC5\x8C\xE3\x82\xDC\x82\xC5\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD.\n",
+    "C\x83u\x82\xF0\x8D\xC5\x8C\xE3\x82\xDC\x82\xC5\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5"
+    "\x82\xB5\x82\xBD.\n",
     "%s: アーカイブを最後まで読めませんでした.\n",
     "%s: the archive could not be read to its end\n",
     "the archive's listing is incomplete (its central directory missing or cut off, the file "
@@ -410,9 +414,9 @@ constexpr Message kPutEntryNameMessage = {
 // The archive's messages, which the page never meets (it opens no archive for a put),
 // for the same checks.
 constexpr const Message* kPutArchiveMessages[] = {
-    &kArchiveAsNewImageMessage, &kSeveralImagesMessage,     &kNoImageToPutIntoMessage,
-    &kArchiveNotReadWholeMessage, &kPutEntryDamagedMessage,  &kPutEntryEncryptedMessage,
-    &kPutEntryMethodMessage,    &kPutOtherArchiveMessage,   &kPutOtherDiskImageMessage,
+    &kArchiveAsNewImageMessage,   &kSeveralImagesMessage,   &kNoImageToPutIntoMessage,
+    &kArchiveNotReadWholeMessage, &kPutEntryDamagedMessage, &kPutEntryEncryptedMessage,
+    &kPutEntryMethodMessage,      &kPutOtherArchiveMessage, &kPutOtherDiskImageMessage,
     &kPutEntryNameMessage,
 };
 
