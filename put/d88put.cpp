@@ -44,6 +44,8 @@ constexpr char kHelp[] =
     "cuts, and the bytes that differ go where d88cut cuts them from; every other byte\n"
     "stays. newd88file (written beside, then renamed) may be d88file. With -n nothing\n"
     "is written: each file is listed as unchanged, changed, stale or refused (why).\n"
+    "d88file may be a zip, LZH or gzip archive of one D88 image (its time is the\n"
+    "archive's); newd88file is then that image, patched, as a plain D88 file.\n"
     "\n"
     "The modder's loop, round after round:\n"
     "    d88cut game.d88                  cut the files into the current directory\n"
