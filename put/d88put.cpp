@@ -434,6 +434,7 @@ int WriteNewImage(const char* path)
     return 0;
 }
 
+#if !defined(__EMSCRIPTEN__)
 // ---- An archive as IMAGE ---------------------------------------------------------
 // d88put puts into the one D88 image that an archive holds, read out of it as d88cut
 // reads it, and writes NEWIMAGE as a plain D88 file. The archive is looked through
@@ -596,7 +597,7 @@ int OpenArchiveImage(d88intake::Intake& first, const char* archive, const char* 
     }
     while (putIntake.Next(entryReport)) {
         if (entryReport.verdict == d88intake::Verdict::kImage) {
-            if (!dryRun && StandardErrorIsTerminal()) {
+            if (StandardErrorIsTerminal()) {
                 FormEntryName(entryReport.entry, entryName, sizeof entryName);
                 WriteMessage(kPutEntryNameMessage, archive, entryName);
             }
@@ -606,6 +607,7 @@ int OpenArchiveImage(d88intake::Intake& first, const char* archive, const char* 
     WriteMessage(kImageReadFailedMessage);
     return 1;
 }
+#endif
 
 int Run(int argc, char** argv)
 {
@@ -655,6 +657,15 @@ int Run(int argc, char** argv)
         }
     }
 
+#if defined(__EMSCRIPTEN__)
+    // The page puts into the image it shows, never into an archive.
+    errno = 0;
+    if (!putImage.Open(imagePath)) {
+        WriteOpenFailure(imagePath, errno);
+        return 1;
+    }
+    imageFacts = putImage.GetFileFacts();
+#else
     // The image: a plain D88 file as ever, or the one image that an archive holds,
     // whose time is the archive's.
     d88intake::Intake intake;
@@ -675,6 +686,7 @@ int Run(int argc, char** argv)
             imageFacts = putImage.GetFileFacts();
             break;
     }
+#endif
     CollectPutFiles(putImage, forcedKind, putSet, transfer);
     putSet.timed = imageFacts.timed;
     if (putSet.count == 0 && putSet.readFailures == 0) {

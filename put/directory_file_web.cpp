@@ -34,9 +34,3 @@ DirectoryFileOutcome ReadRegularFile(const char* name, std::uint8_t* bytes, std:
     std::fclose(stream);
     return failed ? DirectoryFileOutcome::Failed : DirectoryFileOutcome::Read;
 }
-
-// The page puts into no archive: no name of its can be one.
-bool IsSameFile(const char*, std::uint64_t, std::uint64_t)
-{
-    return false;
-}
