@@ -7,6 +7,7 @@
 
 #include "d88cut_version.h"
 #include "game/disk_kind.h"
+#include "intake/intake.h"
 #include "put/directory_file.h"
 #include "put/near_names.h"
 #include "put/put_core.h"
@@ -43,6 +44,8 @@ constexpr char kHelp[] =
     "cuts, and the bytes that differ go where d88cut cuts them from; every other byte\n"
     "stays. newd88file (written beside, then renamed) may be d88file. With -n nothing\n"
     "is written: each file is listed as unchanged, changed, stale or refused (why).\n"
+    "d88file may be a zip, LZH or gzip archive of one D88 image (its time is the\n"
+    "archive's); newd88file is then that image, patched, as a plain D88 file.\n"
     "\n"
     "The modder's loop, round after round:\n"
     "    d88cut game.d88                  cut the files into the current directory\n"
@@ -431,6 +434,181 @@ int WriteNewImage(const char* path)
     return 0;
 }
 
+#if !defined(__EMSCRIPTEN__)
+// ---- An archive as IMAGE ---------------------------------------------------------
+// d88put puts into the one D88 image that an archive holds, read out of it as d88cut
+// reads it, and writes NEWIMAGE as a plain D88 file. The archive is looked through
+// first, all of it: whether it holds exactly one image, and no entry that could not be
+// read, is known only at its end, and by then the reader has let the image go; so the
+// archive is opened once more, up to its image, for the put itself.
+
+// An entry's name as standard error's reader reads it: into a pipe the bytes as stored
+// (Shift_JIS as the messages are, UTF-8 as the arguments are); on a terminal Shift_JIS
+// converted to UTF-8; a name of neither, or a Shift_JIS name too long to convert,
+// escaped. d88cut forms its entry names the same way.
+constexpr std::size_t kEntryNameRoom = 4 * d88archive::kMaxNameBytes + 1;
+
+void FormEntryName(const d88archive::Entry& entry, char* text, std::size_t room)
+{
+    using d88archive::NameEncoding;
+    const bool shiftJisReader = StandardErrorEncoding() == TextEncoding::ShiftJis;
+    if (entry.encoding != NameEncoding::kEscaped &&
+        std::memchr(entry.name, 0, entry.nameLength) == nullptr &&
+        static_cast<std::size_t>(entry.nameLength) < room) {
+        std::memcpy(text, entry.name, entry.nameLength);
+        text[entry.nameLength] = '\0';
+        if (entry.encoding == NameEncoding::kUtf8 || shiftJisReader) {
+            return;
+        }
+        // The name with its end, from the copy: the entry's own bytes have none.
+        char stored[kMaxShiftJisBytes + 1];
+        if (entry.nameLength <= static_cast<std::int32_t>(kMaxShiftJisBytes)) {
+            std::memcpy(stored, text, entry.nameLength + 1u);
+            if (ShiftJisToUtf8(stored, text, room)) {
+                return;
+            }
+        }
+    }
+    d88archive::EscapeName(entry.name, entry.nameLength, text, static_cast<std::int32_t>(room));
+}
+
+// A file of a kind that is not read here, told by name with what to do.
+int TellOtherKind(const char* name, d88archive::Kind kind)
+{
+    WriteMessage(d88archive::IsArchive(kind) ? kPutOtherArchiveMessage : kPutOtherDiskImageMessage,
+                 name, d88archive::KindName(kind));
+    return 1;
+}
+
+// What the look through the archive found.
+struct ArchiveSurvey {
+    bool failed;               // an entry could not be read, or the listing is incomplete
+    int otherKinds;            // entries of a kind told by name: archives, other disk images
+    char images[kDetailRoom];  // the images' names, ", " between them
+    std::size_t imagesLength;
+};
+
+char entryName[kEntryNameRoom];
+d88intake::EntryReport entryReport;
+
+// Looks through the whole archive open in `intake`: each entry that cannot be read is
+// said; with `tellKinds`, each entry of a kind told by name (when no image is found, as
+// a hint of what the archive holds instead).
+void SurveyArchive(d88intake::Intake& intake, const char* archive, bool tellKinds,
+                   ArchiveSurvey& survey)
+{
+    using d88intake::Verdict;
+    char both[kEntryNameRoom + 4096 + 8];
+    while (intake.Next(entryReport)) {
+        const Verdict verdict = entryReport.verdict;
+        if (verdict == Verdict::kNotImage) {
+            continue;
+        }
+        FormEntryName(entryReport.entry, entryName, sizeof entryName);
+        switch (verdict) {
+            case Verdict::kImage:
+                putImage.Close();
+                if (survey.imagesLength < sizeof survey.images) {
+                    const int n =
+                        std::snprintf(survey.images + survey.imagesLength,
+                                      sizeof survey.images - survey.imagesLength,
+                                      survey.imagesLength == 0 ? "%s" : ", %s", entryName);
+                    survey.imagesLength += n > 0 ? static_cast<std::size_t>(n) : 0;
+                }
+                break;
+            case Verdict::kEncrypted:
+                if (!tellKinds) {
+                    WriteMessage(kPutEntryEncryptedMessage, archive, entryName);
+                }
+                break;
+            case Verdict::kUnknownMethod:
+                if (!tellKinds) {
+                    WriteMessage(kPutEntryMethodMessage, archive, entryName,
+                                 entryReport.entry.method);
+                }
+                break;
+            case Verdict::kDamaged:
+                if (!tellKinds) {
+                    WriteMessage(kPutEntryDamagedMessage, archive, entryName,
+                                 d88archive::DamageText(entryReport.damage));
+                }
+                break;
+            default:
+                // An archive in the archive or a disk image of another format.
+                ++survey.otherKinds;
+                if (tellKinds) {
+                    std::snprintf(both, sizeof both, "%s: %s", archive, entryName);
+                    TellOtherKind(both, entryReport.kind);
+                }
+                break;
+        }
+    }
+    survey.failed = intake.EntriesFailed() > 0 || intake.ListingIncomplete();
+}
+
+// The intake of the put's own look into the archive, which holds the image open.
+d88intake::Intake putIntake;
+
+// Opens the one image of the archive open in `first` in the reader, for the put; 0 when
+// it is open, else the status, all said. `newImage` is null for -n.
+int OpenArchiveImage(d88intake::Intake& first, const char* archive, const char* newImage,
+                     bool dryRun)
+{
+    // NEWIMAGE that is the archive, by whatever name or link, is refused before the
+    // archive is read.
+    const d88::Image::FileFacts& facts = first.GetFileFacts();
+    if (newImage != nullptr && facts.identified &&
+        IsSameFile(newImage, facts.device, facts.inode)) {
+        WriteMessage(kArchiveAsNewImageMessage, newImage);
+        return 1;
+    }
+    ArchiveSurvey survey = {};
+    SurveyArchive(first, archive, false, survey);
+    const int images = first.ImagesFound();
+    if (survey.failed) {
+        if (first.ListingIncomplete()) {
+            WriteMessage(kArchiveNotReadWholeMessage, archive);
+        }
+        if (!dryRun) {
+            WriteMessage(kImageNotWrittenMessage);
+        }
+        return 1;
+    }
+    if (images == 0) {
+        if (survey.otherKinds > 0) {
+            d88intake::Intake again;
+            if (again.Open(archive, putImage) == d88intake::Intake::Opened::kArchive) {
+                ArchiveSurvey told = {};
+                SurveyArchive(again, archive, true, told);
+            }
+        }
+        WriteMessage(kNoImageToPutIntoMessage, archive);
+        return 1;
+    }
+    if (images > 1) {
+        WriteMessage(kSeveralImagesMessage, archive, survey.images);
+        return 1;
+    }
+    // The put's own look, up to the image: it stays open in the reader.
+    errno = 0;
+    if (putIntake.Open(archive, putImage) != d88intake::Intake::Opened::kArchive) {
+        WriteMessage(kImageReadFailedMessage);
+        return 1;
+    }
+    while (putIntake.Next(entryReport)) {
+        if (entryReport.verdict == d88intake::Verdict::kImage) {
+            if (StandardErrorIsTerminal()) {
+                FormEntryName(entryReport.entry, entryName, sizeof entryName);
+                WriteMessage(kPutEntryNameMessage, archive, entryName);
+            }
+            return 0;
+        }
+    }
+    WriteMessage(kImageReadFailedMessage);
+    return 1;
+}
+#endif
+
 int Run(int argc, char** argv)
 {
     if (argc == 2 && argv[1][0] == '-') {
@@ -479,12 +657,36 @@ int Run(int argc, char** argv)
         }
     }
 
+#if defined(__EMSCRIPTEN__)
+    // The page puts into the image it shows, never into an archive.
     errno = 0;
     if (!putImage.Open(imagePath)) {
         WriteOpenFailure(imagePath, errno);
         return 1;
     }
     imageFacts = putImage.GetFileFacts();
+#else
+    // The image: a plain D88 file as ever, or the one image that an archive holds,
+    // whose time is the archive's.
+    d88intake::Intake intake;
+    errno = 0;
+    switch (intake.Open(imagePath, putImage)) {
+        case d88intake::Intake::Opened::kFailed:
+            WriteOpenFailure(imagePath, errno);
+            return 1;
+        case d88intake::Intake::Opened::kOtherKind:
+            return TellOtherKind(imagePath, intake.GetKind());
+        case d88intake::Intake::Opened::kArchive:
+            if (OpenArchiveImage(intake, imagePath, newImagePath, dryRun) != 0) {
+                return 1;
+            }
+            imageFacts = intake.GetFileFacts();
+            break;
+        case d88intake::Intake::Opened::kPlain:
+            imageFacts = putImage.GetFileFacts();
+            break;
+    }
+#endif
     CollectPutFiles(putImage, forcedKind, putSet, transfer);
     putSet.timed = imageFacts.timed;
     if (putSet.count == 0 && putSet.readFailures == 0) {

@@ -35,6 +35,11 @@ DirectoryFileOutcome ReadRegularFile(const char* name, std::uint8_t* bytes, std:
 // True when something stands at `name` (after following links).
 bool StandsInDirectory(const char* name);
 
+// True when `path` (links followed) is the file whose identity is `device` and `inode`,
+// as the reader's file facts give them; false when nothing stands there or it cannot be
+// looked at. On Windows the path is UTF-8, as the reader's. Not in the page's build.
+bool IsSameFile(const char* path, std::uint64_t device, std::uint64_t inode);
+
 // Hands each name of the current directory to `visit`; false when it cannot be listed.
 // Not in the page's build.
 bool ListCurrentDirectory(void (*visit)(const char* name, void* context), void* context);

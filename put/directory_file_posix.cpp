@@ -101,3 +101,10 @@ bool ListCurrentDirectory(void (*visit)(const char* name, void* context), void* 
     closedir(directory);
     return listed;
 }
+
+bool IsSameFile(const char* path, std::uint64_t device, std::uint64_t inode)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == device &&
+           static_cast<std::uint64_t>(info.st_ino) == inode;
+}

@@ -302,4 +302,122 @@ constexpr const Message* kNewImageKindMessages[] = {
     &kNewImageNotAFileMessage,
 };
 
+// The messages of an archive given as IMAGE. d88put puts into the one D88 image that an
+// archive holds and writes it as a plain D88 file; the archive's name comes first, then
+// an entry's name (as UTF-8 on a UTF-8 terminal, as stored into a pipe, escaped where it
+// is neither UTF-8 nor Shift_JIS). The kinds of file and the damage are told as d88cut
+// tells them.
+constexpr Message kArchiveAsNewImageMessage = {
+    "%s: \x90V\x82\xB5\x82\xA2\x83"
+    "C\x83\x81\x81[\x83W\x82\xCC\x96\xBC\x91O\x82\xAA\x83"
+    "A\x81[\x83J\x83"
+    "C\x83u\x82\xBB\x82\xCC\x82\xE0\x82\xCC\x82\xC5\x82\xB7. "
+    "\x95\xCA\x82\xCC\x96\xBC\x91O\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82"
+    "\xA2.\n",
+    "%s: 新しいイメージの名前がアーカイブそのものです. 別の名前を指定してください.\n",
+    "%s: the new image would replace the archive itself; name another file\n",
+    "NEWIMAGE is the archive that IMAGE names (by its name, a link or another name of it): the "
+    "new image is a plain D88 file, never put into an archive, so it may not replace the archive; "
+    "nothing is written",
+};
+
+constexpr Message kSeveralImagesMessage = {
+    "%s: D88 \x83"
+    "C\x83\x81\x81[\x83W\x82\xAA\x95\xA1\x90\x94\x93\xFC\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7 "
+    "(%s). "
+    "1\x82\xC2\x82\xF0\x93W\x8AJ\x82\xB5\x82\xC4\x8Ew\x92\xE8\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82"
+    "\xB3\x82\xA2.\n",
+    "%s: D88 イメージが複数入っています (%s). 1つを展開して指定してください.\n",
+    "%s: holds several D88 images (%s); extract the one to put into and name it\n",
+    "the archive holds more than one D88 image, named in archive order: d88put puts into one "
+    "image, so extract that one with an archiver and name it; nothing is written",
+};
+
+constexpr Message kNoImageToPutIntoMessage = {
+    "%s: D88 \x83"
+    "C\x83\x81\x81[\x83W\x82\xAA\x93\xFC\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: D88 イメージが入っていません.\n",
+    "%s: holds no D88 image\n",
+    "no entry of the archive is a D88 image: there is nothing to put into, and nothing is written",
+};
+
+constexpr Message kArchiveNotReadWholeMessage = {
+    "%s: \x83"
+    "A\x81[\x83J\x83"
+    "C\x83u\x82\xF0\x8D\xC5\x8C\xE3\x82\xDC\x82\xC5\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5"
+    "\x82\xB5\x82\xBD.\n",
+    "%s: アーカイブを最後まで読めませんでした.\n",
+    "%s: the archive could not be read to its end\n",
+    "the archive's listing is incomplete (its central directory missing or cut off, the file "
+    "cut short, or the limit of inflated bytes reached): an image may be missing from it, so "
+    "nothing is written",
+};
+
+constexpr Message kPutEntryDamagedMessage = {
+    "%s: %s: "
+    "\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82"
+    "\xF1 (%s).\n",
+    "%s: %s: 壊れているため読めません (%s).\n",
+    "%s: %s: damaged, not read (%s)\n",
+    "an entry of the archive is damaged (its CRC, its size or its compressed data): it was not "
+    "read, the other entries were; the reason is said in English",
+};
+
+constexpr Message kPutEntryEncryptedMessage = {
+    "%s: %s: "
+    "\x88\xC3\x8D\x86\x89\xBB\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF\x93\xC7\x82"
+    "\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: %s: 暗号化されているため読めません.\n",
+    "%s: %s: encrypted, not read\n",
+    "an entry of the archive is encrypted: it is never read; extract it with an archiver and the "
+    "password first",
+};
+
+constexpr Message kPutEntryMethodMessage = {
+    "%s: %s: \x88\xB3\x8Fk\x95\xFB\x8E\xAE %s \x82\xCD\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: %s: 圧縮方式 %s は読めません.\n",
+    "%s: %s: its method %s cannot be read\n",
+    "an entry of the archive is compressed by a method that is not read here: extract it with an "
+    "archiver first",
+};
+
+constexpr Message kPutOtherArchiveMessage = {
+    "%s: %s \x82\xC5\x82\xB7. \x90\xE6\x82\xC9\x83"
+    "A\x81[\x83J\x83"
+    "C\x83u\x82\xF0\x93W\x8AJ\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2.\n",
+    "%s: %s です. 先にアーカイブを展開してください.\n",
+    "%s: %s; extract it with an archiver first\n",
+    "the file is an archive of a kind that is not read here (7z, RAR, xz, bzip2, tar): extract the "
+    "D88 image with an archiver and name it",
+};
+
+constexpr Message kPutOtherDiskImageMessage = {
+    "%s: %s \x82\xC5\x82\xB7. \x83"
+    "f\x83"
+    "B\x83X\x83N\x83"
+    "C\x83\x81\x81[\x83W\x95\xCF\x8A\xB7\x83"
+    "c\x81[\x83\x8B\x82\xC5 D88 "
+    "\x82\xC9\x95\xCF\x8A\xB7\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2.\n",
+    "%s: %s です. ディスクイメージ変換ツールで D88 に変換してください.\n",
+    "%s: %s; convert it to D88 with a disk-image tool\n",
+    "the file is a disk image of another format (a raw sector dump, IMD, TD0, HFE, ...): convert "
+    "it to D88 with a disk-image tool first",
+};
+
+constexpr Message kPutEntryNameMessage = {
+    "%s: %s\n",
+    "%s: %s\n",
+    "%s: %s\n",
+    "on a terminal, before the put from an archive: the archive and the entry put into",
+};
+
+// The archive's messages, which the page never meets (it opens no archive for a put),
+// for the same checks.
+constexpr const Message* kPutArchiveMessages[] = {
+    &kArchiveAsNewImageMessage,   &kSeveralImagesMessage,   &kNoImageToPutIntoMessage,
+    &kArchiveNotReadWholeMessage, &kPutEntryDamagedMessage, &kPutEntryEncryptedMessage,
+    &kPutEntryMethodMessage,      &kPutOtherArchiveMessage, &kPutOtherDiskImageMessage,
+    &kPutEntryNameMessage,
+};
+
 #endif

@@ -20,8 +20,8 @@ set(allowed_console console/ archive/)
 set(allowed_tool tool/ game/ d88/ console/ intake/ archive/ d88cut_version.h)
 set(allowed_info info/ game/ d88/ console/ intake/ archive/ d88cut_version.h)
 # d88put writes its new image through the output file, a library of its own that
-# stands in tool/; nothing else of the cutter.
-set(allowed_put put/ game/ d88/ console/ tool/output_file.h d88cut_version.h)
+# stands in tool/; nothing else of the cutter. Its image comes through the intake.
+set(allowed_put put/ game/ d88/ console/ tool/output_file.h intake/ archive/ d88cut_version.h)
 set(allowed_web web/ tool/ info/ put/ game/ archive/)
 # The image writer is independent of the reader that the tests check against it.
 set(allowed_imagegen imagegen/)

@@ -1206,3 +1206,149 @@ TEST(Put, NearNamesAreTold)
     EXPECT_EQ(put.status, 0);
     EXPECT_EQ(AsString(put.err), "");
 }
+
+// ---- An image in an archive ------------------------------------------------------
+
+namespace {
+
+// Runs an archiver of the machine in `dir` by the shell; false when it failed or is not
+// installed (the test is then skipped).
+bool Archive(const ScratchDir& dir, const std::string& command)
+{
+    return std::system(("cd '" + dir.path() + "' && " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A message of up to three %s as a pipe gets it.
+std::string Said(const Message& message, const std::string& first, const std::string& second = "",
+                 const std::string& third = "")
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, message.shiftJis, first.c_str(), second.c_str(),
+                  third.c_str());
+    return text;
+}
+
+}  // namespace
+
+// The one image of a zip, an LZH or a gzip file is put into as the same image in a plain
+// file is, byte for byte (status, lines, messages, NEWIMAGE; -n's listing too), with the
+// archive's time as the image's: an archive older than the edit puts it, one newer
+// leaves the edit as stale.
+TEST(Archives, TheImageOfAnArchiveIsPutAsThePlainImage)
+{
+    const struct {
+        const char* archive;
+        const char* command;
+    } kinds[] = {
+        {"game.zip", "zip -q game.zip image.d88"},
+        {"game.lzh", "jlha a2o5 game.lzh image.d88"},
+        {"image.d88.gz", "gzip -k image.d88"},
+    };
+    const struct {
+        const char* what;
+        long time;
+        bool put;
+    } times[] = {
+        {"the archive older than the edit", 0, true},
+        {"the archive newer than the edit", 10800, false},
+    };
+    for (const auto& kind : kinds) {
+        Workspace cut;
+        cut.Change("CHR1A", 100, "translated text");
+        if (!Archive(cut.dir, kind.command)) {
+            GTEST_SKIP() << "cannot run: " << kind.command;
+        }
+        for (const auto& t : times) {
+            SCOPED_TRACE(std::string(kind.archive) + ", " + t.what);
+            SetTime(cut.dir / kind.archive, t.time);
+            SetTime(cut.dir / "image.d88", t.time);
+            const RunResult plain = RunPut({"image.d88", "plain.d88"}, cut.dir.path());
+            const RunResult archived = RunPut({kind.archive, "new.d88"}, cut.dir.path());
+            EXPECT_EQ(archived.status, plain.status);
+            EXPECT_EQ(AsString(archived.out), AsString(plain.out));
+            EXPECT_EQ(AsString(archived.err), AsString(plain.err));
+            EXPECT_EQ(archived.status, 0);
+            const Bytes written = ReadBytes(cut.dir / "new.d88");
+            EXPECT_TRUE(written == ReadBytes(cut.dir / "plain.d88"));
+            EXPECT_EQ(written == cut.image, !t.put);
+            const RunResult plainList = RunPut({"-n", "image.d88"}, cut.dir.path());
+            const RunResult archivedList = RunPut({"-n", kind.archive}, cut.dir.path());
+            EXPECT_EQ(archivedList.status, plainList.status);
+            EXPECT_EQ(AsString(archivedList.out), AsString(plainList.out));
+            EXPECT_EQ(AsString(archivedList.err), AsString(plainList.err));
+        }
+    }
+}
+
+// What an archive cannot give to put into is refused and said, with status 1, and
+// nothing is written: NEWIMAGE that is the archive (by its name, a link or another name
+// of it), an archive of two images (both named as stored, Shift_JIS into a pipe, 0x5C a
+// trail byte in one), one of no image, a corrupt entry, an archive cut off, an archive of
+// a kind not read here.
+TEST(Archives, RefusalsWriteNothing)
+{
+    Workspace cut;
+    cut.Change("CHR1A", 100, "translated text");
+    const std::string disk1 =
+        "\x83\x66\x83\x42\x83\x58\x83\x4e"
+        "1.d88";                                              // ディスク1.d88
+    const std::string soft = "\x83\x5c\x83\x74\x83\x67.d88";  // ソフト.d88
+    const std::string made =
+        "zip -q game.zip image.d88 && zip -q -0 stored.zip image.d88 && cp image.d88 '" + disk1 +
+        "' && cp image.d88 '" + soft + "' && zip -q two.zip '" + disk1 + "' '" + soft +
+        "' && echo text > notes.txt && zip -q none.zip notes.txt && xz -k image.d88 && "
+        "ln -s game.zip link.zip && ln game.zip other.zip";
+    if (!Archive(cut.dir, made)) {
+        GTEST_SKIP() << "cannot run: " << made;
+    }
+    Bytes corrupt = ReadBytes(cut.dir / "stored.zip");
+    corrupt[5000] ^= 0xFF;
+    ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "corrupt.zip", corrupt));
+    const Bytes stored = ReadBytes(cut.dir / "stored.zip");
+    ASSERT_TRUE(
+        d88gen::WriteBytes(cut.dir / "cut.zip", Bytes(stored.begin(), stored.begin() + 200000)));
+    const std::string notWritten = Said(kImageNotWrittenMessage, "");
+    const struct {
+        const char* archive;
+        const char* newImage;  // null: -n
+        std::string err;
+    } cases[] = {
+        {"game.zip", "game.zip", Said(kArchiveAsNewImageMessage, "game.zip")},
+        {"game.zip", "link.zip", Said(kArchiveAsNewImageMessage, "link.zip")},
+        {"game.zip", "other.zip", Said(kArchiveAsNewImageMessage, "other.zip")},
+        {"two.zip", "new.d88", Said(kSeveralImagesMessage, "two.zip", disk1 + ", " + soft)},
+        {"two.zip", nullptr, Said(kSeveralImagesMessage, "two.zip", disk1 + ", " + soft)},
+        {"none.zip", "new.d88", Said(kNoImageToPutIntoMessage, "none.zip")},
+        {"corrupt.zip", "new.d88",
+         Said(kPutEntryDamagedMessage, "corrupt.zip", "image.d88",
+              "its CRC does not match its data") +
+             notWritten},
+        {"corrupt.zip", nullptr,
+         Said(kPutEntryDamagedMessage, "corrupt.zip", "image.d88",
+              "its CRC does not match its data")},
+        {"cut.zip", "new.d88",
+         Said(kPutEntryDamagedMessage, "cut.zip", "image.d88", "the archive ends inside it") +
+             Said(kArchiveNotReadWholeMessage, "cut.zip") + notWritten},
+        {"image.d88.xz", "new.d88", Said(kPutOtherArchiveMessage, "image.d88.xz", "xz file")},
+    };
+    const std::map<std::string, Bytes> before = ListFiles(cut.dir.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " -> " + (c.newImage ? c.newImage : "-n"));
+        const RunResult run = RunPut(c.newImage ? std::vector<std::string>{c.archive, c.newImage}
+                                                : std::vector<std::string>{"-n", c.archive},
+                                     cut.dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(AsString(run.out), "");
+        EXPECT_EQ(AsString(run.err), AsString(Text(c.err)));
+        EXPECT_TRUE(ListFiles(cut.dir.path()) == before) << "a file was written or changed";
+    }
+}
+
+// The archive's messages say in both forms the same.
+TEST(Archives, MessagesAgree)
+{
+    for (const Message* message : kPutArchiveMessages) {
+        EXPECT_EQ(FromShiftJis(message->shiftJis), message->utf8);
+        EXPECT_EQ(std::string(message->english).find("d88put"), std::string::npos);
+    }
+}
