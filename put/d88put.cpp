@@ -7,6 +7,7 @@
 
 #include "d88cut_version.h"
 #include "game/disk_kind.h"
+#include "console/entry_name.h"
 #include "intake/intake.h"
 #include "put/directory_file.h"
 #include "put/near_names.h"
@@ -442,35 +443,8 @@ int WriteNewImage(const char* path)
 // read, is known only at its end, and by then the reader has let the image go; so the
 // archive is opened once more, up to its image, for the put itself.
 
-// An entry's name as standard error's reader reads it: into a pipe the bytes as stored
-// (Shift_JIS as the messages are, UTF-8 as the arguments are); on a terminal Shift_JIS
-// converted to UTF-8; a name of neither, or a Shift_JIS name too long to convert,
-// escaped. d88cut forms its entry names the same way.
+// Room for an entry's name as console/entry_name.h forms it for people.
 constexpr std::size_t kEntryNameRoom = 4 * d88archive::kMaxNameBytes + 1;
-
-void FormEntryName(const d88archive::Entry& entry, char* text, std::size_t room)
-{
-    using d88archive::NameEncoding;
-    const bool shiftJisReader = StandardErrorEncoding() == TextEncoding::ShiftJis;
-    if (entry.encoding != NameEncoding::kEscaped &&
-        std::memchr(entry.name, 0, entry.nameLength) == nullptr &&
-        static_cast<std::size_t>(entry.nameLength) < room) {
-        std::memcpy(text, entry.name, entry.nameLength);
-        text[entry.nameLength] = '\0';
-        if (entry.encoding == NameEncoding::kUtf8 || shiftJisReader) {
-            return;
-        }
-        // The name with its end, from the copy: the entry's own bytes have none.
-        char stored[kMaxShiftJisBytes + 1];
-        if (entry.nameLength <= static_cast<std::int32_t>(kMaxShiftJisBytes)) {
-            std::memcpy(stored, text, entry.nameLength + 1u);
-            if (ShiftJisToUtf8(stored, text, room)) {
-                return;
-            }
-        }
-    }
-    d88archive::EscapeName(entry.name, entry.nameLength, text, static_cast<std::int32_t>(room));
-}
 
 // A file of a kind that is not read here, told by name with what to do.
 int TellOtherKind(const char* name, d88archive::Kind kind)
