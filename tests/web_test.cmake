@@ -20,7 +20,7 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
 # The page's build runs npm ci in web/ when its packages are missing; the test script
-# takes playwright-core and fflate from there.
+# takes playwright-core from there.
 run(${EMCMAKE} ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build-web -DD88CUT_WERROR=${WERROR})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build-web -j4 --target d88cut-page)
 
