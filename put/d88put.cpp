@@ -449,7 +449,7 @@ constexpr std::size_t kEntryNameRoom = 4 * d88archive::kMaxNameBytes + 1;
 // A file of a kind that is not read here, told by name with what to do.
 int TellOtherKind(const char* name, d88archive::Kind kind)
 {
-    WriteMessage(d88archive::IsArchive(kind) ? kPutOtherArchiveMessage : kPutOtherDiskImageMessage,
+    WriteMessage(d88archive::IsArchive(kind) ? kOtherArchiveMessage : kOtherDiskImageMessage,
                  name, d88archive::KindName(kind));
     return 1;
 }
@@ -492,18 +492,18 @@ void SurveyArchive(d88intake::Intake& intake, const char* archive, bool tellKind
                 break;
             case Verdict::kEncrypted:
                 if (!tellKinds) {
-                    WriteMessage(kPutEntryEncryptedMessage, archive, entryName);
+                    WriteMessage(kEntryEncryptedMessage, archive, entryName);
                 }
                 break;
             case Verdict::kUnknownMethod:
                 if (!tellKinds) {
-                    WriteMessage(kPutEntryMethodMessage, archive, entryName,
+                    WriteMessage(kEntryMethodMessage, archive, entryName,
                                  entryReport.entry.method);
                 }
                 break;
             case Verdict::kDamaged:
                 if (!tellKinds) {
-                    WriteMessage(kPutEntryDamagedMessage, archive, entryName,
+                    WriteMessage(kEntryDamagedMessage, archive, entryName,
                                  d88archive::DamageText(entryReport.damage));
                 }
                 break;

@@ -1320,16 +1320,16 @@ TEST(Archives, RefusalsWriteNothing)
         {"two.zip", nullptr, Said(kSeveralImagesMessage, "two.zip", disk1 + ", " + soft)},
         {"none.zip", "new.d88", Said(kNoImageToPutIntoMessage, "none.zip")},
         {"corrupt.zip", "new.d88",
-         Said(kPutEntryDamagedMessage, "corrupt.zip", "image.d88",
+         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88",
               "its CRC does not match its data") +
              notWritten},
         {"corrupt.zip", nullptr,
-         Said(kPutEntryDamagedMessage, "corrupt.zip", "image.d88",
+         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88",
               "its CRC does not match its data")},
         {"cut.zip", "new.d88",
-         Said(kPutEntryDamagedMessage, "cut.zip", "image.d88", "the archive ends inside it") +
+         Said(kEntryDamagedMessage, "cut.zip", "image.d88", "the archive ends inside it") +
              Said(kArchiveNotReadWholeMessage, "cut.zip") + notWritten},
-        {"image.d88.xz", "new.d88", Said(kPutOtherArchiveMessage, "image.d88.xz", "xz file")},
+        {"image.d88.xz", "new.d88", Said(kOtherArchiveMessage, "image.d88.xz", "xz file")},
     };
     const std::map<std::string, Bytes> before = ListFiles(cut.dir.path());
     for (const auto& c : cases) {
