@@ -113,7 +113,60 @@ bool IsPlainLocale(const char* locale)
     return false;
 }
 
+// The program's name, for its messages.
+char programName[32];
+
+// `length` bytes of `text` into `out` of `room` bytes, cut to fit, with a null.
+void CopyName(char* out, std::size_t room, const char* text, std::size_t length)
+{
+    if (room == 0) {
+        return;
+    }
+    const std::size_t fits = length < room - 1 ? length : room - 1;
+    std::memcpy(out, text, fits);
+    out[fits] = '\0';
+}
+
 }  // namespace
+
+void SetProgramName(const char* name)
+{
+    CopyName(programName, sizeof programName, name, std::strlen(name));
+}
+
+const char* ProgramName()
+{
+    return programName;
+}
+
+void NameProgramAfter(const char* path)
+{
+    if (path != nullptr && programName[0] == '\0') {
+        BaseName(path, programName, sizeof programName);
+    }
+}
+
+void BaseName(const char* path, char* name, std::size_t room)
+{
+    const char* base = path;
+    for (const char* at = path; *at != '\0'; ++at) {
+#if defined(_WIN32)
+        if (*at == '\\') {
+            base = at + 1;
+        }
+#endif
+        if (*at == '/') {
+            base = at + 1;
+        }
+    }
+    std::size_t length = std::strlen(base);
+#if defined(_WIN32)
+    if (length > 4 && _stricmp(base + length - 4, ".exe") == 0) {
+        length -= 4;
+    }
+#endif
+    CopyName(name, room, base, length);
+}
 
 bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang)
 {

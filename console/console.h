@@ -95,6 +95,15 @@ constexpr std::size_t kMaxShiftJisBytes = 64;
 // False when the bytes are not valid Shift_JIS as a whole, or the text does not fit.
 bool ShiftJisToUtf8(const char* bytes, char* text, std::size_t room);
 
+// The program's name, as its English messages begin with it ("d88cut: ..."): set once,
+// at the program's entry point, before it says anything. Empty until then.
+void SetProgramName(const char* name);
+const char* ProgramName();
+
+// The last part of a path, the program's name as a person types it: behind the last
+// '/' (on Windows also '\'), without a Windows ".exe".
+void BaseName(const char* path, char* name, std::size_t room);
+
 // Names the program, for its messages (console/messages.h), after the base name of
 // the path that it was run by, until the program names itself; nothing for null.
 void NameProgramAfter(const char* path);

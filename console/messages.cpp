@@ -14,8 +14,6 @@
 
 namespace {
 
-char programName[32];
-
 // A text formed piece by piece into a room that it never overruns.
 struct Text {
     char* at;
@@ -45,18 +43,6 @@ struct Text {
     }
 };
 
-// `length` bytes of `text` into `out` of `room` bytes, cut to fit, with a null: by hand,
-// since every run names its program and a formatted print costs more than the rest.
-void Copy(char* out, std::size_t room, const char* text, std::size_t length)
-{
-    if (room == 0) {
-        return;
-    }
-    const std::size_t fits = length < room - 1 ? length : room - 1;
-    std::memcpy(out, text, fits);
-    out[fits] = '\0';
-}
-
 // Writes formed text to standard error; on a Windows console as UTF-16.
 void WriteError(const char* text, TextEncoding encoding)
 {
@@ -80,45 +66,6 @@ bool IsConsoleHandle(DWORD which)
 
 }  // namespace
 
-void SetProgramName(const char* name)
-{
-    Copy(programName, sizeof programName, name, std::strlen(name));
-}
-
-const char* ProgramName()
-{
-    return programName;
-}
-
-void NameProgramAfter(const char* path)
-{
-    if (path != nullptr && programName[0] == '\0') {
-        BaseName(path, programName, sizeof programName);
-    }
-}
-
-void BaseName(const char* path, char* name, std::size_t room)
-{
-    const char* base = path;
-    for (const char* at = path; *at != '\0'; ++at) {
-#if defined(_WIN32)
-        if (*at == '\\') {
-            base = at + 1;
-        }
-#endif
-        if (*at == '/') {
-            base = at + 1;
-        }
-    }
-    std::size_t length = std::strlen(base);
-#if defined(_WIN32)
-    if (length > 4 && _stricmp(base + length - 4, ".exe") == 0) {
-        length -= 4;
-    }
-#endif
-    Copy(name, room, base, length);
-}
-
 const char* MessageFormat(const Message& message, TextEncoding encoding, MessageLanguage language)
 {
     if (language == MessageLanguage::English) {
@@ -133,6 +80,7 @@ std::size_t FormatMessage(char* text, std::size_t room, const Message& message,
 {
     Text formed = {text, room, 0};
     const char* format = MessageFormat(message, encoding, language);
+    const char* programName = ProgramName();
     if (language == MessageLanguage::English && programName[0] != '\0') {
         formed.Put(programName);
         formed.Put(": ");
@@ -197,6 +145,7 @@ void WriteOpenFailure(const char* name, int error)
     // The program never sets a locale: the reason is the C library's English text.
     const char* reason = error != 0 ? std::strerror(error) : nullptr;
     if (StandardErrorLanguage() == MessageLanguage::English) {
+        const char* programName = ProgramName();
         PrintUtf8(stderr, "%s%scannot open %s%s%s\n", programName,
                   programName[0] != '\0' ? ": " : "", name, reason != nullptr ? ": " : "",
                   reason != nullptr ? reason : "");

@@ -21,15 +21,6 @@ struct Message {
     const char* meaning;   // what it means, at length, for the manual and the web page
 };
 
-// The program's name, as its English messages begin with it ("d88cut: ..."): set once,
-// at the program's entry point, before it says anything. Empty until then.
-void SetProgramName(const char* name);
-const char* ProgramName();
-
-// The last part of a path, the program's name as a person types it: behind the last
-// '/' (on Windows also '\'), without a Windows ".exe".
-void BaseName(const char* path, char* name, std::size_t room);
-
 // The text of the message that a reader of `encoding` and `language` gets, a format:
 // the English text, the Shift_JIS bytes, or the UTF-8 text for a UTF-8 terminal and
 // (converted to UTF-16 on the way) for a Windows console.
