@@ -77,8 +77,8 @@ bool IsRegularFile(std::FILE* file, std::uint64_t& size, bool& known, d88::Image
         GetFileInformationByHandle(handle, &handleInfo) != 0) {
         facts.identified = true;
         facts.device = handleInfo.dwVolumeSerialNumber;
-        facts.inode = static_cast<std::uint64_t>(handleInfo.nFileIndexHigh) << 32 |
-                      handleInfo.nFileIndexLow;
+        facts.inode =
+            static_cast<std::uint64_t>(handleInfo.nFileIndexHigh) << 32 | handleInfo.nFileIndexLow;
         facts.links = handleInfo.nNumberOfLinks;
         if (regular) {
             // FILETIME counts 100 ns from 1601; 11,644,473,600 s lie before 1970.
@@ -224,9 +224,21 @@ bool d88::Image::Open(const char* path)
 #else
     imageFile = std::fopen(path, "rb");
 #endif
-    if (imageFile == nullptr) {
-        return false;
-    }
+    return imageFile != nullptr && TakeFile(true);
+}
+
+bool d88::Image::OpenStream(std::FILE* file)
+{
+    Close();
+    imageFile = file;
+    return imageFile != nullptr && TakeFile(false);
+}
+
+// The steps of Open and OpenStream once the file is open: a stream is taken in whole,
+// the file's facts kept (or, for a stream the caller opened, dropped: it has no time or
+// identity of the caller's), and the directory read.
+bool d88::Image::TakeFile(bool keepFacts)
+{
     // The reader's own window buffers the file: a stream buffer on top would only
     // cost an allocation and a copy.
     std::setvbuf(imageFile, nullptr, _IONBF, 0);
@@ -237,25 +249,9 @@ bool d88::Image::Open(const char* path)
         Close();
         return false;
     }
-    return ReadDirectory();
-}
-
-bool d88::Image::OpenStream(std::FILE* file)
-{
-    Close();
-    if (file == nullptr) {
-        return false;
+    if (!keepFacts) {
+        fileFacts = {};
     }
-    imageFile = file;
-    std::setvbuf(imageFile, nullptr, _IONBF, 0);
-    DropWindow();
-    readFailed = false;
-    bool known = false;
-    if (!IsRegularFile(imageFile, imageSize, known, fileFacts) && (!known || !TakeInStream())) {
-        Close();
-        return false;
-    }
-    fileFacts = {};
     return ReadDirectory();
 }
 
@@ -339,7 +335,7 @@ bool d88::Image::Close()
 }
 
 std::uint64_t d88::Image::ReadImageBytes(std::uint64_t offset, std::uint8_t* destination,
-                                       std::uint64_t count)
+                                         std::uint64_t count)
 {
     readFailed = false;
     if (imageFile == nullptr) {
@@ -441,8 +437,8 @@ static bool IsByte(std::int32_t value)
 }
 
 std::int32_t d88::Image::ReadSector(std::int32_t track, std::int32_t c, std::int32_t h,
-                                  std::int32_t r, std::int32_t n, std::uint8_t* destination,
-                                  std::int32_t maxLength)
+                                    std::int32_t r, std::int32_t n, std::uint8_t* destination,
+                                    std::int32_t maxLength)
 {
     readReport = {0, 0, -1};
     readFailed = false;
@@ -460,7 +456,8 @@ std::int32_t d88::Image::ReadSector(std::int32_t track, std::int32_t c, std::int
 // take more reads of the file than `maxReads` allows (Limit). Between two records the
 // walk skips the data of the first.
 template <typename Visit>
-inline d88::Image::WalkEnd d88::Image::WalkRecords(std::int64_t place, std::int64_t limit, Visit visit)
+inline d88::Image::WalkEnd d88::Image::WalkRecords(std::int64_t place, std::int64_t limit,
+                                                   Visit visit)
 {
     for (std::int64_t k = place; k <= limit; ++k) {
         SectorHeader header;
@@ -484,8 +481,9 @@ inline d88::Image::WalkEnd d88::Image::WalkRecords(std::int64_t place, std::int6
 // Copies the data of the record whose header was just read, at most maxLength bytes,
 // and adds the record to the report when any byte came. `record` takes the record's
 // status and the file offset of its data.
-inline std::int32_t d88::Image::ReadRecordData(const SectorHeader& header, std::uint8_t* destination,
-                                             std::int32_t maxLength, FoundRecord& record)
+inline std::int32_t d88::Image::ReadRecordData(const SectorHeader& header,
+                                               std::uint8_t* destination, std::int32_t maxLength,
+                                               FoundRecord& record)
 {
     const std::int32_t length = header.dataSize < maxLength ? header.dataSize : maxLength;
     const std::uint8_t status = header.id[kRecordStatusField];  // the read may move the window
@@ -514,8 +512,8 @@ bool d88::Image::IndexHeld()
 // and with -1 for a sector that no record has the ID of; `record` takes the status and
 // data offset of the record read from, and is left alone when there is none.
 std::int32_t d88::Image::FindAndRead(std::int32_t track, std::int32_t c, std::int32_t h,
-                                   std::int32_t r, std::int32_t n, std::uint8_t* destination,
-                                   std::int32_t maxLength, FoundRecord& record)
+                                     std::int32_t r, std::int32_t n, std::uint8_t* destination,
+                                     std::int32_t maxLength, FoundRecord& record)
 {
     if (maxLength < 0 || !SeekToTrack(track)) {
         return -1;
@@ -621,7 +619,7 @@ d88::Image::TrackIndex::Walk* d88::Image::IndexedWalk(std::uint64_t start)
 // True, with the chain and the place, when a chain of the index has a record at
 // `start` and holds the walk from it on as far as `bound` records or a closed end.
 bool d88::Image::FindInChains(std::uint64_t start, std::int32_t bound, std::int32_t& chain,
-                            std::int32_t& place) const
+                              std::int32_t& place) const
 {
     const TrackIndex& index = *trackIndex;
     for (std::int32_t c = 0; c < index.chainCount; ++c) {
@@ -641,8 +639,9 @@ bool d88::Image::FindInChains(std::uint64_t start, std::int32_t bound, std::int3
         std::uint64_t offset = checkpoints[k];
         const TrackIndex::Record* records = index.records + candidate.first;
         while (offset < start && p < candidate.length) {
-            offset += static_cast<std::uint64_t>(kSectorHeaderSize) +
-                      static_cast<std::uint64_t>(d88::DecodeLE16(records[p].bytes + kIndexedDataSize));
+            offset +=
+                static_cast<std::uint64_t>(kSectorHeaderSize) +
+                static_cast<std::uint64_t>(d88::DecodeLE16(records[p].bytes + kIndexedDataSize));
             ++p;
         }
         if (offset == start && p < candidate.length &&
@@ -656,7 +655,7 @@ bool d88::Image::FindInChains(std::uint64_t start, std::int32_t bound, std::int3
 }
 
 d88::Image::TrackIndex::Walk* d88::Image::RememberWalk(std::uint64_t start, std::int32_t chain,
-                                                   std::int32_t place)
+                                                       std::int32_t place)
 {
     TrackIndex& index = *trackIndex;
     TrackIndex::Walk& walk = index.walks[index.nextWalk];
@@ -672,7 +671,7 @@ d88::Image::TrackIndex::Walk* d88::Image::RememberWalk(std::uint64_t start, std:
 // `bound` records, by the same ends as WalkRecords: a count of 0 (that record is not
 // visited), the record's own count, the chain's closed end.
 std::int32_t d88::Image::EndOfWalk(const TrackIndex::Chain& chain, std::int32_t place,
-                                 std::int32_t bound) const
+                                   std::int32_t bound) const
 {
     const TrackIndex::Record* records = trackIndex->records + chain.first;
     for (std::int32_t k = 1; k <= bound; ++k) {
@@ -714,8 +713,9 @@ d88::Image::TrackIndex::Walk* d88::Image::IndexWalk(std::uint64_t start)
         std::uint64_t offset = chain.start;
         std::int32_t p = 0;
         while (offset < start && p < chain.length) {
-            offset += static_cast<std::uint64_t>(kSectorHeaderSize) +
-                      static_cast<std::uint64_t>(d88::DecodeLE16(records[p].bytes + kIndexedDataSize));
+            offset +=
+                static_cast<std::uint64_t>(kSectorHeaderSize) +
+                static_cast<std::uint64_t>(d88::DecodeLE16(records[p].bytes + kIndexedDataSize));
             ++p;
         }
         if (offset == start && p + kMaxWalk <= TrackIndex::kLongestChain) {
@@ -819,8 +819,8 @@ std::uint64_t d88::Image::OffsetOf(const TrackIndex::Chain& chain, std::int32_t 
 // places sorted by ID, its file offset from the checkpoint before it and the sizes of
 // the records between. -1 when the walk has no such record.
 std::int32_t d88::Image::ReadIndexed(const TrackIndex::Walk& walk, const std::uint8_t* wanted,
-                                   std::uint8_t* destination, std::int32_t maxLength,
-                                   FoundRecord& record)
+                                     std::uint8_t* destination, std::int32_t maxLength,
+                                     FoundRecord& record)
 {
     const TrackIndex::Chain& chain = trackIndex->chains[walk.chain];
     const TrackIndex::Record* records = trackIndex->records + chain.first;
@@ -904,8 +904,8 @@ std::int32_t d88::Image::ListRecords(std::int32_t track, std::int32_t maxRecords
 }
 
 template <typename List>
-std::int32_t d88::Image::ListIndexed(std::int32_t chain, std::int32_t place, std::int32_t maxRecords,
-                                   List list)
+std::int32_t d88::Image::ListIndexed(std::int32_t chain, std::int32_t place,
+                                     std::int32_t maxRecords, List list)
 {
     const TrackIndex::Chain& indexed = trackIndex->chains[chain];
     const TrackIndex::Record* records = trackIndex->records + indexed.first;
@@ -920,7 +920,7 @@ std::int32_t d88::Image::ListIndexed(std::int32_t chain, std::int32_t place, std
 }
 
 std::int32_t d88::Image::ReadSectorIds(std::int32_t track, std::uint8_t* destination,
-                                     std::int32_t maxLength)
+                                       std::int32_t maxLength)
 {
     return 4 * ListRecords(track, maxLength / 4,
                            [destination](const SectorHeader& header, std::int32_t i) {
@@ -929,7 +929,7 @@ std::int32_t d88::Image::ReadSectorIds(std::int32_t track, std::uint8_t* destina
 }
 
 std::int32_t d88::Image::ReadRecordHeaders(std::int32_t track, RecordHeader* destination,
-                                         std::int32_t maxRecords)
+                                           std::int32_t maxRecords)
 {
     return ListRecords(track, maxRecords,
                        [destination](const SectorHeader& header, std::int32_t i) {
@@ -1032,7 +1032,7 @@ std::int32_t d88::Image::ReadBytes(std::uint8_t* destination, std::int32_t count
 }
 
 std::int32_t d88::Image::ReadFromFile(std::uint64_t offset, std::uint8_t* destination,
-                                    std::int32_t count)
+                                      std::int32_t count)
 {
     // Images reach past 2 GiB, beyond what fseek's long holds on 32-bit systems and on
     // Windows, so the seek takes a 64-bit position: off_t has 64 bits with the build's

@@ -358,6 +358,7 @@ private:
     };
 
     void ClearCurrentDisk();
+    bool TakeFile(bool keepFacts);
     bool TakeInStream();
     bool ReadDirectory();
     bool SeekToTrack(std::int32_t track);
