@@ -449,8 +449,8 @@ constexpr std::size_t kEntryNameRoom = 4 * d88archive::kMaxNameBytes + 1;
 // A file of a kind that is not read here, told by name with what to do.
 int TellOtherKind(const char* name, d88archive::Kind kind)
 {
-    WriteMessage(d88archive::IsArchive(kind) ? kOtherArchiveMessage : kOtherDiskImageMessage,
-                 name, d88archive::KindName(kind));
+    WriteMessage(d88archive::IsArchive(kind) ? kOtherArchiveMessage : kOtherDiskImageMessage, name,
+                 d88archive::KindName(kind));
     return 1;
 }
 
@@ -497,8 +497,7 @@ void SurveyArchive(d88intake::Intake& intake, const char* archive, bool tellKind
                 break;
             case Verdict::kUnknownMethod:
                 if (!tellKinds) {
-                    WriteMessage(kEntryMethodMessage, archive, entryName,
-                                 entryReport.entry.method);
+                    WriteMessage(kEntryMethodMessage, archive, entryName, entryReport.entry.method);
                 }
                 break;
             case Verdict::kDamaged:

@@ -555,7 +555,8 @@ void FindStructureEdits(d88::Image& image, PutSet& set)
                       "the header of disk %ld", d, 0);
         const std::uint8_t* header = image.GetDiskHeader();
         for (int t = 0; t < d88::Image::kTrackCount; ++t) {
-            const std::uint32_t entry = d88::DecodeLE32(header + d88format::kTrackTableField + 4 * t);
+            const std::uint32_t entry =
+                d88::DecodeLE32(header + d88format::kTrackTableField + 4 * t);
             if (entry == 0 || entry > image.GetDiskSize() || !FirstWalkFrom(diskStart + entry)) {
                 continue;
             }
@@ -586,7 +587,8 @@ void FindStructureEdits(d88::Image& image, PutSet& set)
             for (std::int32_t k = 0; k < listed; ++k) {
                 MarkStructure(set, at, at + d88::Image::kSectorHeaderSize,
                               "a record header of disk %ld, track %ld", d, t);
-                at += d88::Image::kSectorHeaderSize + static_cast<std::uint64_t>(records[k].dataSize);
+                at +=
+                    d88::Image::kSectorHeaderSize + static_cast<std::uint64_t>(records[k].dataSize);
             }
         }
     }

@@ -43,7 +43,7 @@ public:
     int WrittenFiles() const { return writtenFiles; }
 
 private:
-    const d88::Image& image;            // the walk's: its current disk is the one just taken
+    const d88::Image& image;          // the walk's: its current disk is the one just taken
     int failedWrites = 0;             // output files that could not be written
     int writtenFiles = 0;             // output files written in full
     bool firstDiskPlausible = false;  // the first disk's header looks like a D88 writer's
