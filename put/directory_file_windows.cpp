@@ -113,3 +113,23 @@ bool IsSameFile(const char* path, std::uint64_t device, std::uint64_t inode)
     return known && facts.dwVolumeSerialNumber == device &&
            (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow) == inode;
 }
+
+bool SameFiles(const char* a, const char* b)
+{
+    wchar_t wide[32768];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, a, -1, wide, 32768) == 0) {
+        return false;
+    }
+    const HANDLE handle =
+        CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION facts;
+    const bool known = GetFileInformationByHandle(handle, &facts) != 0;
+    CloseHandle(handle);
+    return known &&
+           IsSameFile(b, facts.dwVolumeSerialNumber,
+                      static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow);
+}

@@ -49,8 +49,8 @@ std::vector<Speaker> Speakers()
 
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
-    ASSERT_EQ(std::size(kAllMessages), 24u);
-    ASSERT_EQ(std::size(kAllPutMessages), 18u);
+    ASSERT_EQ(std::size(kAllMessages), 26u);
+    ASSERT_EQ(std::size(kAllPutMessages), 32u);
     for (const Speaker& speaker : Speakers()) {
         for (const Message* message : speaker.messages) {
             SCOPED_TRACE(std::string(speaker.program) + ": " + message->english);

@@ -534,7 +534,10 @@ TEST(Put, IntoTheImageItselfAndFromAPipe)
     if (!RunnerWords().empty()) {
         return;  // the pipe is the shell's
     }
+    // The image as it was before the put, and a folder without the record of that put
+    // (with it, MUS205 would be the bytes the record holds, not an edit).
     ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "image.d88", cut.image));
+    ASSERT_EQ(std::remove((cut.dir / kRecordName).c_str()), 0);
     const RunResult piped = RunProgram(
         "/bin/sh", {"sh", "-c", "cat image.d88 | \"$0\" /dev/stdin piped.d88", D88PUT_BINARY},
         cut.dir.path());
@@ -725,8 +728,13 @@ TEST(Put, AbsentFilesAreNamedOnATerminalOnly)
     int status = -1;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    char expected[256];
-    std::snprintf(expected, sizeof expected, kAbsentFilesMessage.utf8, "OP2 MUS307");
+    char expected[512];
+    int length = std::snprintf(expected, sizeof expected, kAbsentFilesMessage.utf8, "OP2 MUS307");
+    // The closing line of what was done, in the reader's words.
+    length += std::snprintf(expected + length, sizeof expected - length, "%s",
+                            "new.d88 \xE3\x81\xAB\xE6\x9B\xB8\xE3\x81\x8D\xE8\xBE\xBC\xE3\x81\xBF"
+                            "\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F, \xE6\x9B\xB8\xE3\x81\x8D\xE6\x88"
+                            "\xBB\xE3\x81\x97 1 (OP1)\n");
     EXPECT_EQ(err, expected);
 }
 
@@ -863,11 +871,20 @@ struct Loop : Workspace {
         }
     }
 
-    Loop() { EXPECT_TRUE(d88gen::WriteBytes(dir / "pristine.d88", image)); }
+    // The folder as files from elsewhere leave it: no record of its cut, so that the
+    // files' times decide.
+    void Forget() { std::remove((dir / kRecordName).c_str()); }
+
+    Loop()
+    {
+        EXPECT_TRUE(d88gen::WriteBytes(dir / "pristine.d88", image));
+        Forget();
+    }
 
     RunResult Put(const std::vector<std::string>& args)
     {
         const RunResult run = RunPut(args, dir.path());
+        Forget();
         if (run.status != 0) {
             std::printf("d88put %s: status %d: %s\n", args.back().c_str(), run.status,
                         AsString(run.err).c_str());
@@ -878,10 +895,11 @@ struct Loop : Workspace {
 
 }  // namespace
 
-// The rounds of a modder's loop, each with the files' times set: the lines for the
-// files concerned, the messages, the status and the image, byte for byte. Byte 3000
-// of OP1 is byte 696 of OP2 (track 1, R 12); OP2's bytes from 1792 on are its own.
-TEST(Rounds, NoPutUndoesAnEdit)
+// The rounds of a modder's loop in a folder without a record of its cut (files from
+// elsewhere, or cut by an earlier version), each with the files' times set: the lines
+// for the files concerned, the messages, the status and the image, byte for byte. Byte
+// 3000 of OP1 is byte 696 of OP2 (track 1, R 12); OP2's bytes from 1792 on are its own.
+TEST(RoundsWithoutARecord, NoPutUndoesAnEdit)
 {
     struct Row {
         const char* what;
@@ -914,6 +932,7 @@ TEST(Rounds, NoPutUndoesAnEdit)
              ASSERT_TRUE(d88gen::WriteBytes(loop.dir / "image.d88", loop.image));
              pause();
              ASSERT_EQ(RunCut({"image.d88"}, loop.dir.path()).status, 0);
+             loop.Forget();
              pause();
              loop.Change("OP1", 3000, "XY");
              loop.Land("OP1", 3000, "XY");
@@ -1254,6 +1273,8 @@ TEST(Archives, TheImageOfAnArchiveIsPutAsThePlainImage)
     };
     for (const auto& kind : kinds) {
         Workspace cut;
+        // Files from elsewhere: without the folder's record, the archive's time decides.
+        ASSERT_EQ(std::remove((cut.dir / kRecordName).c_str()), 0);
         cut.Change("CHR1A", 100, "translated text");
         if (!Archive(cut.dir, kind.command)) {
             GTEST_SKIP() << "cannot run: " << kind.command;

@@ -64,7 +64,8 @@ std::map<std::string, Bytes> ListFiles(const std::string& dir)
 {
     std::map<std::string, Bytes> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.is_regular_file()) {
+        // The folder's record is the programs' own: its tests read it by name.
+        if (entry.is_regular_file() && entry.path().filename() != kRecordName) {
             files[entry.path().filename().string()] = ReadBytes(entry.path().string());
         }
     }
@@ -125,6 +126,9 @@ std::map<std::string, Entry> ListEntries(const std::string& dir)
     std::map<std::string, Entry> entries;
     for (const auto& item : std::filesystem::directory_iterator(dir)) {
         const std::string path = item.path().string();
+        if (item.path().filename() == kRecordName) {
+            continue;
+        }
         struct stat info;
         Entry entry;
         if (lstat(path.c_str(), &info) != 0) {

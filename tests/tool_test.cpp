@@ -1002,6 +1002,18 @@ TEST_P(SafeWrites, WhatStoodBeforeStandsWholeBesideTheFilesWrittenInFull)
             written.push_back(file.name);
         }
     }
+    // The folder's record of what was written goes last; a file size limit that the
+    // larger files do not fit refuses it too.
+    std::size_t recordSize = 20;  // its header and check, and each file with a header
+    for (const FileRun& file : FilesOf(Opening)) {
+        if (std::find(written.begin(), written.end(), file.name) != written.end()) {
+            recordSize += 16 + static_cast<std::size_t>(file.size);
+        }
+    }
+    if (!written.empty() && c.options.fileSizeLimit >= 0 &&
+        recordSize > static_cast<std::size_t>(c.options.fileSizeLimit)) {
+        err += std::string(kRecordName) + kWriteFailed;
+    }
     EXPECT_EQ(run.status, failed.empty() ? 0 : 1);
     auto text = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
     EXPECT_EQ(text(run.out), text(Text(out)));

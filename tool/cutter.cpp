@@ -5,6 +5,7 @@
 
 #include "d88/d88judgement.h"
 #include "game/plans.h"
+#include "tool/folder_record.h"
 #include "tool/messages.h"
 #include "tool/output_file.h"
 
@@ -93,7 +94,8 @@ void Cutter::RunRead(const WalkedDisk& disk, const WalkedRun& run)
         return;
     }
     std::printf(kProgressLine, name);
-    if (!ReplaceOutputFile(name, run.bytes + run.cut->offset, run.cut->size)) {
+    if (!WriteCutFile(name, run.bytes + run.cut->offset, run.cut->size, disk.kind,
+                      disk.forced ? disk.kind : 0)) {
         WriteMessage(kWriteFailedMessage, name);
         ++failedWrites;
         return;
