@@ -988,7 +988,7 @@ int Run(int argc, char** argv)
     if (StandardErrorIsTerminal() && timedFiles && putSet.timed &&
         putRecord.state == d88record::RecordState::Absent) {
         char twice[2 * kDetailRoom];
-        std::snprintf(twice, sizeof twice, "%s %s", imagePath, imagePath);
+        std::snprintf(twice, sizeof twice, "d88put %s %s", imagePath, imagePath);
         WriteMessage(kNoRecordMessage, d88record::kRecordName, twice);
     }
     if (!present && putSet.readFailures == 0) {

@@ -332,14 +332,15 @@ constexpr Message kForcedUndoesMessage = {
     "NAME: OTHER: with -f and no record of the folder, NAME's bytes go in where OTHER holds the image's bytes (which may be a later edit)",
 };
 
-// The record's name, then the image's name twice: ".d88base", "game.d88 game.d88".
+// The record's name, then the command of a put in place: ".d88base", "d88put game.d88
+// // game.d88".
 constexpr Message kNoRecordMessage = {
     "%s \x82\xAA\x82\xC8\x82\xA2\x82\xBD\x82\xDF, \x83t\x83@\x83"
     "C\x83\x8B\x82\xCD\x8E\x9E\x8D\x8F\x82\xC5\x94\xBB\x92"
-    "f\x82\xB5\x82\xDC\x82\xB5\x82\xBD. \x8BL\x98^\x82\xCD\x8C\xB3\x82\xCC\x83"
-    "C\x83\x81\x81[\x83W\x82\xD6\x82\xCC\x8F\x91\x82\xAB\x96\xDF\x82\xB5 d88put %s \x82\xC5\x8D\xEC\x82\xE7\x82\xEA\x82\xDC\x82\xB7.\n",
-    "%s がないため, ファイルは時刻で判断しました. 記録は元のイメージへの書き戻し d88put %s で作られます.\n",
-    "no %s in this folder: each file was judged by its time; a put in place, 'd88put %s', starts one\n",
+    "f\x82\xB5\x82\xDC\x82\xB5\x82\xBD. \x8C\xB3\x82\xCC\x83"
+    "C\x83\x81\x81[\x83W\x82\xD6\x82\xCC\x8F\x91\x82\xAB\x96\xDF\x82\xB5\x82\xC5\x8BL\x98^\x82\xAA\x8D\xEC\x82\xE7\x82\xEA\x82\xDC\x82\xB7: %s\n",
+    "%s がないため, ファイルは時刻で判断しました. 元のイメージへの書き戻しで記録が作られます: %s\n",
+    "no %s in this folder: each file was judged by its time; a put in place starts one: %s\n",
     "the folder has no record of the files as cut there (a folder of files from elsewhere, or cut by an earlier version): the files are judged by their times; a put into the image itself starts a record, replacing no file of the folder (a terminal only)",
 };
 

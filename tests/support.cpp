@@ -60,6 +60,16 @@ Bytes ToBytes(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
+std::string KeptFrom(const std::string& name)
+{
+    const std::size_t at = name.rfind(".kept-");
+    if (at == std::string::npos || at == 0 || at + 6 == name.size() ||
+        name.find_first_not_of("0123456789", at + 6) != std::string::npos) {
+        return "";
+    }
+    return name.substr(0, at);
+}
+
 std::map<std::string, Bytes> ListFiles(const std::string& dir)
 {
     std::map<std::string, Bytes> files;

@@ -1424,6 +1424,15 @@ void ExpectOldOrWhole(const std::string& dir, const LongRun& run, const std::str
         }
         const Bytes bytes = ReadBytes(item.path().string());
         EXPECT_NE(name.rfind(".d88cut-", 0), 0u) << what << ": temporary file " << name << " left";
+        // The folder's record, written whole or not at all, and an earlier round's file
+        // that differed from it, kept.
+        if (name == kRecordName) {
+            continue;
+        }
+        if (!KeptFrom(name).empty()) {
+            EXPECT_TRUE(bytes == OldFile(KeptFrom(name))) << what << ": " << name;
+            continue;
+        }
         const auto planned = run.files.find(name);
         if (planned == run.files.end()) {
             ADD_FAILURE() << what << ": " << name << " is no planned file";
