@@ -188,10 +188,10 @@ int CommonDiskNo(const Record& record)
     int common = 0;
     for (int e = 0; e < record.count; ++e) {
         const int diskNo = record.entries[e].diskNo;
-        if (diskNo == 0 || (common != 0 && diskNo != common)) {
+        if (diskNo != 0 && common != 0 && diskNo != common) {
             return 0;
         }
-        common = diskNo;
+        common = diskNo != 0 ? diskNo : common;
     }
     return common;
 }

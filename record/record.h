@@ -78,8 +78,8 @@ bool SetEntry(Record& record, const char* name, int kind, int diskNo, const std:
 // that no plan holds.
 bool PlannedName(const char* name, std::int32_t& size, int& kind);
 
-// The one DiskNo. that every entry was cut under, or 0 when they differ or any was cut
-// without one (or there are none).
+// The one DiskNo. that the entries cut under a DiskNo. were cut under: 0 when there are
+// none, or when two of them differ.
 int CommonDiskNo(const Record& record);
 
 }  // namespace d88record
