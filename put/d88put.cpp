@@ -542,16 +542,15 @@ bool UpdateFolderRecord(const char* imagePath)
     // A folder without a record starts one: every file whose bytes are now the image's
     // is recorded (those put, and those unchanged that no edit reached).
     const bool starting = putRecord.state != d88record::RecordState::Valid;
-    if (starting) {
-        putRecord.state = d88record::RecordState::Valid;
-        putRecord.count = 0;
-    }
+    static d88record::RecordWriter writer;
+    d88record::StartRecord(writer, recordBytes);
     bool changed = false;
     for (int f = 0; f < putSet.count; ++f) {
         const PutFile& file = putSet.files[f];
         if (file.state == PutState::Changed ||
             (starting && file.state == PutState::Unchanged && file.throughBytes == 0)) {
-            d88record::SetEntry(putRecord, file.name, file.kind, putSet.forcedKind,
+            const int slot = (file.kind - kFirstDiskKind) * kMaxPlanFiles + file.order;
+            d88record::PutEntry(writer, slot, file.name, file.kind, putSet.forcedKind,
                                 file.fileBytes, file.cut.size);
             changed = true;
         }
@@ -559,7 +558,15 @@ bool UpdateFolderRecord(const char* imagePath)
     if (!changed || SameFiles(d88record::kRecordName, imagePath)) {
         return true;
     }
-    const std::size_t size = d88record::FormRecord(putRecord, recordBytes);
+    for (int e = 0; !starting && e < putRecord.count; ++e) {
+        const d88record::Entry& entry = putRecord.entries[e];
+        const int slot = d88record::PlanSlot(entry.name);
+        if (slot >= 0 && !d88record::HasEntry(writer, slot)) {
+            d88record::PutEntry(writer, slot, entry.name, entry.kind, entry.diskNo, entry.bytes,
+                                entry.size);
+        }
+    }
+    const std::size_t size = d88record::FinishRecord(writer);
     if (!ReplaceOutputFile(d88record::kRecordName, recordBytes, static_cast<std::int32_t>(size),
                            true)) {
         WriteMessage(kRecordNotUpdatedMessage, d88record::kRecordName);
@@ -858,9 +865,7 @@ int Run(int argc, char** argv)
             dryRun = true;
         } else if (std::strcmp(argv[next], "-f") == 0 && next + 1 < argc) {
             const char* name = argv[++next];
-            std::int32_t size = 0;
-            int kind = 0;
-            if (!d88record::PlannedName(name, size, kind)) {
+            if (d88record::PlanSlot(name) < 0) {
                 const char* near = PlannedNameNear(name);
                 const Message& wrong = near != nullptr ? kForcedNearMessage : kForcedNotPlannedMessage;
                 // Said into pipes too: the usage line alone would not say which name.

@@ -11,16 +11,7 @@ constexpr std::uint8_t kMagic[8] = {'D', '8', '8', 'B', 'A', 'S', 'E', 0x1A};
 constexpr std::uint8_t kVersion = 1;
 constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kEntryHeaderSize = 16;
-constexpr std::size_t kCheckSize = 8;
-
-std::uint64_t Fnv1a(const std::uint8_t* bytes, std::size_t size)
-{
-    std::uint64_t hash = 0xCBF29CE484222325ull;
-    for (std::size_t i = 0; i < size; ++i) {
-        hash = (hash ^ bytes[i]) * 0x100000001B3ull;
-    }
-    return hash;
-}
+constexpr std::size_t kEndSize = 8;
 
 std::uint32_t Le32(const std::uint8_t* p)
 {
@@ -72,34 +63,37 @@ void Damaged(Record& record)
 
 }  // namespace
 
-bool PlannedName(const char* name, std::int32_t& size, int& kind)
+int PlanSlot(const char* name, std::int32_t* size, int* kind)
 {
     for (int k = kFirstDiskKind; k <= kLastDiskKind; ++k) {
         PlanRoom room;
         const Cut* files = ListPlan(k, room);
         for (int i = 0; files[i].name != nullptr; ++i) {
             if (std::strcmp(files[i].name, name) == 0) {
-                size = files[i].size;
-                kind = k;
-                return true;
+                if (size != nullptr) {
+                    *size = files[i].size;
+                }
+                if (kind != nullptr) {
+                    *kind = k;
+                }
+                return (k - kFirstDiskKind) * kMaxPlanFiles + i;
             }
         }
     }
-    return false;
+    return -1;
 }
 
 void ParseRecord(const std::uint8_t* bytes, std::size_t size, Record& record)
 {
     record.count = 0;
-    if (size < kHeaderSize + kCheckSize || size > kMaxRecordBytes ||
+    if (size < kHeaderSize + kEndSize || size > kMaxRecordBytes ||
         std::memcmp(bytes, kMagic, sizeof kMagic) != 0 || bytes[8] != kVersion || bytes[10] != 0 ||
-        bytes[11] != 0 || bytes[9] > kMaxRecordEntries ||
-        Fnv1a(bytes, size - kCheckSize) != Le64(bytes + size - kCheckSize)) {
+        bytes[11] != 0 || bytes[9] > kMaxRecordEntries || Le64(bytes + size - kEndSize) != size) {
         Damaged(record);
         return;
     }
     const int count = bytes[9];
-    const std::size_t end = size - kCheckSize;
+    const std::size_t end = size - kEndSize;
     std::size_t at = kHeaderSize;
     for (int e = 0; e < count; ++e) {
         if (end - at < kEntryHeaderSize) {
@@ -109,9 +103,8 @@ void ParseRecord(const std::uint8_t* bytes, std::size_t size, Record& record)
         Entry& entry = record.entries[e];
         const std::uint8_t* field = bytes + at;
         std::int32_t planned = 0;
-        int plannedKind = 0;
         const std::uint32_t entrySize = Le32(field + 12);
-        if (!ReadName(field, entry.name) || !PlannedName(entry.name, planned, plannedKind) ||
+        if (!ReadName(field, entry.name) || PlanSlot(entry.name, &planned) < 0 ||
             field[8] < kFirstDiskKind || field[8] > kLastDiskKind || field[9] > kLastDiskKind ||
             field[10] != 0 || field[11] != 0 || entrySize != static_cast<std::uint32_t>(planned) ||
             end - at - kEntryHeaderSize < entrySize || FindEntry(record, entry.name) != nullptr) {
@@ -132,28 +125,6 @@ void ParseRecord(const std::uint8_t* bytes, std::size_t size, Record& record)
     record.state = RecordState::Valid;
 }
 
-std::size_t FormRecord(const Record& record, std::uint8_t* out)
-{
-    std::memcpy(out, kMagic, sizeof kMagic);
-    out[8] = kVersion;
-    out[9] = static_cast<std::uint8_t>(record.count);
-    out[10] = 0;
-    out[11] = 0;
-    std::size_t at = kHeaderSize;
-    for (int e = 0; e < record.count; ++e) {
-        const Entry& entry = record.entries[e];
-        std::memset(out + at, 0, kEntryHeaderSize);
-        std::memcpy(out + at, entry.name, std::strlen(entry.name));
-        out[at + 8] = entry.kind;
-        out[at + 9] = entry.diskNo;
-        PutLe(out + at + 12, static_cast<std::uint32_t>(entry.size), 4);
-        std::memcpy(out + at + kEntryHeaderSize, entry.bytes, static_cast<std::size_t>(entry.size));
-        at += kEntryHeaderSize + static_cast<std::size_t>(entry.size);
-    }
-    PutLe(out + at, Fnv1a(out, at), 8);
-    return at + kCheckSize;
-}
-
 const Entry* FindEntry(const Record& record, const char* name)
 {
     for (int e = 0; e < record.count; ++e) {
@@ -164,23 +135,46 @@ const Entry* FindEntry(const Record& record, const char* name)
     return nullptr;
 }
 
-bool SetEntry(Record& record, const char* name, int kind, int diskNo, const std::uint8_t* bytes,
-              std::int32_t size)
+void StartRecord(RecordWriter& writer, std::uint8_t* out)
 {
-    Entry* entry = const_cast<Entry*>(FindEntry(record, name));
-    if (entry == nullptr) {
-        if (record.count == kMaxRecordEntries) {
-            return false;
-        }
-        entry = &record.entries[record.count++];
-        std::memset(entry->name, 0, sizeof entry->name);
-        std::strncpy(entry->name, name, sizeof entry->name - 1);
+    writer.out = out;
+    writer.length = kHeaderSize;
+    writer.count = 0;
+    for (std::int32_t& at : writer.at) {
+        at = -1;
     }
-    entry->kind = static_cast<std::uint8_t>(kind);
-    entry->diskNo = static_cast<std::uint8_t>(diskNo);
-    entry->size = size;
-    std::memcpy(entry->bytes, bytes, static_cast<std::size_t>(size));
-    return true;
+}
+
+void PutEntry(RecordWriter& writer, int slot, const char* name, int kind, int diskNo,
+              const std::uint8_t* bytes, std::int32_t size)
+{
+    std::uint8_t* entry = nullptr;
+    if (writer.at[slot] >= 0) {
+        entry = writer.out + writer.at[slot];
+    } else {
+        writer.at[slot] = static_cast<std::int32_t>(writer.length);
+        entry = writer.out + writer.length;
+        writer.length += kEntryHeaderSize + static_cast<std::size_t>(size);
+        ++writer.count;
+    }
+    std::memset(entry, 0, kEntryHeaderSize);
+    std::memcpy(entry, name, std::strlen(name));
+    entry[8] = static_cast<std::uint8_t>(kind);
+    entry[9] = static_cast<std::uint8_t>(diskNo);
+    PutLe(entry + 12, static_cast<std::uint32_t>(size), 4);
+    std::memcpy(entry + kEntryHeaderSize, bytes, static_cast<std::size_t>(size));
+}
+
+std::size_t FinishRecord(RecordWriter& writer)
+{
+    std::memcpy(writer.out, kMagic, sizeof kMagic);
+    writer.out[8] = kVersion;
+    writer.out[9] = static_cast<std::uint8_t>(writer.count);
+    writer.out[10] = 0;
+    writer.out[11] = 0;
+    const std::size_t size = writer.length + kEndSize;
+    PutLe(writer.out + writer.length, size, 8);
+    return size;
 }
 
 int CommonDiskNo(const Record& record)

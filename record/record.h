@@ -18,8 +18,11 @@
 //     2 bytes   0
 //     4 bytes   its size, the planned size of that name
 //     the file's bytes
-//   8 bytes   FNV-1a (64 bits) of every byte before it
-// A record that breaks any of these rules is damaged, and nothing of it is trusted.
+//   8 bytes   the record's whole size, these 8 bytes included
+// A record that breaks any of these rules is damaged, and nothing of it is trusted. The
+// files' bytes carry no check of their own: a changed byte there can only make a put
+// see a conflict or a cut keep a file beside that it could have replaced, never put a
+// byte that is no edit, so the record costs a cut one copy of the files and no more.
 #ifndef D88RECORD_RECORD_H
 #define D88RECORD_RECORD_H
 
@@ -57,26 +60,46 @@ struct Record {
 };
 
 // The most bytes a record can take: its header, every entry at the longest run's size,
-// and its check.
+// and its end.
 constexpr std::size_t kMaxRecordBytes =
     12 + static_cast<std::size_t>(kMaxRecordEntries) * (16 + kLongestRunBytes) + 8;
 
 // Reads a record from its bytes: Valid and its entries, or Damaged with none.
 void ParseRecord(const std::uint8_t* bytes, std::size_t size, Record& record);
 
-// The record's bytes into `out` (room for kMaxRecordBytes); their count.
-std::size_t FormRecord(const Record& record, std::uint8_t* out);
-
 // The entry of `name`, or null.
 const Entry* FindEntry(const Record& record, const char* name);
 
-// Sets the entry of `name` (replacing any earlier one): false when the record is full.
-bool SetEntry(Record& record, const char* name, int kind, int diskNo, const std::uint8_t* bytes,
-              std::int32_t size);
+// The place of a planned name among the plans' files, 0 to kPlanSlots - 1 (a disk
+// kind's plan after another's), or -1 for a name that no plan holds; with its planned
+// size and its disk's kind.
+constexpr int kPlanSlots = (kLastDiskKind - kFirstDiskKind + 1) * kMaxPlanFiles;
+int PlanSlot(const char* name, std::int32_t* size = nullptr, int* kind = nullptr);
 
-// The planned size of `name` and its disk's kind, in `size` and `kind`; false for a name
-// that no plan holds.
-bool PlannedName(const char* name, std::int32_t& size, int& kind);
+// A record formed entry by entry in the caller's buffer (room for kMaxRecordBytes), each
+// file's bytes copied once, straight into their place.
+struct RecordWriter {
+    std::uint8_t* out;
+    std::size_t length;
+    int count;
+    std::int32_t at[kPlanSlots];  // each slot's entry in `out`, -1 for none yet
+};
+
+void StartRecord(RecordWriter& writer, std::uint8_t* out);
+
+// Sets the entry of the planned name at `slot` (a second time, in the place of the
+// first).
+void PutEntry(RecordWriter& writer, int slot, const char* name, int kind, int diskNo,
+              const std::uint8_t* bytes, std::int32_t size);
+
+// True when the slot has an entry.
+inline bool HasEntry(const RecordWriter& writer, int slot)
+{
+    return writer.at[slot] >= 0;
+}
+
+// Ends the record; its size in bytes.
+std::size_t FinishRecord(RecordWriter& writer);
 
 // The one DiskNo. that the entries cut under a DiskNo. were cut under: 0 when there are
 // none, or when two of them differ.

@@ -1595,8 +1595,9 @@ TEST(Rounds, TheRecordKeepsEveryEdit)
         {"a damaged record, then a cut",
          [](Folder& f) {
              f.Edit("CHR2B", 7, "edit", false);
+             // Cut short, as a copy that broke off leaves it.
              Bytes record = ReadBytes(f.dir / kRecordName);
-             record[record.size() / 2] ^= 0xFF;
+             record.resize(record.size() / 2);
              ASSERT_TRUE(d88gen::WriteBytes(f.dir / kRecordName, record));
              const RunResult put = f.Put({"-n", "image.d88"});
              EXPECT_NE(AsString(put.err).find(AsString(Text(Said(kRecordDamagedPutMessage, kRecordName)))),

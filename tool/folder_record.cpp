@@ -13,13 +13,11 @@ using d88record::Record;
 using d88record::RecordState;
 
 // The record as the folder held it at the run's first write, and the one the run
-// leaves: the first's entries with this run's files in place of theirs.
+// forms: each file written copied straight into its place, the earlier record's other
+// entries added at the end.
 Record before;
-Record after;
+d88record::RecordWriter after;
 bool started = false;
-// The names this run wrote, in the order it wrote them.
-char writtenNames[d88record::kMaxRecordEntries][8];
-int writtenCount = 0;
 std::uint8_t recordBytes[d88record::kMaxRecordBytes];
 
 // Said as the archives' messages are: copied onto the stack where it is said, so that no
@@ -31,27 +29,25 @@ std::uint8_t recordBytes[d88record::kMaxRecordBytes];
     } while (false)
 
 // Reads the record at the run's first write: absent (or the image itself, which is no
-// record of this folder), valid, or damaged and said so.
+// record of this folder), valid, or damaged and said so. Only a record that stands
+// costs a parse.
 void ReadRecord()
 {
     started = true;
-    after.state = RecordState::Valid;
-    after.count = 0;
+    before.count = 0;
     std::int64_t size = 0;
     switch (ReadEntry(d88record::kRecordName, recordBytes, sizeof recordBytes, size)) {
         case Existing::Absent:
             before.state = RecordState::Absent;
-            return;
+            break;
         case Existing::Read:
             if (IsImageAtName(d88record::kRecordName)) {
                 before.state = RecordState::Absent;
-                return;
-            }
-            if (size <= static_cast<std::int64_t>(sizeof recordBytes)) {
+            } else if (size <= static_cast<std::int64_t>(sizeof recordBytes)) {
                 d88record::ParseRecord(recordBytes, static_cast<std::size_t>(size), before);
-                break;
+            } else {
+                before.state = RecordState::Damaged;
             }
-            before.state = RecordState::Damaged;
             break;
         default:
             before.state = RecordState::Damaged;
@@ -59,27 +55,23 @@ void ReadRecord()
     }
     if (before.state == RecordState::Damaged) {
         D88CUT_SAY(kRecordDamagedMessage, d88record::kRecordName);
-        return;
     }
-    after = before;
+    d88record::StartRecord(after, recordBytes);
 }
 
 }  // namespace
 
-bool WriteCutFile(const char* name, const std::uint8_t* bytes, std::int32_t size, int kind,
-                  int diskNo)
+bool WriteCutFile(const char* name, int slot, const std::uint8_t* bytes, std::int32_t size,
+                  int kind, int diskNo)
 {
     if (!started) {
         ReadRecord();
     }
     // A file this run wrote is no edit: several disks of one kind leave the last one's.
-    bool again = false;
-    for (int i = 0; i < writtenCount && !again; ++i) {
-        again = std::strcmp(writtenNames[i], name) == 0;
-    }
+    // A folder without a record is one that no cut of this version wrote: its files are
+    // replaced, as they always were.
+    const bool again = d88record::HasEntry(after, slot);
     bool ok = false;
-    // A folder without a record is one that no earlier cut of this kind wrote: its files
-    // are replaced, as they always were.
     if (again || before.state == RecordState::Absent) {
         ok = ReplaceOutputFile(name, bytes, size);
     } else {
@@ -95,21 +87,28 @@ bool WriteCutFile(const char* name, const std::uint8_t* bytes, std::int32_t size
         ok = result == KeptWrite::Written || result == KeptWrite::Kept;
     }
     if (ok) {
-        if (!again && writtenCount < d88record::kMaxRecordEntries) {
-            std::strncpy(writtenNames[writtenCount], name, sizeof writtenNames[0] - 1);
-            writtenNames[writtenCount++][sizeof writtenNames[0] - 1] = '\0';
-        }
-        d88record::SetEntry(after, name, kind, diskNo, bytes, size);
+        d88record::PutEntry(after, slot, name, kind, diskNo, bytes, size);
     }
     return ok;
 }
 
 bool FinishFolderRecord()
 {
-    if (!started || writtenCount == 0 || IsImageAtName(d88record::kRecordName)) {
+    if (!started || after.count == 0 || IsImageAtName(d88record::kRecordName)) {
         return true;
     }
-    const std::size_t size = d88record::FormRecord(after, recordBytes);
+    // The earlier record's entries for the names this run did not write stay.
+    if (before.state == RecordState::Valid) {
+        for (int e = 0; e < before.count; ++e) {
+            const d88record::Entry& entry = before.entries[e];
+            const int slot = d88record::PlanSlot(entry.name);
+            if (slot >= 0 && !d88record::HasEntry(after, slot)) {
+                d88record::PutEntry(after, slot, entry.name, entry.kind, entry.diskNo, entry.bytes,
+                                    entry.size);
+            }
+        }
+    }
+    const std::size_t size = d88record::FinishRecord(after);
     if (!ReplaceOutputFile(d88record::kRecordName, recordBytes, static_cast<std::int32_t>(size))) {
         WriteMessage(kWriteFailedMessage, d88record::kRecordName);
         return false;

@@ -13,8 +13,9 @@
 // The first write of a run reads the record; a name written earlier in the same run, and
 // any name in a folder without a record, is replaced outright. False when the file was
 // not written (the caller says so).
-bool WriteCutFile(const char* name, const std::uint8_t* bytes, std::int32_t size, int kind,
-                  int diskNo);
+// `slot` is the file's place among the plans' files (record/record.h's PlanSlot).
+bool WriteCutFile(const char* name, int slot, const std::uint8_t* bytes, std::int32_t size,
+                  int kind, int diskNo);
 
 // After the last file: the record of the folder, its entries for the names this run
 // wrote replaced and the others kept, written atomically as `.d88base`; nothing when
