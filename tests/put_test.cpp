@@ -1473,14 +1473,13 @@ TEST(Rounds, TheRecordKeepsEveryEdit)
              f.Edit("OP1", 3000, "XY");
              const RunResult first = f.Put({"image.d88", "image.d88"});
              EXPECT_EQ(first.status, 0);
-             EXPECT_EQ(AllUnchanged(AsString(first.out)),
-                       "putting ... OP1\nchanging ... OP2 (through OP1)\n");
+             EXPECT_EQ(AllUnchanged(AsString(first.out)), AsString(Text("putting ... OP1\nchanging ... OP2 (through OP1)\n")));
              EXPECT_EQ(AsString(first.err), "");
              EXPECT_EQ(f.Image(), f.expected);
              const std::string stamp = Stamp(f.dir / "image.d88");
              const RunResult second = f.Put({"image.d88", "image.d88"});
              EXPECT_EQ(second.status, 0);
-             EXPECT_EQ(AllUnchanged(AsString(second.out)), "");
+             EXPECT_EQ(AllUnchanged(AsString(second.out)), AsString(Text("")));
              EXPECT_EQ(AsString(second.err), "");
              EXPECT_EQ(Stamp(f.dir / "image.d88"), stamp);  // not rewritten
              EXPECT_EQ(f.Image(), f.expected);
@@ -1492,7 +1491,7 @@ TEST(Rounds, TheRecordKeepsEveryEdit)
              f.Edit("OP2", 1900, "new");
              const RunResult run = f.Put({"image.d88", "image.d88"});
              EXPECT_EQ(run.status, 0);
-             EXPECT_EQ(AllUnchanged(AsString(run.out)), "putting ... OP2\n");
+             EXPECT_EQ(AllUnchanged(AsString(run.out)), AsString(Text("putting ... OP2\n")));
              EXPECT_EQ(f.Image(), f.expected);
              const RunResult forced = f.Put({"-f", "OP2", "image.d88", "image.d88"});
              EXPECT_EQ(forced.status, 0);
@@ -1543,7 +1542,7 @@ TEST(Rounds, TheRecordKeepsEveryEdit)
              f.Edit("MUS100", 5, "A");
              const RunResult run = f.Put({"image.d88", "image.d88"});
              EXPECT_EQ(run.status, 0);
-             EXPECT_EQ(AllUnchanged(AsString(run.out)), "putting ... MUS100\n");
+             EXPECT_EQ(AllUnchanged(AsString(run.out)), AsString(Text("putting ... MUS100\n")));
              EXPECT_EQ(AsString(run.err), "");
              EXPECT_EQ(f.Image(), f.expected);
          }},
@@ -1588,7 +1587,7 @@ TEST(Rounds, TheRecordKeepsEveryEdit)
                    std::vector<std::string>{"image.d88", "out.d88"}}) {
                  const RunResult run = f.Put(args);
                  EXPECT_EQ(run.status, 0);
-                 EXPECT_EQ(AllUnchanged(AsString(run.out)), "putting ... MUS100\n");
+                 EXPECT_EQ(AllUnchanged(AsString(run.out)), AsString(Text("putting ... MUS100\n")));
                  EXPECT_EQ(ReadBytes(f.dir / "out.d88"), f.expected);
              }
          }},
