@@ -411,7 +411,8 @@ constexpr Message kRecordNotUpdatedMessage = {
     "the image was replaced, but the folder's record was not: the next put sees the edits already in the image and puts nothing twice",
 };
 
-// On a terminal after the per-file lines: what was done, in the reader's words.
+// On a terminal after the per-file lines: what was done, in the reader's words (of
+// kSummaryParts). Not among kAllPutMessages: its text is any line's.
 constexpr Message kSummaryMessage = {
     "%s\n",
     "%s\n",
@@ -458,7 +459,7 @@ constexpr const Message* kAllPutMessages[] = {
     &kForcedOverMessage,      &kForcedUndoesMessage,    &kNoRecordMessage,
     &kRecordDamagedPutMessage, &kLeftAsItStandsMessage, &kPutTakenAsMessage,
     &kFollowedDiskNoMessage,  &kNotLookedAtMessage,     &kNewImageIsInputMessage,
-    &kRecordNotUpdatedMessage, &kSummaryMessage,
+    &kRecordNotUpdatedMessage,
 };
 
 // The messages that only a terminal gets, before the usage line, for the same checks.

@@ -30,6 +30,7 @@ std::vector<const Message*> EveryPutMessage()
     messages.insert(messages.end(), std::begin(kNewImageKindMessages),
                     std::end(kNewImageKindMessages));
     messages.insert(messages.end(), std::begin(kPutUsageMessages), std::end(kPutUsageMessages));
+    messages.push_back(&kSummaryMessage);
     messages.insert(messages.end(), std::begin(kSharedMessages), std::end(kSharedMessages));
     return messages;
 }
@@ -50,7 +51,7 @@ std::vector<Speaker> Speakers()
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
     ASSERT_EQ(std::size(kAllMessages), 26u);
-    ASSERT_EQ(std::size(kAllPutMessages), 32u);
+    ASSERT_EQ(std::size(kAllPutMessages), 31u);
     for (const Speaker& speaker : Speakers()) {
         for (const Message* message : speaker.messages) {
             SCOPED_TRACE(std::string(speaker.program) + ": " + message->english);

@@ -800,6 +800,10 @@ TEST(PutMessages, ShiftJisAndUtf8Agree)
     for (const Message* message : kAllPutMessages) {
         EXPECT_EQ(FromShiftJis(message->shiftJis), message->utf8);
     }
+    // The parts of the closing line, which are no lines of their own.
+    for (const Message& part : kSummaryParts) {
+        EXPECT_EQ(FromShiftJis(part.shiftJis), part.utf8);
+    }
 }
 
 namespace {
