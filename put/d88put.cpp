@@ -547,8 +547,13 @@ bool UpdateFolderRecord(const char* imagePath)
     bool changed = false;
     for (int f = 0; f < putSet.count; ++f) {
         const PutFile& file = putSet.files[f];
+        // Unchanged and reached by no edit, a file's bytes are the image's: unless the
+        // folder's record knows better (a file that holds its record's bytes while the
+        // image moved on is unchanged too).
         if (file.state == PutState::Changed ||
-            (starting && file.state == PutState::Unchanged && file.throughBytes == 0)) {
+            (starting && file.state == PutState::Unchanged && file.throughBytes == 0 &&
+             std::memcmp(file.fileBytes, file.runBytes + file.cut.offset,
+                         static_cast<std::size_t>(file.cut.size)) == 0)) {
             const int slot = (file.kind - kFirstDiskKind) * kMaxPlanFiles + file.order;
             d88record::PutEntry(writer, slot, file.name, file.kind, putSet.forcedKind,
                                 file.fileBytes, file.cut.size);
@@ -660,11 +665,11 @@ int WriteNewImage(const char* path, const char* imagePath, bool inPlace)
     // its time and every byte.
     if (inPlace && putSet.editCount == 0) {
         putImage.Close();
-        if (StandardErrorIsTerminal()) {
-            WriteMessage(kLeftAsItStandsMessage, path);
-        }
+        // A folder without a record starts one all the same.
+        const bool recorded =
+            putRecord.state == d88record::RecordState::Valid || UpdateFolderRecord(imagePath);
         SaySummary(putSet, path, kSummaryLeft);
-        return 0;
+        return recorded ? 0 : 1;
     }
     PatchedImage image = {putImage.GetImageSize(), 0, false};
     const PathWrite result = ReplaceFileAtPath(path, kPutProgramName, {NextPiece, &image}, true);

@@ -354,16 +354,6 @@ constexpr Message kRecordDamagedPutMessage = {
     "the folder's record cannot be read as one: nothing of it is trusted, and each file is judged by its time",
 };
 
-// The image's name in place of %s.
-constexpr Message kLeftAsItStandsMessage = {
-    "%s: \x95\xCF\x82\xED\x82\xE9\x83o\x83"
-    "C\x83g\x82\xAA\x82\xC8\x82\xA2\x82\xBD\x82\xDF, \x83"
-    "C\x83\x81\x81[\x83W\x82\xCD\x82\xBB\x82\xCC\x82\xDC\x82\xDC\x82\xC5\x82\xB7.\n",
-    "%s: 変わるバイトがないため, イメージはそのままです.\n",
-    "%s: no byte changes, so the image is left as it stands\n",
-    "a put in place that changes no byte writes nothing: the image keeps its file, its time and its bytes (a terminal only)",
-};
-
 // The disk's name and the DiskNo. in place of %s: "map disk 1 (Glassland)", "4".
 constexpr Message kPutTakenAsMessage = {
     "\x8D\xC5\x8F\x89\x82\xCC\x83"
@@ -457,7 +447,7 @@ constexpr const Message* kAllPutMessages[] = {
     &kAbsentDiskMessage,      &kNearNameMessage,        &kUntimedMessage,
     &kForcedNotPlannedMessage, &kForcedNearMessage,     &kBaseConflictMessage,
     &kForcedOverMessage,      &kForcedUndoesMessage,    &kNoRecordMessage,
-    &kRecordDamagedPutMessage, &kLeftAsItStandsMessage, &kPutTakenAsMessage,
+    &kRecordDamagedPutMessage, &kPutTakenAsMessage,
     &kFollowedDiskNoMessage,  &kNotLookedAtMessage,     &kNewImageIsInputMessage,
     &kRecordNotUpdatedMessage,
 };

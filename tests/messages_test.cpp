@@ -51,7 +51,7 @@ std::vector<Speaker> Speakers()
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
     ASSERT_EQ(std::size(kAllMessages), 26u);
-    ASSERT_EQ(std::size(kAllPutMessages), 31u);
+    ASSERT_EQ(std::size(kAllPutMessages), 30u);
     for (const Speaker& speaker : Speakers()) {
         for (const Message* message : speaker.messages) {
             SCOPED_TRACE(std::string(speaker.program) + ": " + message->english);

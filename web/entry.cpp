@@ -74,7 +74,6 @@ constexpr NamedMessage kPutPageMessages[] = {
     {"forced_undoes", &kForcedUndoesMessage},
     {"no_record", &kNoRecordMessage},
     {"record_damaged", &kRecordDamagedPutMessage},
-    {"left_as_it_stands", &kLeftAsItStandsMessage},
     {"taken_as", &kPutTakenAsMessage},
     {"followed_disk_no", &kFollowedDiskNoMessage},
     {"not_looked_at", &kNotLookedAtMessage},
