@@ -119,7 +119,8 @@ std::set<std::uint64_t> OnStructure(const std::set<std::uint64_t>& changed)
             std::uint64_t at = start + entry;
             for (std::int32_t k = 0; k < listed && at <= *changed.rbegin(); ++k) {
                 mark(at, at + d88::Image::kSectorHeaderSize);
-                at += d88::Image::kSectorHeaderSize + static_cast<std::uint64_t>(headers[k].dataSize);
+                at +=
+                    d88::Image::kSectorHeaderSize + static_cast<std::uint64_t>(headers[k].dataSize);
             }
         }
     }
@@ -262,8 +263,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (put.based) {
             std::memcpy(put.baseBytes, cut, static_cast<std::size_t>(put.cut.size));
             for (std::uint32_t e = 0, n = draw.Next() % 4 == 0 ? draw.Next() % 8 : 0; e < n; ++e) {
-                const std::int32_t at =
-                    static_cast<std::int32_t>(draw.Next() % static_cast<std::uint32_t>(put.cut.size));
+                const std::int32_t at = static_cast<std::int32_t>(
+                    draw.Next() % static_cast<std::uint32_t>(put.cut.size));
                 put.baseBytes[at] = draw.Next() % 2 == 0 ? put.fileBytes[at]
                                                          : static_cast<std::uint8_t>(draw.Next());
             }

@@ -563,13 +563,8 @@ bool UpdateFolderRecord(const char* imagePath)
     if (!changed || SameFiles(d88record::kRecordName, imagePath)) {
         return true;
     }
-    for (int e = 0; !starting && e < putRecord.count; ++e) {
-        const d88record::Entry& entry = putRecord.entries[e];
-        const int slot = d88record::PlanSlot(entry.name);
-        if (slot >= 0 && !d88record::HasEntry(writer, slot)) {
-            d88record::PutEntry(writer, slot, entry.name, entry.kind, entry.diskNo, entry.bytes,
-                                entry.size);
-        }
+    if (!starting) {
+        d88record::KeepOtherEntries(writer, putRecord);
     }
     const std::size_t size = d88record::FinishRecord(writer);
     if (!ReplaceOutputFile(d88record::kRecordName, recordBytes, static_cast<std::int32_t>(size),
@@ -622,9 +617,9 @@ void SaySummary(const PutSet& set, const char* image, SummaryPart outcome)
             length += n > 0 ? static_cast<std::size_t>(n) : 0;
         }
         if (length < sizeof line) {
-            const int n = std::snprintf(line + length, sizeof line - length,
-                                        MessageFormat(kSummaryParts[part], encoding, language),
-                                        argument);
+            const int n =
+                std::snprintf(line + length, sizeof line - length,
+                              MessageFormat(kSummaryParts[part], encoding, language), argument);
             length += n > 0 ? static_cast<std::size_t>(n) : 0;
         }
     };
@@ -872,7 +867,8 @@ int Run(int argc, char** argv)
             const char* name = argv[++next];
             if (d88record::PlanSlot(name) < 0) {
                 const char* near = PlannedNameNear(name);
-                const Message& wrong = near != nullptr ? kForcedNearMessage : kForcedNotPlannedMessage;
+                const Message& wrong =
+                    near != nullptr ? kForcedNearMessage : kForcedNotPlannedMessage;
                 // Said into pipes too: the usage line alone would not say which name.
                 WriteMessage(wrong, name, near);
                 const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : kPutProgramName;
@@ -978,8 +974,8 @@ int Run(int argc, char** argv)
         const DiskKindName& disk = kDiskKinds[forcedKind];
         const TextEncoding encoding = StandardErrorEncoding();
         const char* name = StandardErrorLanguage() == MessageLanguage::English ? disk.english
-                           : encoding == TextEncoding::ShiftJis             ? disk.shiftJis
-                                                                            : disk.utf8;
+                           : encoding == TextEncoding::ShiftJis                ? disk.shiftJis
+                                                                               : disk.utf8;
         WriteMessage(kPutTakenAsMessage, name, number);
     }
     if (putSet.count == 0 && putSet.readFailures == 0) {
@@ -1004,7 +1000,8 @@ int Run(int argc, char** argv)
     // Files judged by their times: a person hears why, and how the folder gets a record.
     bool timedFiles = false;
     for (int f = 0; f < putSet.count; ++f) {
-        timedFiles = timedFiles || (putSet.files[f].state != PutState::Absent && !putSet.files[f].based);
+        timedFiles =
+            timedFiles || (putSet.files[f].state != PutState::Absent && !putSet.files[f].based);
     }
     if (StandardErrorIsTerminal() && timedFiles && putSet.timed &&
         putRecord.state == d88record::RecordState::Absent) {
@@ -1045,7 +1042,8 @@ int Run(int argc, char** argv)
         }
     }
     // In place: NEWIMAGE is the image itself, by whatever name.
-    const bool inPlace = !WritesToStandardOutput(newImagePath) && SameFiles(newImagePath, imagePath);
+    const bool inPlace =
+        !WritesToStandardOutput(newImagePath) && SameFiles(newImagePath, imagePath);
     return WriteNewImage(newImagePath, imagePath, inPlace);
 }
 

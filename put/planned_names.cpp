@@ -82,4 +82,3 @@ const char* PlannedNameNear(const char* name)
     }
     return nullptr;
 }
-

@@ -165,6 +165,17 @@ void PutEntry(RecordWriter& writer, int slot, const char* name, int kind, int di
     std::memcpy(entry + kEntryHeaderSize, bytes, static_cast<std::size_t>(size));
 }
 
+void KeepOtherEntries(RecordWriter& writer, const Record& earlier)
+{
+    for (int e = 0; e < earlier.count; ++e) {
+        const Entry& entry = earlier.entries[e];
+        const int slot = PlanSlot(entry.name);
+        if (slot >= 0 && !HasEntry(writer, slot)) {
+            PutEntry(writer, slot, entry.name, entry.kind, entry.diskNo, entry.bytes, entry.size);
+        }
+    }
+}
+
 std::size_t FinishRecord(RecordWriter& writer)
 {
     std::memcpy(writer.out, kMagic, sizeof kMagic);

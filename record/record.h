@@ -98,6 +98,10 @@ inline bool HasEntry(const RecordWriter& writer, int slot)
     return writer.at[slot] >= 0;
 }
 
+// Adds the entries of `earlier` for the slots that have none yet: what a run did not
+// write stays as the earlier record held it.
+void KeepOtherEntries(RecordWriter& writer, const Record& earlier);
+
 // Ends the record; its size in bytes.
 std::size_t FinishRecord(RecordWriter& writer);
 

@@ -1346,12 +1346,10 @@ TEST(Archives, RefusalsWriteNothing)
         {"two.zip", nullptr, Said(kSeveralImagesMessage, "two.zip", disk1 + ", " + soft)},
         {"none.zip", "new.d88", Said(kNoImageToPutIntoMessage, "none.zip")},
         {"corrupt.zip", "new.d88",
-         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88",
-              "its CRC does not match its data") +
+         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88", "its CRC does not match its data") +
              notWritten},
         {"corrupt.zip", nullptr,
-         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88",
-              "its CRC does not match its data")},
+         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88", "its CRC does not match its data")},
         {"cut.zip", "new.d88",
          Said(kEntryDamagedMessage, "cut.zip", "image.d88", "the archive ends inside it") +
              Said(kArchiveNotReadWholeMessage, "cut.zip") + notWritten},
@@ -1477,7 +1475,8 @@ TEST(Rounds, TheRecordKeepsEveryEdit)
              f.Edit("OP1", 3000, "XY");
              const RunResult first = f.Put({"image.d88", "image.d88"});
              EXPECT_EQ(first.status, 0);
-             EXPECT_EQ(AllUnchanged(AsString(first.out)), AsString(Text("putting ... OP1\nchanging ... OP2 (through OP1)\n")));
+             EXPECT_EQ(AllUnchanged(AsString(first.out)),
+                       AsString(Text("putting ... OP1\nchanging ... OP2 (through OP1)\n")));
              EXPECT_EQ(AsString(first.err), "");
              EXPECT_EQ(f.Image(), f.expected);
              const std::string stamp = Stamp(f.dir / "image.d88");
@@ -1519,7 +1518,8 @@ TEST(Rounds, TheRecordKeepsEveryEdit)
              Rewrite(f.dir / "image.d88", saved);
              const RunResult run = f.Put({"image.d88", "image.d88"});
              EXPECT_EQ(run.status, 1);
-             const std::string detail = "CHR1A: 0x0014-0x0017 (20-23): cut " + Hex(original, 20, 4) +
+             const std::string detail = "CHR1A: 0x0014-0x0017 (20-23): cut " +
+                                        Hex(original, 20, 4) +
                                         ", image 67 61 6D 65, file 46 49 4C 45; -f CHR1A";
              EXPECT_EQ(AsString(run.err), AsString(Text(Say(kBaseConflictMessage, detail) +
                                                         Say(kImageNotWrittenMessage))));
@@ -1563,11 +1563,11 @@ TEST(Rounds, TheRecordKeepsEveryEdit)
              f.Edit("CHR1A", 20, "A", false);
              const RunResult run = f.Put({"image.d88", "image.d88"});
              EXPECT_EQ(run.status, 1);
-             EXPECT_EQ(AsString(run.err),
-                       AsString(Text(Say(kBaseConflictMessage,
-                                         "CHR1A: 0x0014 (20): cut " + cut +
-                                             ", image 42, file 41; -f CHR1A") +
-                                     Say(kImageNotWrittenMessage))));
+             EXPECT_EQ(
+                 AsString(run.err),
+                 AsString(Text(Say(kBaseConflictMessage, "CHR1A: 0x0014 (20): cut " + cut +
+                                                             ", image 42, file 41; -f CHR1A") +
+                               Say(kImageNotWrittenMessage))));
              EXPECT_EQ(f.Image(), put);
          }},
         {"a copy of the pristine image cut, patched at once and put into another file",
@@ -1603,7 +1603,8 @@ TEST(Rounds, TheRecordKeepsEveryEdit)
              record.resize(record.size() / 2);
              ASSERT_TRUE(d88gen::WriteBytes(f.dir / kRecordName, record));
              const RunResult put = f.Put({"-n", "image.d88"});
-             EXPECT_NE(AsString(put.err).find(AsString(Text(Said(kRecordDamagedPutMessage, kRecordName)))),
+             EXPECT_NE(AsString(put.err).find(
+                           AsString(Text(Said(kRecordDamagedPutMessage, kRecordName)))),
                        std::string::npos);
              const RunResult cut = RunCut({"image.d88"}, f.dir.path());
              EXPECT_EQ(cut.status, 0);
@@ -1628,7 +1629,8 @@ TEST(Rounds, TheRecordKeepsEveryEdit)
                  std::vector<std::string> args;
                  std::string said;
              } cases[] = {
-                 {{"-f", "chr1a", "image.d88", "image.d88"}, Said(kForcedNearMessage, "chr1a", "CHR1A")},
+                 {{"-f", "chr1a", "image.d88", "image.d88"},
+                  Said(kForcedNearMessage, "chr1a", "CHR1A")},
                  {{"-f", "CHR1A (1)", "image.d88", "image.d88"},
                   Said(kForcedNearMessage, "CHR1A (1)", "CHR1A")},
                  {{"-f", "CHR1A,MUS100", "image.d88", "image.d88"},
@@ -1679,10 +1681,11 @@ TEST(Rounds, APerDiskSetInOneFolder)
     ScratchDir dir;
     for (int kind = 1; kind <= 6; ++kind) {
         const std::string image = "disk" + std::to_string(kind) + ".d88";
-        ASSERT_TRUE(d88gen::WriteBytes(dir / image, d88gen::BuildImage({d88gen::MakeGameDisk(kind)})));
+        ASSERT_TRUE(
+            d88gen::WriteBytes(dir / image, d88gen::BuildImage({d88gen::MakeGameDisk(kind)})));
         ASSERT_EQ(RunCut({image}, dir.path()).status, 0);
     }
-    const std::map<std::string, std::string> edits = {{"OP1", "one"}, {"CHR1A", "two"},
+    const std::map<std::string, std::string> edits = {{"OP1", "one"},     {"CHR1A", "two"},
                                                       {"CHR2B", "three"}, {"MUS100", "four"},
                                                       {"MUS207", "five"}, {"MUS300", "six"}};
     for (const auto& [name, text] : edits) {

@@ -99,14 +99,7 @@ bool FinishFolderRecord()
     }
     // The earlier record's entries for the names this run did not write stay.
     if (before.state == RecordState::Valid) {
-        for (int e = 0; e < before.count; ++e) {
-            const d88record::Entry& entry = before.entries[e];
-            const int slot = d88record::PlanSlot(entry.name);
-            if (slot >= 0 && !d88record::HasEntry(after, slot)) {
-                d88record::PutEntry(after, slot, entry.name, entry.kind, entry.diskNo, entry.bytes,
-                                    entry.size);
-            }
-        }
+        d88record::KeepOtherEntries(after, before);
     }
     const std::size_t size = d88record::FinishRecord(after);
     if (!ReplaceOutputFile(d88record::kRecordName, recordBytes, static_cast<std::int32_t>(size))) {

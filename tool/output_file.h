@@ -56,9 +56,8 @@ enum class KeptWrite {
 // its name. A file that cannot be read is kept likewise; a link at the name is replaced,
 // its target left alone. Where nothing stands at the name, it costs no more system calls
 // than ReplaceOutputFile.
-KeptWrite ReplaceOutputFileKeeping(const char* name, const std::uint8_t* bytes,
-                                   std::int32_t size, const std::uint8_t* base, char* kept,
-                                   std::size_t keptRoom);
+KeptWrite ReplaceOutputFileKeeping(const char* name, const std::uint8_t* bytes, std::int32_t size,
+                                   const std::uint8_t* base, char* kept, std::size_t keptRoom);
 
 // Lets the signals held since the first temporary file act, if any came; nothing when
 // none were held. A program calls it once its last output file is written, before it

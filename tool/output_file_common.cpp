@@ -248,8 +248,7 @@ void RememberImage(const char* path, const d88::Image::FileFacts& facts)
     imageFile.known = !CurrentDirectoryDevice(device) || device == facts.device;
 }
 
-bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size,
-                       bool durable)
+bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size, bool durable)
 {
     if (IsTheImage(name)) {
         return false;
@@ -316,9 +315,8 @@ void FormKeptName(const char* name, int number, char* out, std::size_t room)
 
 }  // namespace
 
-KeptWrite ReplaceOutputFileKeeping(const char* name, const std::uint8_t* bytes,
-                                   std::int32_t size, const std::uint8_t* base, char* kept,
-                                   std::size_t keptRoom)
+KeptWrite ReplaceOutputFileKeeping(const char* name, const std::uint8_t* bytes, std::int32_t size,
+                                   const std::uint8_t* base, char* kept, std::size_t keptRoom)
 {
     if (IsTheImage(name)) {
         return KeptWrite::Failed;

@@ -236,7 +236,7 @@ Existing ReadEntry(const char* name, std::uint8_t* bytes, std::size_t room, std:
     // O_NOFOLLOW: a link is not read; O_NONBLOCK: a FIFO's open does not wait.
     const int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        return errno == ENOENT ? Existing::Absent
+        return errno == ENOENT  ? Existing::Absent
                : errno == ELOOP ? Existing::NotRegular
                                 : Existing::Failed;
     }
