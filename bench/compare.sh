@@ -68,18 +68,24 @@ in_dir() {  # dir command...: runs the command there, its output thrown away
   (cd "$1" && exec "${@:2}" >/dev/null 2>&1) || true
 }
 
+# Each run of a cutter starts in an empty folder, as a first cut does: no files of an
+# earlier run to compare, no record of its cut.
+fresh() {  # dir
+  rm -rf "$1" && mkdir -p "$1"
+}
+
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # The baseline must do exactly the job that d88cut does: same files, same lines.
 for entry in "${images[@]}"; do
   name=${entry%%:*} disks=${entry##*:} image=$work/$name.d88
   for label in d88cut baseline raw; do
-    mkdir -p "$work/check-$label"
-    rm -f "$work/check-$label"/*
+    fresh "$work/check-$label"
     (cd "$work/check-$label" && $(command_of $label "$image" "$disks") >"../$label.out" 2>"../$label.err")
   done
   for label in baseline raw; do
-    if ! diff -r "$work/check-d88cut" "$work/check-$label" >/dev/null ||
+    # d88cut's record of its cut, .d88base, is no file of the game.
+    if ! diff -r -x .d88base "$work/check-d88cut" "$work/check-$label" >/dev/null ||
        ! cmp -s "$work/d88cut.out" "$work/$label.out" || ! cmp -s "$work/d88cut.err" "$work/$label.err"; then
       echo "compare.sh: the $label cutter does not do d88cut's job on $name.d88" >&2
       exit 1
@@ -100,6 +106,7 @@ measure_image() {  # name disks
   for ((i = 0; i <= runs; i++)); do
     for label in "${labels[@]}"; do
       cmd=$(command_of $label "$image" "$disks")
+      fresh "$work/run-$name-$label"
       t0=$EPOCHREALTIME
       in_dir "$work/run-$name-$label" $cmd
       t1=$EPOCHREALTIME
@@ -115,12 +122,15 @@ measure_image() {  # name disks
     wallRatio[$name,$label]=$(paste "$work/wall-$name-$label" "$work/wall-$name-baseline" |
       awk '{printf "%.4f\n", $1 / $2}' | median)
 
+    fresh "$dir"
     in_dir "$dir" valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$work/cg.log" $cmd
     instr[$name,$label]=$(awk '/Collected :/ {print $NF}' "$work/cg.log")
 
+    fresh "$dir"
     in_dir "$dir" strace -f -c -o "$work/calls.txt" $cmd
     calls[$name,$label]=$(awk '$NF == "total" {print $4}' "$work/calls.txt")
 
+    fresh "$dir"
     in_dir "$dir" strace -f -s 0 -e trace=openat,open,close,read,pread64,readv,preadv -o "$work/reads.txt" $cmd
     bytes[$name,$label]=$(awk -v image="\"$image\"" '
       { sub(/^[0-9]+ +/, "") }
@@ -134,6 +144,7 @@ measure_image() {  # name disks
 
     : >"$work/rss"
     for ((i = 0; i < memory_runs; i++)); do
+      fresh "$dir"
       in_dir "$dir" /usr/bin/time -f %M -o "$work/rss-one" $cmd
       cat "$work/rss-one" >>"$work/rss"
     done

@@ -16,6 +16,12 @@
 // has it must be refused. Some images are made so that a sector's data is also a
 // record header of another track, or holds the next disk's header: a change there must
 // be refused too.
+//
+// Some files are judged by a record of the folder, as a cut leaves it: the cut itself,
+// or bytes of an earlier image. A byte of such a file is an edit only where it differs
+// from the record and the image still holds the record's byte; where the file, the
+// record and the image all differ the file must be refused. The image's bytes are read
+// as a record too: one that parses must come out of the writer byte for byte.
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,6 +36,7 @@
 
 #include "fuzz/scratch.h"
 #include "put/put_core.h"
+#include "record/record.h"
 
 namespace {
 
@@ -112,7 +119,8 @@ std::set<std::uint64_t> OnStructure(const std::set<std::uint64_t>& changed)
             std::uint64_t at = start + entry;
             for (std::int32_t k = 0; k < listed && at <= *changed.rbegin(); ++k) {
                 mark(at, at + d88::Image::kSectorHeaderSize);
-                at += d88::Image::kSectorHeaderSize + static_cast<std::uint64_t>(headers[k].dataSize);
+                at +=
+                    d88::Image::kSectorHeaderSize + static_cast<std::uint64_t>(headers[k].dataSize);
             }
         }
     }
@@ -143,11 +151,51 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+namespace {
+
+// The input's bytes as a folder's record: damaged, or one that the writer forms again.
+d88record::Record parsed;
+std::uint8_t formed[d88record::kMaxRecordBytes];
+
+void CheckRecord(const std::uint8_t* data, std::size_t size)
+{
+    d88record::ParseRecord(data, size, parsed);
+    if (parsed.state != d88record::RecordState::Valid) {
+        Check(parsed.count == 0, "a damaged record has no entries");
+        return;
+    }
+    static d88record::RecordWriter writer;
+    d88record::StartRecord(writer, formed);
+    for (int e = 0; e < parsed.count; ++e) {
+        const d88record::Entry& entry = parsed.entries[e];
+        const int slot = d88record::PlanSlot(entry.name);
+        Check(slot >= 0 && !d88record::HasEntry(writer, slot), "a record's names planned, once");
+        d88record::PutEntry(writer, slot, entry.name, entry.kind, entry.diskNo, entry.bytes,
+                            entry.size);
+    }
+    Check(d88record::FinishRecord(writer) == size && std::memcmp(formed, data, size) == 0,
+          "a record formed again as it was read");
+}
+
+// The edit rule of the folder's record, byte by byte.
+bool IsEditByRecord(const PutFile& put, std::int32_t i)
+{
+    const std::uint8_t mine = put.fileBytes[i];
+    const std::uint8_t image = put.runBytes[put.cut.offset + i];
+    if (!put.based) {
+        return mine != image;
+    }
+    return mine != image && mine != put.baseBytes[i] && image == put.baseBytes[i];
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) {
         return 0;
     }
+    CheckRecord(data + 1, size - 1);
     const int forcedKind = data[0] <= 6 ? data[0] : 0;
     std::vector<std::uint8_t> bytes(data + 1, data + size);
     WriteImage(bytes.data(), bytes.size());
@@ -207,7 +255,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const std::int64_t fileSize = draw.Next() % 32 == 0 ? put.cut.size - 1 : put.cut.size;
         put.newer = draw.Next() % 2 == 0;
-        put.forced = draw.Next() % 8 == 0;
+        // A third of the files have a record: the cut as it stands, or with bytes of an
+        // earlier image. Those are never forced here, so that every byte's fate is the
+        // record's rule alone.
+        put.based = draw.Next() % 3 == 0;
+        put.forced = !put.based && draw.Next() % 8 == 0;
+        if (put.based) {
+            std::memcpy(put.baseBytes, cut, static_cast<std::size_t>(put.cut.size));
+            for (std::uint32_t e = 0, n = draw.Next() % 4 == 0 ? draw.Next() % 8 : 0; e < n; ++e) {
+                const std::int32_t at = static_cast<std::int32_t>(
+                    draw.Next() % static_cast<std::uint32_t>(put.cut.size));
+                put.baseBytes[at] = draw.Next() % 2 == 0 ? put.fileBytes[at]
+                                                         : static_cast<std::uint8_t>(draw.Next());
+            }
+            put.newer = true;  // as the command sets it: no time decides
+        }
         JudgeFile(put, fileSize);
     }
     ApplyTimes(set);
@@ -242,18 +304,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         std::int32_t changed = 0;
+        bool clash = false;
         for (std::int32_t i = 0; i < put.cut.size; ++i) {
-            changed += put.fileBytes[i] != cut[i] ? 1 : 0;
+            changed += IsEditByRecord(put, i) ? 1 : 0;
+            clash = clash || (put.based && put.fileBytes[i] != cut[i] &&
+                              put.fileBytes[i] != put.baseBytes[i] && cut[i] != put.baseBytes[i]);
         }
         Check(changed == put.changedBytes, "the changed bytes counted");
+        Check(clash == ((put.problems & kBaseConflict) != 0),
+              "a byte that the file, the record and the image hold differently refused");
         const bool stale = set.timed && changed > 0 && !put.newer && !put.forced;
         Check(stale == (put.state == PutState::Stale), "stale as the times say");
-        Check((changed == 0) == (put.state == PutState::Unchanged), "unchanged");
+        Check((changed == 0 && !clash) == (put.state == PutState::Unchanged), "unchanged");
         if (stale) {
             continue;  // not put: its bytes do not count
         }
         for (std::int32_t i = 0; i < put.cut.size; ++i) {
-            if (put.fileBytes[i] == cut[i]) {
+            if (!IsEditByRecord(put, i)) {
                 continue;
             }
             const std::uint64_t place =
@@ -272,7 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             changers[place].push_back(f);
             for (const auto& [other, index] : readers[place]) {
                 const PutFile& keeper = set.files[other];
-                if (other != f && set.timed && !keeper.newer && !put.forced &&
+                if (other != f && set.timed && !keeper.based && !keeper.newer && !put.forced &&
                     keeper.fileBytes[index] == keeper.runBytes[keeper.cut.offset + index]) {
                     overKept[static_cast<std::size_t>(f)] = true;
                 }

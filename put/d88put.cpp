@@ -7,12 +7,15 @@
 
 #include "d88cut_version.h"
 #include "game/disk_kind.h"
+#include "game/plans.h"
 #include "console/entry_name.h"
 #include "intake/intake.h"
 #include "put/directory_file.h"
 #include "put/near_names.h"
+#include "put/planned_names.h"
 #include "put/put_core.h"
 #include "put/put_messages.h"
+#include "record/record.h"
 #include "tool/output_file.h"
 
 namespace {
@@ -42,33 +45,88 @@ constexpr char kHelp[] =
     "\n"
     "Puts the files that d88cut cut from a D88 image, edited, back into a copy of it:\n"
     "each file of the plans in the current directory is compared with what d88cut\n"
-    "cuts, and the bytes that differ go where d88cut cuts them from; every other byte\n"
-    "stays. newd88file (written beside, then renamed) may be d88file. With -n nothing\n"
-    "is written: each file is listed as unchanged, changed, stale or refused (why).\n"
-    "d88file may be a zip, LZH or gzip archive of one D88 image (its time is the\n"
-    "archive's); newd88file is then that image, patched, as a plain D88 file.\n"
+    "cuts, and its edits go where d88cut cuts them from; every other byte stays.\n"
+    "newd88file (written beside, then renamed) may be d88file: an image whose bytes\n"
+    "would not change is then left as it stands. With -n nothing is written: each\n"
+    "file is listed as unchanged, changed, stale or refused (why). d88file may be a\n"
+    "zip, LZH or gzip archive of one D88 image; newd88file is then that image,\n"
+    "patched, as a plain D88 file.\n"
     "\n"
-    "The modder's loop, round after round:\n"
+    "DiskNo., 1 to 6, is a disk of the game, not a place in the image: the image's\n"
+    "first disk is taken as that game disk, as d88cut takes it, and only its files\n"
+    "are put. Without one, the DiskNo. that the folder's files were cut under is\n"
+    "taken.\n"
+    "\n"
+    "The modder's loop, round after round, with nothing to refresh:\n"
     "    d88cut game.d88                  cut the files into the current directory\n"
     "    (edit CHR1A, MUS100, ...)\n"
     "    d88put game.d88 game.d88         put the edits back; try, edit, put again\n"
     "\n"
-    "Stale: a file that differs but is not newer than the image may come from an\n"
-    "earlier image; it is not put, and -f NAME puts it anyway. OP1 and OP2 share\n"
-    "track 1, R 10 to 16: an edit of one is what d88cut then cuts as the other too.\n"
-    "A wrong size, an unreadable or special file, a changed byte where the image has\n"
-    "no sector or a header, or shared bytes that clash make d88put write nothing.\n"
+    "The folder's record: d88cut writes .d88base beside the files, each file as it\n"
+    "was cut, and a put in place updates it. A byte is an edit where the file differs\n"
+    "from the record; where the file holds the record's byte, the image keeps its own\n"
+    "(another folder's put, an emulator's save). A byte that the file and the image\n"
+    "both changed since is refused, with the three values; -f NAME puts NAME's bytes\n"
+    "there. In a folder without a record, a file that differs but is not newer than\n"
+    "the image is stale and not put, and -f NAME puts it anyway. OP1 and OP2 share\n"
+    "track 1, R 10 to 16. A wrong size, an unreadable or special file, a changed\n"
+    "byte where the image has no sector or a header, or shared bytes that clash make\n"
+    "d88put write nothing.\n"
     "\n"
     "Lines on standard output: \"putting ... NAME\", \"unchanged ... NAME\"; messages\n"
     "on standard error, in Japanese, as d88cut's (English on an English terminal).\n"
     "Exit status: 0 when the new image was written (with -n: would be); 1 otherwise.\n"
     "More in the manual page, man d88put, and in the README.\n";
 
-// The image's time, and the names given with -f.
+// The image's time, and the names given with -f: each a planned name, each once.
 d88::Image::FileFacts imageFacts;
-constexpr int kMaxForced = 64;
-const char* forcedNames[kMaxForced];
+const char* forcedNames[d88record::kMaxRecordEntries];
 int forcedCount = 0;
+
+// The folder's record, read once, and the one a put in place leaves.
+d88record::Record putRecord;
+std::uint8_t recordBytes[d88record::kMaxRecordBytes];
+
+// Reads the folder's record: absent (or the image itself), valid, or damaged. A record
+// that is no regular file, or cannot be read, is damaged: nothing of it is trusted.
+void ReadFolderRecord(const char* imagePath)
+{
+    putRecord.count = 0;
+    std::int64_t size = 0;
+    switch (ReadEntry(d88record::kRecordName, recordBytes, sizeof recordBytes, size)) {
+        case Existing::Absent:
+            putRecord.state = d88record::RecordState::Absent;
+            return;
+        case Existing::Read:
+            if (SameFiles(d88record::kRecordName, imagePath)) {
+                putRecord.state = d88record::RecordState::Absent;
+                return;
+            }
+            if (size <= static_cast<std::int64_t>(sizeof recordBytes)) {
+                d88record::ParseRecord(recordBytes, static_cast<std::size_t>(size), putRecord);
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    putRecord.state = d88record::RecordState::Damaged;
+}
+
+// The record's entry for the file, when it counts: the same name from a disk of the
+// same kind under the same DiskNo.
+const d88record::Entry* EntryFor(const PutFile& file)
+{
+    if (putRecord.state != d88record::RecordState::Valid) {
+        return nullptr;
+    }
+    const d88record::Entry* entry = d88record::FindEntry(putRecord, file.name);
+    if (entry == nullptr || entry->size != file.cut.size || entry->kind != file.kind ||
+        entry->diskNo != putSet.forcedKind) {
+        return nullptr;
+    }
+    return entry;
+}
 
 bool IsForced(const char* name)
 {
@@ -105,6 +163,10 @@ void ReadDirectoryFile(PutFile& file)
     file.newer = imageFacts.timed &&
                  ComparesNewer(time.seconds, time.nanoseconds, time.wholeSeconds,
                                imageFacts.seconds, imageFacts.nanoseconds, imageFacts.wholeSeconds);
+    if (const d88record::Entry* entry = EntryFor(file)) {
+        file.based = true;
+        std::memcpy(file.baseBytes, entry->bytes, static_cast<std::size_t>(entry->size));
+    }
     // A wrong size is refused at once, whatever the file's length; one that changed
     // while it was read, by what was read.
     JudgeFile(file, size != file.cut.size ? size : got);
@@ -197,6 +259,48 @@ int ClashPartner(const PutSet& set, ClashKind kind, int index)
     return -1;
 }
 
+// The runs of bytes that the file, the record and the image each hold differently,
+// after "NAME: ": "0x0010-0x0011 (16-17): cut 41 42, image 45 46, file 43 44".
+void AppendBaseRuns(const PutFile& file, char* out, std::size_t room, std::size_t& length)
+{
+    auto add = [&](const char* format, long a, long b) {
+        if (length < room) {
+            const int n = std::snprintf(out + length, room - length, format, a, b);
+            length += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+    };
+    std::int32_t shownBytes = 0;
+    for (int r = 0; r < file.baseRunCount; ++r) {
+        const BaseRun& run = file.baseRuns[r];
+        const long first = run.index;
+        const long last = run.index + run.length - 1;
+        if (r > 0) {
+            add("; ", 0, 0);
+        }
+        if (first == last) {
+            add("0x%04lX (%ld): ", first, first);
+        } else {
+            add("0x%04lX-", first, 0);
+            add("0x%04lX ", last, 0);
+            add("(%ld-%ld): ", first, last);
+        }
+        add("cut ", 0, 0);
+        AppendHex(out, room, length, file.baseBytes, run.index, run.length);
+        add(", image ", 0, 0);
+        AppendHex(out, room, length, file.runBytes + file.cut.offset, run.index, run.length);
+        add(", file ", 0, 0);
+        AppendHex(out, room, length, file.fileBytes, run.index, run.length);
+        shownBytes += run.length;
+    }
+    const long more = file.baseClashBytes - shownBytes;
+    if (more > 0) {
+        add(more == 1 ? "; %ld more byte" : "; %ld more bytes", more, 0);
+    }
+    if (length >= room) {
+        length = room - 1;
+    }
+}
+
 // Each file that differs from the image but is not newer than it, one line each.
 void ReportStale(const PutSet& set)
 {
@@ -206,6 +310,32 @@ void ReportStale(const PutSet& set)
         if (file.state == PutState::Stale) {
             std::snprintf(detail, sizeof detail, "%s (-f %s)", file.name, file.name);
             WriteMessage(kStaleMessage, detail);
+        }
+    }
+}
+
+// What -f does beyond the plain put: under the record, the image's later bytes that the
+// file's bytes replace; without it, the bytes of other files that it puts over.
+void ReportForced(const PutSet& set)
+{
+    char detail[kDetailRoom];
+    for (int f = 0; f < set.count; ++f) {
+        const PutFile& file = set.files[f];
+        if (!file.forced || file.state != PutState::Changed) {
+            continue;
+        }
+        if (file.based && file.baseClashBytes > 0) {
+            std::size_t length =
+                static_cast<std::size_t>(std::snprintf(detail, sizeof detail, "%s: ", file.name));
+            AppendBaseRuns(file, detail, sizeof detail, length);
+            WriteMessage(kForcedOverMessage, detail);
+        }
+        for (int other = 0; other < set.count; ++other) {
+            const PutFile& reached = set.files[other];
+            if (other != f && !reached.based && reached.through == f && reached.throughBytes > 0) {
+                std::snprintf(detail, sizeof detail, "%s: %s", file.name, reached.name);
+                WriteMessage(kForcedUndoesMessage, detail);
+            }
         }
     }
 }
@@ -232,6 +362,15 @@ void ReportProblems(const PutSet& set)
             FormatSectors(file, file.outsideSectors, sectors, sizeof sectors);
             std::snprintf(detail, sizeof detail, "%s: %s", file.name, sectors);
             WriteMessage(kChangedOutsideImageMessage, detail);
+        }
+        if ((file.problems & kBaseConflict) != 0) {
+            std::size_t length =
+                static_cast<std::size_t>(std::snprintf(detail, sizeof detail, "%s: ", file.name));
+            AppendBaseRuns(file, detail, sizeof detail, length);
+            if (length < sizeof detail) {
+                std::snprintf(detail + length, sizeof detail - length, "; -f %s", file.name);
+            }
+            WriteMessage(kBaseConflictMessage, detail);
         }
         if ((file.problems & kOnStructure) != 0) {
             const int n = std::snprintf(
@@ -309,6 +448,9 @@ void ListFiles(const PutSet& set)
                     std::snprintf(reason, sizeof reason, "changed bytes where the image has none");
                 } else if ((file.problems & kOnStructure) != 0) {
                     std::snprintf(reason, sizeof reason, "changed bytes on the image's structure");
+                } else if ((file.problems & kBaseConflict) != 0) {
+                    std::snprintf(reason, sizeof reason,
+                                  "bytes that the image too changed since they were cut here");
                 } else if ((file.problems & kConflict) != 0) {
                     ConflictPartners(set, f, reason, sizeof reason);
                 } else {
@@ -348,7 +490,9 @@ void SayThrough(const PutSet& set)
     char detail[kDetailRoom];
     for (int f = 0; f < set.count; ++f) {
         const PutFile& file = set.files[f];
-        if (file.throughBytes > 0) {
+        // Under the folder's record the file's bytes stay what they were cut as, and the
+        // next put tells them from an edit: nothing to cut again.
+        if (file.throughBytes > 0 && !file.based) {
             std::snprintf(detail, sizeof detail, "%s (%s)", file.name,
                           set.files[file.through].name);
             WriteMessage(kThroughMessage, detail);
@@ -390,7 +534,112 @@ std::int64_t NextPiece(void* context, const std::uint8_t*& bytes)
     return static_cast<std::int64_t>(wanted);
 }
 
-int WriteNewImage(const char* path)
+// The record after a put in place: each file whose own bytes went in is recorded as it
+// stands now; the others keep their entries. Written after the image, so that the record
+// is never ahead of it. False, said, when it cannot be written.
+bool UpdateFolderRecord(const char* imagePath)
+{
+    // A folder without a record starts one: every file whose bytes are now the image's
+    // is recorded (those put, and those unchanged that no edit reached).
+    const bool starting = putRecord.state != d88record::RecordState::Valid;
+    static d88record::RecordWriter writer;
+    d88record::StartRecord(writer, recordBytes);
+    bool changed = false;
+    for (int f = 0; f < putSet.count; ++f) {
+        const PutFile& file = putSet.files[f];
+        // Unchanged and reached by no edit, a file's bytes are the image's: unless the
+        // folder's record knows better (a file that holds its record's bytes while the
+        // image moved on is unchanged too).
+        if (file.state == PutState::Changed ||
+            (starting && file.state == PutState::Unchanged && file.throughBytes == 0 &&
+             std::memcmp(file.fileBytes, file.runBytes + file.cut.offset,
+                         static_cast<std::size_t>(file.cut.size)) == 0)) {
+            const int slot = (file.kind - kFirstDiskKind) * kMaxPlanFiles + file.order;
+            d88record::PutEntry(writer, slot, file.name, file.kind, putSet.forcedKind,
+                                file.fileBytes, file.cut.size);
+            changed = true;
+        }
+    }
+    if (!changed || SameFiles(d88record::kRecordName, imagePath)) {
+        return true;
+    }
+    if (!starting) {
+        d88record::KeepOtherEntries(writer, putRecord);
+    }
+    const std::size_t size = d88record::FinishRecord(writer);
+    if (!ReplaceOutputFile(d88record::kRecordName, recordBytes, static_cast<std::int32_t>(size),
+                           true)) {
+        WriteMessage(kRecordNotUpdatedMessage, d88record::kRecordName);
+        return false;
+    }
+    return true;
+}
+
+// The names of the files in `state` (and, for Unchanged, reached through another),
+// counted: "2 (OP1 CHR1A)"; false when there are none.
+bool CountNames(const PutSet& set, PutState state, bool through, char* out, std::size_t room)
+{
+    int count = 0;
+    std::size_t length = 0;
+    char names[kDetailRoom];
+    names[0] = '\0';
+    for (int f = 0; f < set.count; ++f) {
+        const PutFile& file = set.files[f];
+        if (file.state != state || (through && file.throughBytes == 0)) {
+            continue;
+        }
+        ++count;
+        if (length < sizeof names) {
+            const int n = std::snprintf(names + length, sizeof names - length,
+                                        length == 0 ? "%s" : " %s", file.name);
+            length += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+    }
+    std::snprintf(out, room, "%d (%s)", count, names);
+    return count > 0;
+}
+
+// On a terminal, after the per-file lines: one line of what the put did.
+void SaySummary(const PutSet& set, const char* image, SummaryPart outcome)
+{
+    if (!StandardErrorIsTerminal()) {
+        return;
+    }
+    const TextEncoding encoding = StandardErrorEncoding();
+    const MessageLanguage language = StandardErrorLanguage();
+    char line[2 * kDetailRoom];
+    char names[kDetailRoom];
+    std::size_t length = 0;
+    auto add = [&](SummaryPart part, const char* argument) {
+        if (length < sizeof line) {
+            const int n =
+                std::snprintf(line + length, sizeof line - length, length == 0 ? "" : ", ");
+            length += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        if (length < sizeof line) {
+            const int n =
+                std::snprintf(line + length, sizeof line - length,
+                              MessageFormat(kSummaryParts[part], encoding, language), argument);
+            length += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+    };
+    add(outcome, image);
+    if (CountNames(set, PutState::Changed, false, names, sizeof names)) {
+        add(kSummaryPut, names);
+    }
+    if (CountNames(set, PutState::Unchanged, true, names, sizeof names)) {
+        add(kSummaryThrough, names);
+    }
+    if (CountNames(set, PutState::Refused, false, names, sizeof names)) {
+        add(kSummaryRefused, names);
+    }
+    if (CountNames(set, PutState::Stale, false, names, sizeof names)) {
+        add(kSummaryStale, names);
+    }
+    WriteMessage(kSummaryMessage, line);
+}
+
+int WriteNewImage(const char* path, const char* imagePath, bool inPlace)
 {
     // The lines go out before the temporary file exists, so that a closed pipe that
     // ends the process leaves nothing behind; to standard error when the new image
@@ -407,8 +656,18 @@ int WriteNewImage(const char* path)
         }
     }
     std::fflush(lines);
+    // In place, an image whose bytes would not change is left as it stands: its file,
+    // its time and every byte.
+    if (inPlace && putSet.editCount == 0) {
+        putImage.Close();
+        // A folder without a record starts one all the same.
+        const bool recorded =
+            putRecord.state == d88record::RecordState::Valid || UpdateFolderRecord(imagePath);
+        SaySummary(putSet, path, kSummaryLeft);
+        return recorded ? 0 : 1;
+    }
     PatchedImage image = {putImage.GetImageSize(), 0, false};
-    const PathWrite result = ReplaceFileAtPath(path, kPutProgramName, {NextPiece, &image});
+    const PathWrite result = ReplaceFileAtPath(path, kPutProgramName, {NextPiece, &image}, true);
     if (result != PathWrite::Written) {
         putImage.Close();
         if (result == PathWrite::NotAFile) {
@@ -432,7 +691,9 @@ int WriteNewImage(const char* path)
         }
     }
     SayThrough(putSet);
-    return 0;
+    const bool recorded = !inPlace || UpdateFolderRecord(imagePath);
+    SaySummary(putSet, path, kSummaryWritten);
+    return recorded ? 0 : 1;
 }
 
 #if !defined(__EMSCRIPTEN__)
@@ -594,16 +855,29 @@ int Run(int argc, char** argv)
             return 0;
         }
     }
-    // The options, before the names: -n once, -f NAME any number of times.
+    // The options, before the names: -n once, -f NAME any number of times, each NAME
+    // one of the game's files (given twice, it counts once).
     bool dryRun = false;
     forcedCount = 0;
     int next = 1;
     for (; next < argc; ++next) {
         if (std::strcmp(argv[next], "-n") == 0 && !dryRun) {
             dryRun = true;
-        } else if (std::strcmp(argv[next], "-f") == 0 && next + 1 < argc &&
-                   forcedCount < kMaxForced) {
-            forcedNames[forcedCount++] = argv[++next];
+        } else if (std::strcmp(argv[next], "-f") == 0 && next + 1 < argc) {
+            const char* name = argv[++next];
+            if (d88record::PlanSlot(name) < 0) {
+                const char* near = PlannedNameNear(name);
+                const Message& wrong =
+                    near != nullptr ? kForcedNearMessage : kForcedNotPlannedMessage;
+                // Said into pipes too: the usage line alone would not say which name.
+                WriteMessage(wrong, name, near);
+                const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : kPutProgramName;
+                WriteUsage(kPutUsageMessage, program, nullptr, nullptr);
+                return 1;
+            }
+            if (!IsForced(name)) {
+                forcedNames[forcedCount++] = name;
+            }
         } else {
             break;
         }
@@ -660,8 +934,50 @@ int Run(int argc, char** argv)
             break;
     }
 #endif
+    // NEWIMAGE that is one of the folder's files of the game, or its record, would lose
+    // what the put reads: refused before anything is read.
+    if (newImagePath != nullptr && !WritesToStandardOutput(newImagePath)) {
+        bool input = SameFiles(newImagePath, d88record::kRecordName);
+        for (int kind = kFirstDiskKind; kind <= kLastDiskKind && !input; ++kind) {
+            PlanRoom room;
+            for (const Cut* cut = ListPlan(kind, room); cut->name != nullptr && !input; ++cut) {
+                input = SameFiles(newImagePath, cut->name);
+            }
+        }
+        if (input) {
+            WriteMessage(kNewImageIsInputMessage, newImagePath);
+            return 1;
+        }
+    }
+    // The folder's record, read once. Without a DiskNo., the one that every entry was
+    // cut under is taken.
+    ReadFolderRecord(imagePath);
+    const bool terminal = !dryRun && StandardErrorIsTerminal();
+    if (putRecord.state == d88record::RecordState::Damaged) {
+        WriteMessage(kRecordDamagedPutMessage, d88record::kRecordName);
+    }
+    if (forcedKind == 0 && putRecord.state == d88record::RecordState::Valid &&
+        d88record::CommonDiskNo(putRecord) != 0) {
+        forcedKind = d88record::CommonDiskNo(putRecord);
+        if (StandardErrorIsTerminal()) {
+            char number[4];
+            std::snprintf(number, sizeof number, "%d", forcedKind);
+            WriteMessage(kFollowedDiskNoMessage, number, d88record::kRecordName);
+        }
+    }
     CollectPutFiles(putImage, forcedKind, putSet, transfer);
     putSet.timed = imageFacts.timed;
+    if (forcedKind != 0 && StandardErrorIsTerminal() && putSet.count > 0 &&
+        putSet.files[0].disk == 0) {
+        char number[4];
+        std::snprintf(number, sizeof number, "%d", forcedKind);
+        const DiskKindName& disk = kDiskKinds[forcedKind];
+        const TextEncoding encoding = StandardErrorEncoding();
+        const char* name = StandardErrorLanguage() == MessageLanguage::English ? disk.english
+                           : encoding == TextEncoding::ShiftJis                ? disk.shiftJis
+                                                                               : disk.utf8;
+        WriteMessage(kPutTakenAsMessage, name, number);
+    }
     if (putSet.count == 0 && putSet.readFailures == 0) {
         WriteMessage(kNoDiskMessage, imagePath);
         return 1;
@@ -675,12 +991,24 @@ int Run(int argc, char** argv)
     FindConflicts(putSet);
     FindSharedEffects(putSet);
     FindStructureEdits(putImage, putSet);
-    const bool terminal = !dryRun && StandardErrorIsTerminal();
     if (dryRun || terminal || !present) {
         FindDirectoryNames(putSet, dryRun || terminal);
     }
     ReportStale(putSet);
     ReportProblems(putSet);
+    ReportForced(putSet);
+    // Files judged by their times: a person hears why, and how the folder gets a record.
+    bool timedFiles = false;
+    for (int f = 0; f < putSet.count; ++f) {
+        timedFiles =
+            timedFiles || (putSet.files[f].state != PutState::Absent && !putSet.files[f].based);
+    }
+    if (StandardErrorIsTerminal() && timedFiles && putSet.timed &&
+        putRecord.state == d88record::RecordState::Absent) {
+        char twice[2 * kDetailRoom];
+        std::snprintf(twice, sizeof twice, "d88put %s %s", imagePath, imagePath);
+        WriteMessage(kNoRecordMessage, d88record::kRecordName, twice);
+    }
     if (!present && putSet.readFailures == 0) {
         if (terminal) {
             SayDirectoryNames();
@@ -699,6 +1027,7 @@ int Run(int argc, char** argv)
     }
     if (!sound) {
         WriteMessage(kImageNotWrittenMessage);
+        SaySummary(putSet, imagePath, kSummaryNothing);
         return 1;
     }
     if (terminal) {
@@ -712,7 +1041,10 @@ int Run(int argc, char** argv)
             WriteMessage(kUntimedMessage);
         }
     }
-    return WriteNewImage(newImagePath);
+    // In place: NEWIMAGE is the image itself, by whatever name.
+    const bool inPlace =
+        !WritesToStandardOutput(newImagePath) && SameFiles(newImagePath, imagePath);
+    return WriteNewImage(newImagePath, imagePath, inPlace);
 }
 
 }  // namespace

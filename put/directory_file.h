@@ -42,6 +42,9 @@ bool IsSameFile(const char* path, std::uint64_t device, std::uint64_t inode);
 
 // Hands each name of the current directory to `visit`; false when it cannot be listed.
 // Not in the page's build.
+// True when both paths lead to one file (links followed), by its identity.
+bool SameFiles(const char* a, const char* b);
+
 bool ListCurrentDirectory(void (*visit)(const char* name, void* context), void* context);
 
 #endif

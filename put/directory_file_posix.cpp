@@ -108,3 +108,10 @@ bool IsSameFile(const char* path, std::uint64_t device, std::uint64_t inode)
     return stat(path, &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == device &&
            static_cast<std::uint64_t>(info.st_ino) == inode;
 }
+
+bool SameFiles(const char* a, const char* b)
+{
+    struct stat info;
+    return stat(a, &info) == 0 && IsSameFile(b, static_cast<std::uint64_t>(info.st_dev),
+                                             static_cast<std::uint64_t>(info.st_ino));
+}

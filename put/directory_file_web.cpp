@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "put/directory_file.h"
 
@@ -33,4 +34,10 @@ DirectoryFileOutcome ReadRegularFile(const char* name, std::uint8_t* bytes, std:
     const bool failed = std::ferror(stream) != 0;
     std::fclose(stream);
     return failed ? DirectoryFileOutcome::Failed : DirectoryFileOutcome::Read;
+}
+
+// The page's files have one name each, in one folder of its memory.
+bool SameFiles(const char* a, const char* b)
+{
+    return std::strcmp(a, b) == 0;
 }

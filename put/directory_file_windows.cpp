@@ -93,10 +93,12 @@ bool ListCurrentDirectory(void (*visit)(const char* name, void* context), void* 
     return true;
 }
 
-bool IsSameFile(const char* path, std::uint64_t device, std::uint64_t inode)
+namespace {
+
+// The volume and file index of what `path` leads to: the path as UTF-16, as the reader
+// opens it; the file opened for nothing but its identity, whoever else holds it open.
+bool IdentityOf(const char* path, std::uint64_t& device, std::uint64_t& inode)
 {
-    // The path as UTF-16, as the reader opens it; the file opened for nothing but its
-    // identity, whoever else holds it open.
     wchar_t wide[32768];
     if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, 32768) == 0) {
         return false;
@@ -110,6 +112,23 @@ bool IsSameFile(const char* path, std::uint64_t device, std::uint64_t inode)
     BY_HANDLE_FILE_INFORMATION facts;
     const bool known = GetFileInformationByHandle(handle, &facts) != 0;
     CloseHandle(handle);
-    return known && facts.dwVolumeSerialNumber == device &&
-           (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow) == inode;
+    device = facts.dwVolumeSerialNumber;
+    inode = static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow;
+    return known;
+}
+
+}  // namespace
+
+bool IsSameFile(const char* path, std::uint64_t device, std::uint64_t inode)
+{
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    return IdentityOf(path, volume, index) && volume == device && index == inode;
+}
+
+bool SameFiles(const char* a, const char* b)
+{
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    return IdentityOf(a, volume, index) && IsSameFile(b, volume, index);
 }

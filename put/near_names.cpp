@@ -7,6 +7,7 @@
 #include "game/disk_kind.h"
 #include "game/plans.h"
 #include "put/directory_file.h"
+#include "put/planned_names.h"
 #include "put/put_messages.h"
 
 namespace {
@@ -18,84 +19,19 @@ struct NearNames {
     int count;
 };
 NearNames search;
-char plannedNames[(kLastDiskKind + 1) * kMaxPutFiles][8];
-int plannedCount = 0;
-
-void CollectPlannedNames()
-{
-    plannedCount = 0;
-    for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
-        PlanRoom room;
-        for (const Cut* cut = ListPlan(kind, room); cut->name != nullptr; ++cut) {
-            std::snprintf(plannedNames[plannedCount++], sizeof plannedNames[0], "%s", cut->name);
-        }
-    }
-}
-
-bool SameLetters(const char* a, const char* b, std::size_t length)
-{
-    for (std::size_t i = 0; i < length; ++i) {
-        const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-        const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-        if (x != y) {
-            return false;
-        }
-    }
-    return b[length] == '\0';
-}
-
-// The planned name that `name` is close to, or null: the name without a last extension
-// and without a copy's number in brackets behind it, compared without case.
-const char* PlannedNameNear(const char* name)
-{
-    std::size_t length = std::strlen(name);
-    if (length >= sizeof NearName::name) {
-        return nullptr;
-    }
-    for (int i = 0; i < plannedCount; ++i) {
-        if (std::strcmp(name, plannedNames[i]) == 0) {
-            return nullptr;  // a planned name itself
-        }
-    }
-    for (std::size_t dot = length; dot > 1; --dot) {
-        if (name[dot - 1] == '.') {
-            length = dot - 1;
-            break;
-        }
-    }
-    if (length > 0 && name[length - 1] == ')') {
-        std::size_t open = length - 1;
-        while (open > 0 && name[open - 1] >= '0' && name[open - 1] <= '9') {
-            --open;
-        }
-        if (open > 1 && open < length - 1 && name[open - 1] == '(') {
-            length = open - 1;
-            while (length > 0 && name[length - 1] == ' ') {
-                --length;
-            }
-        }
-    }
-    for (int i = 0; i < plannedCount; ++i) {
-        if (SameLetters(name, plannedNames[i], length)) {
-            return plannedNames[i];
-        }
-    }
-    return nullptr;
-}
-
 void VisitNearName(const char* name, void*)
 {
     const char* planned = PlannedNameNear(name);
     if (planned == nullptr || search.count == search.room) {
         return;
     }
-    // Another case of a name that the directory holds: a file system that ignores case
-    // opened it as the planned file.
+    // Another case of a planned name that stands present: where the file system ignores
+    // case it is that very file; where it does not, a twin beside it, told.
     const PutSet& set = *search.set;
     for (int f = 0; f < set.count; ++f) {
         if (std::strcmp(set.files[f].name, planned) == 0 &&
             set.files[f].state != PutState::Absent &&
-            SameLetters(name, planned, std::strlen(name))) {
+            SameLetters(name, planned, std::strlen(name)) && SameFiles(name, planned)) {
             return;
         }
     }
@@ -109,7 +45,6 @@ void VisitNearName(const char* name, void*)
 int FindNearNames(const PutSet& set, NearName* names, int room)
 {
     search = {&set, names, room, 0};
-    CollectPlannedNames();
     ListCurrentDirectory(VisitNearName, nullptr);
     // In the order of their names, whatever order the directory lists them in.
     for (int i = 1; i < search.count; ++i) {
@@ -181,12 +116,21 @@ void FormatAbsentNames(const AbsentRun& run, char* out, std::size_t room)
     }
 }
 
+// The DiskNo. the disks were taken under: then the other disks were not looked at.
+int absentForcedKind = 0;
+
 void SayAbsentDisks()
 {
     char names[32];
     char detail[kDetailRoom];
     for (int i = 0; i < absentRunCount; ++i) {
         FormatAbsentNames(absentRuns[i], names, sizeof names);
+        if (absentForcedKind != 0) {
+            char number[4];
+            std::snprintf(number, sizeof number, "%d", absentForcedKind);
+            WriteMessage(kNotLookedAtMessage, names, number);
+            continue;
+        }
         std::snprintf(detail, sizeof detail, "%s: %s", names,
                       kDiskKinds[absentRuns[i].kind].english);
         WriteMessage(kAbsentDiskMessage, detail);
@@ -228,6 +172,7 @@ void ListNearNames()
 void FindDirectoryNames(const PutSet& set, bool nearToo)
 {
     absentRunCount = FindAbsentRuns(set, absentRuns, kMaxAbsentRuns);
+    absentForcedKind = set.forcedKind;
     nearNameCount = nearToo ? FindNearNames(set, nearNames, kMaxNearNames) : 0;
 }
 

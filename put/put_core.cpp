@@ -19,6 +19,7 @@ struct Edit {
     std::uint8_t sector;  // the sector of the file's run that it lies in
     std::int16_t index;   // its place in the file
     bool onStructure;     // found on a header by FindStructureEdits
+    bool dropped;         // another file's forced byte goes there instead
 };
 
 // Every changed byte of every file, for the search of bytes that two changes share.
@@ -151,6 +152,10 @@ struct PutCollector : DiskWalkListener {
         std::memcpy(file->sectors, run.sectors,
                     sizeof file->sectors[0] * static_cast<std::size_t>(run.sectorCount));
         std::memcpy(file->runBytes, run.bytes, static_cast<std::size_t>(run.length));
+        file->kind = disk.kind;
+        file->based = false;
+        file->baseClashBytes = 0;
+        file->baseRunCount = 0;
         file->state = PutState::Absent;
         file->problems = 0;
         file->fileSize = -1;
@@ -176,6 +181,7 @@ void CollectPutFiles(d88::Image& image, int forcedKind, PutSet& set, std::uint8_
     set.editCount = 0;
     set.nextEdit = 0;
     set.timed = false;
+    set.forcedKind = forcedKind;
     ClearClashes(set);
     std::memset(set.conflictSectors, 0, sizeof set.conflictSectors);
     PutCollector collector(set);
@@ -204,17 +210,60 @@ void CollectPutFiles(d88::Image& image, int forcedKind, PutSet& set, std::uint8_
     }
 }
 
+bool IsEdit(const PutFile& file, std::int32_t i)
+{
+    const std::uint8_t mine = file.fileBytes[i];
+    const std::uint8_t image = file.runBytes[file.cut.offset + i];
+    if (mine == image) {
+        return false;
+    }
+    if (!file.based) {
+        return true;
+    }
+    const std::uint8_t base = file.baseBytes[i];
+    return mine != base && (image == base || file.forced);
+}
+
+namespace {
+
+// Notes byte `i` as held differently by the file, the record and the image.
+void AddBaseClash(PutFile& file, std::int32_t i)
+{
+    ++file.baseClashBytes;
+    if (file.baseRunCount > 0) {
+        BaseRun& last = file.baseRuns[file.baseRunCount - 1];
+        if (last.index + last.length == i) {
+            ++last.length;
+            return;
+        }
+    }
+    if (file.baseRunCount < kMaxBaseRuns) {
+        file.baseRuns[file.baseRunCount++] = {i, 1};
+    }
+}
+
+}  // namespace
+
 void JudgeFile(PutFile& file, std::int64_t size)
 {
     file.fileSize = size;
     file.changedBytes = 0;
     file.outsideSectors = 0;
+    file.baseClashBytes = 0;
+    file.baseRunCount = 0;
     if (size != file.cut.size) {
         file.problems |= kWrongSize;
     } else {
         const std::uint8_t* cut = file.runBytes + file.cut.offset;
         for (std::int32_t i = 0; i < file.cut.size; ++i) {
-            if (file.fileBytes[i] == cut[i]) {
+            if (file.based && file.fileBytes[i] != cut[i] &&
+                file.fileBytes[i] != file.baseBytes[i] && cut[i] != file.baseBytes[i]) {
+                AddBaseClash(file, i);
+                if (!file.forced) {
+                    file.problems |= kBaseConflict;
+                }
+            }
+            if (!IsEdit(file, i)) {
                 continue;
             }
             ++file.changedBytes;
@@ -240,16 +289,16 @@ void FindConflicts(PutSet& set)
         if (!GoesIn(file)) {
             continue;
         }
-        const std::uint8_t* cut = file.runBytes + file.cut.offset;
         for (std::int32_t i = 0; i < file.cut.size; ++i) {
             std::uint64_t offset = 0;
             int sector = 0;
-            if (file.fileBytes[i] != cut[i] && PlaceOf(file, i, offset, sector)) {
+            if (IsEdit(file, i) && PlaceOf(file, i, offset, sector)) {
                 edits[count++] = {offset,
                                   file.fileBytes[i],
                                   static_cast<std::uint8_t>(f),
                                   static_cast<std::uint8_t>(sector),
                                   static_cast<std::int16_t>(i),
+                                  false,
                                   false};
             }
         }
@@ -267,7 +316,15 @@ void FindConflicts(PutSet& set)
         }
         for (std::size_t x = start; x < end; ++x) {
             for (std::size_t y = x + 1; y < end; ++y) {
-                if (edits[x].value == edits[y].value) {
+                if (edits[x].value == edits[y].value || edits[x].dropped || edits[y].dropped) {
+                    continue;
+                }
+                // Where the folder's record knows both files, a forced file's byte wins
+                // over the other's.
+                const PutFile& fx = set.files[edits[x].file];
+                const PutFile& fy = set.files[edits[y].file];
+                if (fx.based && fy.based && fx.forced != fy.forced) {
+                    edits[fx.forced ? y : x].dropped = true;
                     continue;
                 }
                 const Edit& a = edits[x];  // the earlier file, as sorted
@@ -303,7 +360,7 @@ void PatchPiece(PutSet& set, std::uint64_t start, std::uint8_t* piece, std::size
     const std::uint64_t end = start + length;
     for (; set.nextEdit < set.editCount && edits[set.nextEdit].offset < end; ++set.nextEdit) {
         const Edit& edit = edits[set.nextEdit];
-        if (edit.offset >= start) {
+        if (edit.offset >= start && !edit.dropped) {
             piece[edit.offset - start] = edit.value;
         }
     }
@@ -367,7 +424,8 @@ void ApplyTimes(PutSet& set)
         PutFile& file = set.files[f];
         const bool differs = file.changedBytes > 0 &&
                              (file.problems & (kWrongSize | kUnreadable | kNotRegular)) == 0;
-        if (differs && !file.newer && !file.forced) {
+        // The record, where it knows the file, tells its edits: no time decides then.
+        if (differs && !file.based && !file.newer && !file.forced) {
             // Not put: where the image lacks a sector behind its bytes does not matter.
             file.problems &= ~static_cast<unsigned>(kOutsideImage);
             file.outsideSectors = 0;
@@ -397,8 +455,8 @@ void SharedByte(PutSet& set, int a, std::int32_t ia, int b, std::int32_t ib)
     const std::uint8_t image = fa.runBytes[fa.cut.offset + ia];
     const std::uint8_t va = fa.fileBytes[ia];
     const std::uint8_t vb = fb.fileBytes[ib];
-    const bool aIn = GoesIn(fa) && va != image;
-    const bool bIn = GoesIn(fb) && vb != image;
+    const bool aIn = GoesIn(fa) && IsEdit(fa, ia);
+    const bool bIn = GoesIn(fb) && IsEdit(fb, ib);
     if (aIn == bIn) {
         return;  // neither changes it, or both do (alike, or refused as a conflict)
     }
@@ -412,7 +470,7 @@ void SharedByte(PutSet& set, int a, std::int32_t ia, int b, std::int32_t ib)
     if (kept != image) {
         return;  // the other is stale or refused there: its word does not count
     }
-    if (set.timed && !other.newer && !changer.forced) {
+    if (set.timed && !other.based && !other.newer && !changer.forced) {
         // The other file may hold the image's byte because it was cut from this image
         // and left alone, or the changer may hold an earlier image's byte: only a
         // newer other file tells the two apart.

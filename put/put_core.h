@@ -34,7 +34,16 @@ enum PutProblem : unsigned {
     kNotRegular = 1u << 4,    // a FIFO, a device, a directory or a socket at the name
     kOverKept = 1u << 5,      // a changed byte that another file, not newer, keeps
     kOnStructure = 1u << 6,   // a changed byte lies on a disk header or a record header
+    kBaseConflict = 1u << 7,  // an edit of a byte that the image too changed since the record
 };
+
+// A run of bytes of one file that the file, the folder's record and the image each hold
+// differently: file bytes `index` to `index + length - 1`.
+struct BaseRun {
+    std::int32_t index;
+    std::int32_t length;
+};
+constexpr int kMaxBaseRuns = 3;
 
 // How two files' bytes clash on bytes of the image that both read.
 enum ClashKind {
@@ -78,6 +87,18 @@ struct PutFile {
     std::int32_t changedBytes;     // bytes of the file that differ from the cut
     std::uint64_t outsideSectors;  // run sectors holding changed bytes that the image lacks
 
+    // The folder's record of the file as it was last cut or put there, when it has one
+    // for this name from a disk of this kind under this DiskNo.: then a byte is an edit
+    // only where the file differs from the record, and the image's byte stays where the
+    // file holds the record's. `kind` is the kind of the disk that the file comes from.
+    int kind;
+    bool based;
+    std::uint8_t baseBytes[kLongestRunBytes];
+    // The bytes that all three hold differently, and the first runs of them.
+    std::int32_t baseClashBytes;
+    int baseRunCount;
+    BaseRun baseRuns[kMaxBaseRuns];
+
     // What the command learnt of the file's time: newer than the image (by the rule of
     // ComparesNewer), or named with -f, which counts as newer.
     bool newer;
@@ -112,7 +133,15 @@ struct PutSet {
     // image, and the next that PatchPiece writes.
     std::size_t editCount;
     std::size_t nextEdit;
+    // The DiskNo. the disks were taken under, 0 for none.
+    int forcedKind;
 };
+
+// True when byte `i` of the file is an edit to put: it differs from what the image holds
+// there, and, where the folder's record knows the file, from the record too, over a
+// byte that the image still holds as the record has it (or, with -f, whatever the
+// image holds).
+bool IsEdit(const PutFile& file, std::int32_t i);
 
 // Takes every disk of the open image as d88cut does and fills `set` with the files that
 // d88cut leaves, ordered by disk and plan; `buffer` holds at least kLongestRunBytes bytes.
@@ -122,7 +151,10 @@ void CollectPutFiles(d88::Image& image, int forcedKind, PutSet& set, std::uint8_
 
 // Judges one file against its cut, given the directory's bytes of it: `size` is the
 // file's whole size, of which the first min(size, the plan's size) bytes are in
-// file.fileBytes. Sets its state (Unchanged, Changed or Refused) and problems.
+// file.fileBytes, and, when `based`, the record's in file.baseBytes. Sets its state
+// (Unchanged, Changed or Refused) and problems: with a record, a byte that the file,
+// the record and the image all hold differently refuses the file (kBaseConflict) unless
+// it is forced, when the file's byte goes in.
 void JudgeFile(PutFile& file, std::int64_t size);
 
 // Where changed bytes of two files land on one byte of the image with different values,

@@ -280,14 +280,218 @@ constexpr Message kNewImageNotAFileMessage = {
     "neither a regular file nor a stream; nothing is written, and it stays as it was",
 };
 
+// On a terminal before the usage line, and alone into pipes: a name given with -f that no
+// plan holds.
+constexpr Message kForcedNotPlannedMessage = {
+    "-f %s: \x83Q\x81[\x83\x80\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x96\xBC\x91O\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1 "
+    "(\x88\xEA\x97\x97\x82\xCD --help \x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7).\n",
+    "-f %s: ゲームのファイルの名前ではありません (一覧は --help にあります).\n",
+    "-f %s: not the name of a file of the game (--help lists them)\n",
+    "-f names none of the game's files: a usage error, nothing is written",
+};
+
+// The name given with -f and the planned name it is close to: "chr1a", "CHR1A".
+constexpr Message kForcedNearMessage = {
+    "-f %s: \x83Q\x81[\x83\x80\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x96\xBC\x91O\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1. %s "
+    "\x82\xCC\x82\xB1\x82\xC6\x82\xC5\x82\xB7\x82\xA9.\n",
+    "-f %s: ゲームのファイルの名前ではありません. %s のことですか.\n",
+    "-f %s: not the name of a file of the game; did you mean %s?\n",
+    "-f names none of the game's files, but one close to it: a usage error, nothing is written",
+};
+
+// The file, each run of the bytes with its offsets in hex and decimal and the three values
+// (as cut here, in the image now, in the file), and what to do: "CHR1A: 0x0010-0x0011
+// (16-17): cut 41 42, image 45 46, file 43 44; -f CHR1A".
+constexpr Message kBaseConflictMessage = {
+    "%s: \x82\xB1\x82\xB1\x82\xC5\x90\xD8\x82\xE8\x8Fo\x82\xB5\x82\xBD\x8C\xE3\x82\xC9\x83"
+    "C\x83\x81\x81[\x83W\x82\xC5\x82\xE0\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xBD\x83o\x83"
+    "C\x83g\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7.\n",
+    "%s: ここで切り出した後にイメージでも変更されたバイトを変更しています.\n",
+    "%s: changes bytes that the image too changed since they were cut here\n",
+    "NAME: RUNS: the folder's record, the image and the file each hold these bytes differently "
+    "(both sides changed them since the cut): nothing is written; -f NAME puts the file's bytes "
+    "over the image's, and a cut of the image keeps this file beside",
+};
+
+// The file and the runs of the image's bytes that its bytes replace, as above.
+constexpr Message kForcedOverMessage = {
+    "%s: -f \x82\xC9\x82\xE6\x82\xE8\x83"
+    "C\x83\x81\x81[\x83W\x82\xC5\x95\xCF\x8DX\x82\xB3\x82\xEA\x82\xBD\x83o\x83"
+    "C\x83g\x82\xF0\x8F\xE3\x8F\x91\x82\xAB\x82\xB5\x82\xDC\x82\xB7.\n",
+    "%s: -f によりイメージで変更されたバイトを上書きします.\n",
+    "%s: -f puts the file's bytes over bytes that the image changed since they were cut here\n",
+    "NAME: RUNS: with -f, the file's bytes replace bytes that the image changed since the folder's "
+    "record of the file",
+};
+
+// The file given with -f, then the files whose bytes in the image it replaces: "OP2: OP1".
+constexpr Message kForcedUndoesMessage = {
+    "%s: -f \x82\xC9\x82\xE6\x82\xE8\x8E\x9F\x82\xCC\x83t\x83@\x83"
+    "C\x83\x8B\x82\xAA\x83"
+    "C\x83\x81\x81[\x83W\x82\xC9\x8E\x9D\x82\xC2\x83o\x83"
+    "C\x83g\x82\xF0\x8F\x91\x82\xAB\x8A\xB7\x82\xA6\x82\xDC\x82\xB7.\n",
+    "%s: -f により次のファイルがイメージに持つバイトを書き換えます.\n",
+    "%s: -f puts bytes over bytes that the second file holds in the image\n",
+    "NAME: OTHER: with -f and no record of the folder, NAME's bytes go in where OTHER holds the "
+    "image's bytes (which may be a later edit)",
+};
+
+// The record's name, then the command of a put in place: ".d88base", "d88put game.d88
+// // game.d88".
+constexpr Message kNoRecordMessage = {
+    "%s \x82\xAA\x82\xC8\x82\xA2\x82\xBD\x82\xDF, \x83t\x83@\x83"
+    "C\x83\x8B\x82\xCD\x8E\x9E\x8D\x8F\x82\xC5\x94\xBB\x92"
+    "f\x82\xB5\x82\xDC\x82\xB5\x82\xBD. \x8C\xB3\x82\xCC\x83"
+    "C\x83\x81\x81[\x83W\x82\xD6\x82\xCC\x8F\x91\x82\xAB\x96\xDF\x82\xB5\x82\xC5\x8BL\x98^"
+    "\x82\xAA\x8D\xEC\x82\xE7\x82\xEA\x82\xDC\x82\xB7: %s\n",
+    "%s がないため, ファイルは時刻で判断しました. 元のイメージへの書き戻しで記録が作られます: %s\n",
+    "no %s in this folder: each file was judged by its time; a put in place starts one: %s\n",
+    "the folder has no record of the files as cut there (a folder of files from elsewhere, or cut "
+    "by an earlier version): the files are judged by their times; a put into the image itself "
+    "starts a record, replacing no file of the folder (a terminal only)",
+};
+
+// The record's name in place of %s.
+constexpr Message kRecordDamagedPutMessage = {
+    "%s "
+    "\x82\xAA\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF\x8Eg\x82\xA2\x82\xDC\x82\xB9"
+    "\x82\xF1\x82\xC5\x82\xB5\x82\xBD. \x83t\x83@\x83"
+    "C\x83\x8B\x82\xCD\x8E\x9E\x8D\x8F\x82\xC5\x94\xBB\x92"
+    "f\x82\xB5\x82\xDC\x82\xB7.\n",
+    "%s が壊れているため使いませんでした. ファイルは時刻で判断します.\n",
+    "%s is damaged and was not used: each file is judged by its time\n",
+    "the folder's record cannot be read as one: nothing of it is trusted, and each file is judged "
+    "by its time",
+};
+
+// The disk's name and the DiskNo. in place of %s: "map disk 1 (Glassland)", "4".
+constexpr Message kPutTakenAsMessage = {
+    "\x8D\xC5\x8F\x89\x82\xCC\x83"
+    "f\x83"
+    "B\x83X\x83N\x82\xF0%s\x82\xC6\x82\xB5\x82\xC4\x88\xB5\x82\xA2\x82\xDC\x82\xB5\x82\xBD "
+    "(DiskNo. %s).\n",
+    "最初のディスクを%sとして扱いました (DiskNo. %s).\n",
+    "the first disk was taken as the %s (DiskNo. %s)\n",
+    "under a DiskNo. the image's first disk is taken as that disk of the game, whatever its "
+    "signatures say, as d88cut takes it (a terminal only)",
+};
+
+// The DiskNo. and the record's name in place of %s.
+constexpr Message kFollowedDiskNoMessage = {
+    "DiskNo. %s \x82\xCD %s \x82\xCC\x8BL\x98^\x82\xC7\x82\xA8\x82\xE8\x82\xC5\x82\xB7.\n",
+    "DiskNo. %s は %s の記録どおりです.\n",
+    "DiskNo. %s, as %s records the files were cut\n",
+    "no DiskNo. was given, and the folder's record holds that every file was cut under this one: "
+    "it is taken (a terminal only)",
+};
+
+// The names and the DiskNo. in place of %s: "INTDRV to OP2", "4".
+constexpr Message kNotLookedAtMessage = {
+    "%s: DiskNo. %s \x82\xCD\x8D\xC5\x8F\x89\x82\xCC\x83"
+    "f\x83"
+    "B\x83X\x83N\x82\xBE\x82\xAF\x82\xF0\x8Ew\x82\xB7\x82\xBD\x82\xDF\x8F\x91\x82\xAB\x96\xDF\x82"
+    "\xB5\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: DiskNo. %s は最初のディスクだけを指すため書き戻しません.\n",
+    "%s: not put, DiskNo. %s names the first disk only\n",
+    "NAMES: under a DiskNo. only the image's first disk is taken: files of other disks are not put "
+    "(a terminal only)",
+};
+
+// The new image's name in place of %s.
+constexpr Message kNewImageIsInputMessage = {
+    "%s: \x8F\x91\x82\xAB\x96\xDF\x82\xB7\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCC\x82\xBD\x82\xDF, \x90V\x82\xB5\x82\xA2\x83"
+    "C\x83\x81\x81["
+    "\x83W\x82\xC6\x82\xB5\x82\xC4\x8F\xE3\x8F\x91\x82\xAB\x82\xB5\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: 書き戻すファイルのため, 新しいイメージとして上書きしません.\n",
+    "%s: a file that the put reads, not written over as the new image\n",
+    "NEWIMAGE is one of the folder's files of the game, or its record: it is never replaced by the "
+    "new image; nothing is written",
+};
+
+// The record's name in place of %s.
+constexpr Message kRecordNotUpdatedMessage = {
+    "\x90V\x82\xB5\x82\xA2\x83"
+    "C\x83\x81\x81[\x83W\x82\xCD\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB5\x82\xBD\x82\xAA, "
+    "%s \x82\xF0\x8DX\x90V\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1.\n",
+    "新しいイメージは書き込みましたが, %s を更新できません.\n",
+    "the new image was written, but %s could not be updated\n",
+    "the image was replaced, but the folder's record was not: the next put sees the edits already "
+    "in the image and puts nothing twice",
+};
+
+// On a terminal after the per-file lines: what was done, in the reader's words (of
+// kSummaryParts). Not among kAllPutMessages: its text is any line's.
+constexpr Message kSummaryMessage = {
+    "%s\n",
+    "%s\n",
+    "%s\n",
+    "one line that says what the put did: the image written, the files put, those reached through "
+    "another, the refusals (a terminal only)",
+};
+
+// The parts of the terminal's closing line (kSummaryMessage), in the reader's words; each
+// %s a name or a count with names: "game.d88", "2 (OP1 CHR1A)".
+constexpr Message kSummaryParts[] = {
+    {"%s \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB5\x82\xBD", "%s に書き込みました",
+     "%s written", "the new image was written"},
+    {"%s \x82\xCD\x82\xBB\x82\xCC\x82\xDC\x82\xDC\x82\xC5\x82\xB7", "%s はそのままです",
+     "%s left as it stands", "the image was left as it stood"},
+    {"\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82"
+     "\xBD",
+     "何も書き込みませんでした", "nothing written", "nothing was written"},
+    {"\x8F\x91\x82\xAB\x96\xDF\x82\xB5 %s", "書き戻し %s", "put %s", "the files put"},
+    {"\x91\xBC\x82\xCC\x83t\x83@\x83"
+     "C\x83\x8B\x8Co\x97R\x82\xC5\x95\xCF\x89\xBB %s",
+     "他のファイル経由で変化 %s", "changed through another %s",
+     "the files whose bytes another file's edit changed"},
+    {"\x8B\x91\x94\xDB %s", "拒否 %s", "refused %s", "the files refused"},
+    {"\x8C\xC3\x82\xA2\x82\xBD\x82\xDF\x8F\x91\x82\xAB\x96\xDF\x82\xB3\x82\xB8 %s",
+     "古いため書き戻さず %s", "stale, not put %s", "the files not put as stale"},
+};
+enum SummaryPart {
+    kSummaryWritten,
+    kSummaryLeft,
+    kSummaryNothing,
+    kSummaryPut,
+    kSummaryThrough,
+    kSummaryRefused,
+    kSummaryStale,
+};
 // Every message of d88put's own, for the checks that go through them all.
 constexpr const Message* kAllPutMessages[] = {
-    &kWrongSizeMessage,       &kFileUnreadableMessage,  &kChangedOutsideImageMessage,
-    &kOverlapConflictMessage, &kNothingToPutMessage,    &kAbsentFilesMessage,
-    &kErrorMarkedKeptMessage, &kImageNotWrittenMessage, &kNewImageWriteFailedMessage,
-    &kStaleMessage,           &kOverKeptMessage,        &kNotRegularMessage,
-    &kOnStructureMessage,     &kNoDiskMessage,          &kThroughMessage,
-    &kAbsentDiskMessage,      &kNearNameMessage,        &kUntimedMessage,
+    &kWrongSizeMessage,
+    &kFileUnreadableMessage,
+    &kChangedOutsideImageMessage,
+    &kOverlapConflictMessage,
+    &kNothingToPutMessage,
+    &kAbsentFilesMessage,
+    &kErrorMarkedKeptMessage,
+    &kImageNotWrittenMessage,
+    &kNewImageWriteFailedMessage,
+    &kStaleMessage,
+    &kOverKeptMessage,
+    &kNotRegularMessage,
+    &kOnStructureMessage,
+    &kNoDiskMessage,
+    &kThroughMessage,
+    &kAbsentDiskMessage,
+    &kNearNameMessage,
+    &kUntimedMessage,
+    &kForcedNotPlannedMessage,
+    &kForcedNearMessage,
+    &kBaseConflictMessage,
+    &kForcedOverMessage,
+    &kForcedUndoesMessage,
+    &kNoRecordMessage,
+    &kRecordDamagedPutMessage,
+    &kPutTakenAsMessage,
+    &kFollowedDiskNoMessage,
+    &kNotLookedAtMessage,
+    &kNewImageIsInputMessage,
+    &kRecordNotUpdatedMessage,
 };
 
 // The messages that only a terminal gets, before the usage line, for the same checks.

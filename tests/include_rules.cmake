@@ -12,16 +12,16 @@ cmake_minimum_required(VERSION 3.20)
 # the folders below it reach (tool/ includes d88/'s types through game/'s interfaces),
 # so each row lists all of it. "d88cut_version.h" is the version header that CMake
 # writes into the build. A new folder gets a row here and its arrows in the design.
-set(rooms d88 game console tool info put web imagegen packaging archive intake)
+set(rooms d88 game console tool info put web imagegen packaging archive intake record)
 set(allowed_d88 d88/)
 set(allowed_game game/ d88/)
 # The names of archives' entries are formed for people here, for d88cut and d88info.
 set(allowed_console console/ archive/)
-set(allowed_tool tool/ game/ d88/ console/ intake/ archive/ d88cut_version.h)
+set(allowed_tool tool/ game/ d88/ console/ intake/ archive/ record/ d88cut_version.h)
 set(allowed_info info/ game/ d88/ console/ intake/ archive/ d88cut_version.h)
 # d88put writes its new image through the output file, a library of its own that
 # stands in tool/; nothing else of the cutter. Its image comes through the intake.
-set(allowed_put put/ game/ d88/ console/ tool/output_file.h intake/ archive/ d88cut_version.h)
+set(allowed_put put/ game/ d88/ console/ tool/output_file.h intake/ archive/ record/ d88cut_version.h)
 set(allowed_web web/ tool/ info/ put/ game/ archive/)
 # The image writer is independent of the reader that the tests check against it.
 set(allowed_imagegen imagegen/)
@@ -29,13 +29,15 @@ set(allowed_imagegen imagegen/)
 set(allowed_packaging)
 # Archives that hold images: the reader and the standard headers, nothing else.
 set(allowed_archive archive/ d88/)
+# The folder's record of the files as cut there: its format over the game's plans.
+set(allowed_record record/ game/ d88/)
 # The intake of an image argument: a plain image, or the images an archive holds.
 set(allowed_intake intake/ archive/ d88/)
 # The folders whose system includes are the C++ standard headers alone (<cstdint>,
 # <algorithm>: no extension, no folder), but for their file layer (a file named
 # *_file.cpp, where the platforms' scratch files are made); the others may use their
 # platform's headers.
-set(standard_only archive intake)
+set(standard_only archive intake record)
 
 find_package(Git QUIET)
 if(NOT GIT_FOUND OR NOT EXISTS ${SOURCE_DIR}/.git)

@@ -132,7 +132,7 @@ def against_cut(name, image):
     check(done.stdout == progress, f'{name}: d88cut\'s progress lines {done.stdout!r}, promised {progress!r}')
     said = [line for line in done.stderr.split(b'\n') if line.endswith(UNREADABLE) or line.endswith(ERROR_MARKED)]
     check(said == messages, f'{name}: d88cut\'s sector messages {said!r}, promised {messages!r}')
-    files = set(os.listdir(directory)) - {'image.d88'}
+    files = set(os.listdir(directory)) - {'image.d88', '.d88base'}  # the folder's record beside the files
     check(files == left, f'{name}: d88cut left {sorted(files)}, promised {sorted(left)}')
     check(set(remaining) == left, f'{name}: remains {sorted(remaining)}, left {sorted(left)}')
     # A name that several disks write: the file left is the cut of the disk that says it

@@ -30,6 +30,7 @@ std::vector<const Message*> EveryPutMessage()
     messages.insert(messages.end(), std::begin(kNewImageKindMessages),
                     std::end(kNewImageKindMessages));
     messages.insert(messages.end(), std::begin(kPutUsageMessages), std::end(kPutUsageMessages));
+    messages.push_back(&kSummaryMessage);
     messages.insert(messages.end(), std::begin(kSharedMessages), std::end(kSharedMessages));
     return messages;
 }
@@ -49,8 +50,8 @@ std::vector<Speaker> Speakers()
 
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
-    ASSERT_EQ(std::size(kAllMessages), 24u);
-    ASSERT_EQ(std::size(kAllPutMessages), 18u);
+    ASSERT_EQ(std::size(kAllMessages), 26u);
+    ASSERT_EQ(std::size(kAllPutMessages), 30u);
     for (const Speaker& speaker : Speakers()) {
         for (const Message* message : speaker.messages) {
             SCOPED_TRACE(std::string(speaker.program) + ": " + message->english);

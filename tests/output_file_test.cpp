@@ -339,6 +339,11 @@ TEST(Interruption, EverySignalThatEndsTheRunLeavesNoDebris)
                     continue;
                 }
                 EXPECT_NE(name.rfind(".d88cut-", 0), 0u) << what << ": temporary file " << name;
+                // An earlier round's file that differed from the folder's record, kept.
+                if (!KeptFrom(name).empty()) {
+                    EXPECT_TRUE(entry.bytes == old(KeptFrom(name))) << what << ": " << name;
+                    continue;
+                }
                 const auto planned = whole.find(name);
                 if (planned == whole.end()) {
                     ADD_FAILURE() << what << ": " << name << " is no planned file";

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <ctime>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "d88/d88image.h"
@@ -534,7 +535,10 @@ TEST(Put, IntoTheImageItselfAndFromAPipe)
     if (!RunnerWords().empty()) {
         return;  // the pipe is the shell's
     }
+    // The image as it was before the put, and a folder without the record of that put
+    // (with it, MUS205 would be the bytes the record holds, not an edit).
     ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "image.d88", cut.image));
+    ASSERT_EQ(std::remove((cut.dir / kRecordName).c_str()), 0);
     const RunResult piped = RunProgram(
         "/bin/sh", {"sh", "-c", "cat image.d88 | \"$0\" /dev/stdin piped.d88", D88PUT_BINARY},
         cut.dir.path());
@@ -725,8 +729,13 @@ TEST(Put, AbsentFilesAreNamedOnATerminalOnly)
     int status = -1;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    char expected[256];
-    std::snprintf(expected, sizeof expected, kAbsentFilesMessage.utf8, "OP2 MUS307");
+    char expected[512];
+    int length = std::snprintf(expected, sizeof expected, kAbsentFilesMessage.utf8, "OP2 MUS307");
+    // The closing line of what was done, in the reader's words.
+    length += std::snprintf(expected + length, sizeof expected - length, "%s",
+                            "new.d88 \xE3\x81\xAB\xE6\x9B\xB8\xE3\x81\x8D\xE8\xBE\xBC\xE3\x81\xBF"
+                            "\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F, \xE6\x9B\xB8\xE3\x81\x8D\xE6\x88"
+                            "\xBB\xE3\x81\x97 1 (OP1)\n");
     EXPECT_EQ(err, expected);
 }
 
@@ -790,6 +799,10 @@ TEST(PutMessages, ShiftJisAndUtf8Agree)
 {
     for (const Message* message : kAllPutMessages) {
         EXPECT_EQ(FromShiftJis(message->shiftJis), message->utf8);
+    }
+    // The parts of the closing line, which are no lines of their own.
+    for (const Message& part : kSummaryParts) {
+        EXPECT_EQ(FromShiftJis(part.shiftJis), part.utf8);
     }
 }
 
@@ -863,11 +876,20 @@ struct Loop : Workspace {
         }
     }
 
-    Loop() { EXPECT_TRUE(d88gen::WriteBytes(dir / "pristine.d88", image)); }
+    // The folder as files from elsewhere leave it: no record of its cut, so that the
+    // files' times decide.
+    void Forget() { std::remove((dir / kRecordName).c_str()); }
+
+    Loop()
+    {
+        EXPECT_TRUE(d88gen::WriteBytes(dir / "pristine.d88", image));
+        Forget();
+    }
 
     RunResult Put(const std::vector<std::string>& args)
     {
         const RunResult run = RunPut(args, dir.path());
+        Forget();
         if (run.status != 0) {
             std::printf("d88put %s: status %d: %s\n", args.back().c_str(), run.status,
                         AsString(run.err).c_str());
@@ -878,10 +900,11 @@ struct Loop : Workspace {
 
 }  // namespace
 
-// The rounds of a modder's loop, each with the files' times set: the lines for the
-// files concerned, the messages, the status and the image, byte for byte. Byte 3000
-// of OP1 is byte 696 of OP2 (track 1, R 12); OP2's bytes from 1792 on are its own.
-TEST(Rounds, NoPutUndoesAnEdit)
+// The rounds of a modder's loop in a folder without a record of its cut (files from
+// elsewhere, or cut by an earlier version), each with the files' times set: the lines
+// for the files concerned, the messages, the status and the image, byte for byte. Byte
+// 3000 of OP1 is byte 696 of OP2 (track 1, R 12); OP2's bytes from 1792 on are its own.
+TEST(RoundsWithoutARecord, NoPutUndoesAnEdit)
 {
     struct Row {
         const char* what;
@@ -914,6 +937,7 @@ TEST(Rounds, NoPutUndoesAnEdit)
              ASSERT_TRUE(d88gen::WriteBytes(loop.dir / "image.d88", loop.image));
              pause();
              ASSERT_EQ(RunCut({"image.d88"}, loop.dir.path()).status, 0);
+             loop.Forget();
              pause();
              loop.Change("OP1", 3000, "XY");
              loop.Land("OP1", 3000, "XY");
@@ -1254,6 +1278,8 @@ TEST(Archives, TheImageOfAnArchiveIsPutAsThePlainImage)
     };
     for (const auto& kind : kinds) {
         Workspace cut;
+        // Files from elsewhere: without the folder's record, the archive's time decides.
+        ASSERT_EQ(std::remove((cut.dir / kRecordName).c_str()), 0);
         cut.Change("CHR1A", 100, "translated text");
         if (!Archive(cut.dir, kind.command)) {
             GTEST_SKIP() << "cannot run: " << kind.command;
@@ -1320,12 +1346,10 @@ TEST(Archives, RefusalsWriteNothing)
         {"two.zip", nullptr, Said(kSeveralImagesMessage, "two.zip", disk1 + ", " + soft)},
         {"none.zip", "new.d88", Said(kNoImageToPutIntoMessage, "none.zip")},
         {"corrupt.zip", "new.d88",
-         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88",
-              "its CRC does not match its data") +
+         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88", "its CRC does not match its data") +
              notWritten},
         {"corrupt.zip", nullptr,
-         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88",
-              "its CRC does not match its data")},
+         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88", "its CRC does not match its data")},
         {"cut.zip", "new.d88",
          Said(kEntryDamagedMessage, "cut.zip", "image.d88", "the archive ends inside it") +
              Said(kArchiveNotReadWholeMessage, "cut.zip") + notWritten},
@@ -1350,5 +1374,337 @@ TEST(Archives, MessagesAgree)
     for (const Message* message : kPutArchiveMessages) {
         EXPECT_EQ(FromShiftJis(message->shiftJis), message->utf8);
         EXPECT_EQ(std::string(message->english).find("d88put"), std::string::npos);
+    }
+}
+
+namespace {
+
+// A folder that cut an image with the folder's record, and nothing set by hand: no
+// file's time, no pause. `expected` follows each edit that should reach the image.
+struct Folder {
+    ScratchDir dir;
+    Bytes pristine;
+    Bytes expected;
+
+    explicit Folder(const Bytes& image = SampleImage(), const std::vector<std::string>& cut = {})
+        : pristine(image), expected(image)
+    {
+        EXPECT_TRUE(d88gen::WriteBytes(dir / "image.d88", image));
+        EXPECT_TRUE(d88gen::WriteBytes(dir / "pristine.d88", image));
+        std::vector<std::string> args = {"image.d88"};
+        args.insert(args.end(), cut.begin(), cut.end());
+        EXPECT_EQ(RunCut(args, dir.path()).status, 0);
+    }
+
+    // Writes `text` into the folder's `name` at `at`; with `lands`, where it should go in
+    // the image (on disk `disk`, the kind's own in the sample by default).
+    void Edit(const std::string& name, std::size_t at, const std::string& text, bool lands = true,
+              int disk = -1)
+    {
+        Bytes bytes = ReadBytes(dir / name);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            bytes[at + i] = static_cast<std::uint8_t>(text[i]);
+        }
+        EXPECT_TRUE(d88gen::WriteBytes(dir / name, bytes));
+        if (lands) {
+            Land(name, at, text, disk);
+        }
+    }
+
+    void Land(const std::string& name, std::size_t at, const std::string& text, int disk = -1)
+    {
+        const std::vector<std::set<std::uint64_t>> places =
+            PlacesOf(dir / "pristine.d88", name, disk >= 0 ? disk : RowOf(name).kind - 1);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            for (std::uint64_t place : places[at + i]) {
+                expected[place] = static_cast<std::uint8_t>(text[i]);
+            }
+        }
+    }
+
+    RunResult Put(const std::vector<std::string>& args) { return RunPut(args, dir.path()); }
+    Bytes Image() { return ReadBytes(dir / "image.d88"); }
+};
+
+// The file's identity and time, to tell a rewrite from an image left alone.
+std::string Stamp(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return "none";
+    }
+    return std::to_string(info.st_ino) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec);
+}
+
+// Writes `bytes` over the image as emulators save it: a new file renamed over the name.
+void Rewrite(const std::string& path, const Bytes& bytes)
+{
+    ASSERT_TRUE(d88gen::WriteBytes(path + ".saving", bytes));
+    ASSERT_EQ(std::rename((path + ".saving").c_str(), path.c_str()), 0);
+}
+
+std::string AllUnchanged(const std::string& out)
+{
+    std::string rest;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end - at);
+        if (line.rfind("unchanged ... ", 0) != 0) {
+            rest += line + "\n";
+        }
+        at = end == std::string::npos ? out.size() : end + 1;
+    }
+    return rest;
+}
+
+}  // namespace
+
+// The rounds of a modder's loop where the folder holds the record of its cut: each
+// byte is judged by what the record, the file and the image hold, and no step, no
+// advice, no rewrite of the image loses an edit. No time is set and no pause taken.
+TEST(Rounds, TheRecordKeepsEveryEdit)
+{
+    struct Row {
+        const char* what;
+        std::function<void(Folder&)> run;
+    };
+    const Row rows[] = {
+        {"edit OP1 where it shares bytes, put in place, and again at once",
+         [](Folder& f) {
+             f.Edit("OP1", 3000, "XY");
+             const RunResult first = f.Put({"image.d88", "image.d88"});
+             EXPECT_EQ(first.status, 0);
+             EXPECT_EQ(AllUnchanged(AsString(first.out)),
+                       AsString(Text("putting ... OP1\nchanging ... OP2 (through OP1)\n")));
+             EXPECT_EQ(AsString(first.err), "");
+             EXPECT_EQ(f.Image(), f.expected);
+             const std::string stamp = Stamp(f.dir / "image.d88");
+             const RunResult second = f.Put({"image.d88", "image.d88"});
+             EXPECT_EQ(second.status, 0);
+             EXPECT_EQ(AllUnchanged(AsString(second.out)), AsString(Text("")));
+             EXPECT_EQ(AsString(second.err), "");
+             EXPECT_EQ(Stamp(f.dir / "image.d88"), stamp);  // not rewritten
+             EXPECT_EQ(f.Image(), f.expected);
+         }},
+        {"after OP1's shared edit, OP2 edited in its own bytes; then -f OP2",
+         [](Folder& f) {
+             f.Edit("OP1", 3000, "XY");
+             ASSERT_EQ(f.Put({"image.d88", "image.d88"}).status, 0);
+             f.Edit("OP2", 1900, "new");
+             const RunResult run = f.Put({"image.d88", "image.d88"});
+             EXPECT_EQ(run.status, 0);
+             EXPECT_EQ(AllUnchanged(AsString(run.out)), AsString(Text("putting ... OP2\n")));
+             EXPECT_EQ(f.Image(), f.expected);
+             const RunResult forced = f.Put({"-f", "OP2", "image.d88", "image.d88"});
+             EXPECT_EQ(forced.status, 0);
+             EXPECT_EQ(f.Image(), f.expected);  // OP1's bytes stay
+         }},
+        {"the image rewritten as an emulator saves it, then a game sector changed in it",
+         [](Folder& f) {
+             f.Edit("OP1", 100, "op");
+             ASSERT_EQ(f.Put({"image.d88", "image.d88"}).status, 0);
+             Rewrite(f.dir / "image.d88", f.Image());
+             f.Edit("MUS100", 5, "A");
+             const Bytes original = ReadBytes(f.dir / "CHR1A");
+             f.Edit("CHR1A", 20, "FILE", false);
+             // The game writes CHR1A's bytes 20 to 23 itself: both sides changed them.
+             Bytes saved = f.Image();
+             const std::vector<std::set<std::uint64_t>> places =
+                 PlacesOf(f.dir / "pristine.d88", "CHR1A", 1);
+             for (int i = 0; i < 4; ++i) {
+                 saved[*places[20 + static_cast<std::size_t>(i)].begin()] = "game"[i];
+             }
+             Rewrite(f.dir / "image.d88", saved);
+             const RunResult run = f.Put({"image.d88", "image.d88"});
+             EXPECT_EQ(run.status, 1);
+             const std::string detail = "CHR1A: 0x0014-0x0017 (20-23): cut " +
+                                        Hex(original, 20, 4) +
+                                        ", image 67 61 6D 65, file 46 49 4C 45; -f CHR1A";
+             EXPECT_EQ(AsString(run.err), AsString(Text(Say(kBaseConflictMessage, detail) +
+                                                        Say(kImageNotWrittenMessage))));
+             EXPECT_EQ(f.Image(), saved);
+             // The put refused, a cut as the message allows keeps the edit beside.
+             const RunResult recut = RunCut({"image.d88"}, f.dir.path());
+             EXPECT_EQ(recut.status, 0);
+             EXPECT_NE(AsString(recut.err).find("CHR1A.kept-1"), std::string::npos);
+             Bytes kept = ReadBytes(f.dir / "CHR1A.kept-1");
+             EXPECT_EQ(std::string(kept.begin() + 20, kept.begin() + 24), "FILE");
+             // MUS100's edit, not put, is kept too; OP1's, put, is no edit and is replaced.
+             EXPECT_TRUE(std::filesystem::exists(f.dir / "MUS100.kept-1"));
+             EXPECT_FALSE(std::filesystem::exists(f.dir / "OP1.kept-1"));
+         }},
+        {"folders A and B cut one image; B edits CHR1A and puts in place, then A MUS100",
+         [](Folder& f) {
+             ScratchDir b;
+             ASSERT_EQ(RunCut({f.dir / "image.d88"}, b.path()).status, 0);
+             Bytes chr = ReadBytes(b / "CHR1A");
+             chr[20] = 'B';
+             ASSERT_TRUE(d88gen::WriteBytes(b / "CHR1A", chr));
+             f.Land("CHR1A", 20, "B");
+             ASSERT_EQ(RunPut({f.dir / "image.d88", f.dir / "image.d88"}, b.path()).status, 0);
+             f.Edit("MUS100", 5, "A");
+             const RunResult run = f.Put({"image.d88", "image.d88"});
+             EXPECT_EQ(run.status, 0);
+             EXPECT_EQ(AllUnchanged(AsString(run.out)), AsString(Text("putting ... MUS100\n")));
+             EXPECT_EQ(AsString(run.err), "");
+             EXPECT_EQ(f.Image(), f.expected);
+         }},
+        {"folders A and B edit one byte of CHR1A differently; B puts in place, then A",
+         [](Folder& f) {
+             ScratchDir b;
+             ASSERT_EQ(RunCut({f.dir / "image.d88"}, b.path()).status, 0);
+             Bytes chr = ReadBytes(b / "CHR1A");
+             const std::string cut = Hex(chr, 20, 1);
+             chr[20] = 'B';
+             ASSERT_TRUE(d88gen::WriteBytes(b / "CHR1A", chr));
+             ASSERT_EQ(RunPut({f.dir / "image.d88", f.dir / "image.d88"}, b.path()).status, 0);
+             const Bytes put = f.Image();
+             f.Edit("CHR1A", 20, "A", false);
+             const RunResult run = f.Put({"image.d88", "image.d88"});
+             EXPECT_EQ(run.status, 1);
+             EXPECT_EQ(
+                 AsString(run.err),
+                 AsString(Text(Say(kBaseConflictMessage, "CHR1A: 0x0014 (20): cut " + cut +
+                                                             ", image 42, file 41; -f CHR1A") +
+                               Say(kImageNotWrittenMessage))));
+             EXPECT_EQ(f.Image(), put);
+         }},
+        {"a copy of the pristine image cut, patched at once and put into another file",
+         [](Folder& f) {
+             f.Edit("CHR1A", 0, "patched");
+             ASSERT_EQ(f.Put({"image.d88", "out.d88"}).status, 0);
+             EXPECT_EQ(ReadBytes(f.dir / "out.d88"), f.expected);
+             // A second put from the untouched image, after one more edit, holds both.
+             f.Edit("MUS100", 5, "A");
+             ASSERT_EQ(f.Put({"image.d88", "out.d88"}).status, 0);
+             EXPECT_EQ(ReadBytes(f.dir / "out.d88"), f.expected);
+             EXPECT_EQ(f.Image(), f.pristine);
+         }},
+        {"cut under DiskNo. 4, MUS100 edited, put with and without the DiskNo.",
+         [](Folder& f) {
+             ASSERT_EQ(RunCut({"image.d88", "4"}, f.dir.path()).status, 0);
+             // The opening disk's files, now MUS100 to MUS106 of disk 0.
+             f.Edit("MUS100", 5, "A", true, 0);
+             for (const std::vector<std::string>& args :
+                  {std::vector<std::string>{"image.d88", "out.d88", "4"},
+                   std::vector<std::string>{"image.d88", "out.d88"}}) {
+                 const RunResult run = f.Put(args);
+                 EXPECT_EQ(run.status, 0);
+                 EXPECT_EQ(AllUnchanged(AsString(run.out)), AsString(Text("putting ... MUS100\n")));
+                 EXPECT_EQ(ReadBytes(f.dir / "out.d88"), f.expected);
+             }
+         }},
+        {"a damaged record, then a cut",
+         [](Folder& f) {
+             f.Edit("CHR2B", 7, "edit", false);
+             // Cut short, as a copy that broke off leaves it.
+             Bytes record = ReadBytes(f.dir / kRecordName);
+             record.resize(record.size() / 2);
+             ASSERT_TRUE(d88gen::WriteBytes(f.dir / kRecordName, record));
+             const RunResult put = f.Put({"-n", "image.d88"});
+             EXPECT_NE(AsString(put.err).find(
+                           AsString(Text(Said(kRecordDamagedPutMessage, kRecordName)))),
+                       std::string::npos);
+             const RunResult cut = RunCut({"image.d88"}, f.dir.path());
+             EXPECT_EQ(cut.status, 0);
+             Bytes kept = ReadBytes(f.dir / "CHR2B.kept-1");
+             EXPECT_EQ(std::string(kept.begin() + 7, kept.begin() + 11), "edit");
+             EXPECT_FALSE(std::filesystem::exists(f.dir / "CHR2A.kept-1"));
+         }},
+        {"-f with a name that is no file of the game",
+         [](Folder& f) {
+             f.Edit("CHR1A", 0, "x");
+             const Bytes before = f.Image();
+             std::vector<std::string> many;
+             for (int i = 0; i < 65; ++i) {
+                 many.push_back("-f");
+                 many.push_back("CHR1A");
+             }
+             many.push_back("-f");
+             many.push_back("NOSUCH");
+             many.push_back("image.d88");
+             many.push_back("image.d88");
+             const struct {
+                 std::vector<std::string> args;
+                 std::string said;
+             } cases[] = {
+                 {{"-f", "chr1a", "image.d88", "image.d88"},
+                  Said(kForcedNearMessage, "chr1a", "CHR1A")},
+                 {{"-f", "CHR1A (1)", "image.d88", "image.d88"},
+                  Said(kForcedNearMessage, "CHR1A (1)", "CHR1A")},
+                 {{"-f", "CHR1A,MUS100", "image.d88", "image.d88"},
+                  Said(kForcedNotPlannedMessage, "CHR1A,MUS100")},
+                 {many, Said(kForcedNotPlannedMessage, "NOSUCH")},
+             };
+             for (const auto& c : cases) {
+                 const RunResult run = f.Put(c.args);
+                 EXPECT_EQ(run.status, 1);
+                 EXPECT_EQ(AsString(run.out), "");
+                 EXPECT_EQ(AsString(run.err).rfind(AsString(Text(c.said)), 0), 0u) << c.said;
+                 EXPECT_EQ(f.Image(), before);
+             }
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Folder folder;
+        row.run(folder);
+    }
+}
+
+// The cuts that leave no record, or none of their own: a run that writes nothing, and an
+// image named as the record.
+TEST(Rounds, RunsThatLeaveNoRecord)
+{
+    ScratchDir blank;
+    ASSERT_TRUE(d88gen::WriteBytes(blank / "blank.d88", Bytes(688 * 2, 0)));
+    EXPECT_EQ(RunCut({"blank.d88"}, blank.path()).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(blank / kRecordName));
+
+    ScratchDir plain;
+    ScratchDir named;
+    ASSERT_TRUE(d88gen::WriteBytes(plain / "image.d88", SampleImage()));
+    ASSERT_TRUE(d88gen::WriteBytes(named / kRecordName, SampleImage()));
+    const RunResult asPlain = RunCut({"image.d88"}, plain.path());
+    const RunResult asRecord = RunCut({kRecordName}, named.path());
+    EXPECT_EQ(asRecord.status, asPlain.status);
+    EXPECT_EQ(AsString(asRecord.out), AsString(asPlain.out));
+    EXPECT_EQ(AsString(asRecord.err), AsString(asPlain.err));
+    EXPECT_EQ(ReadBytes(named / kRecordName), SampleImage());
+}
+
+// A per-disk set, each disk its own image, cut one after the other into one folder: each
+// cut keeps the others' entries, and each disk takes its own edits.
+TEST(Rounds, APerDiskSetInOneFolder)
+{
+    ScratchDir dir;
+    for (int kind = 1; kind <= 6; ++kind) {
+        const std::string image = "disk" + std::to_string(kind) + ".d88";
+        ASSERT_TRUE(
+            d88gen::WriteBytes(dir / image, d88gen::BuildImage({d88gen::MakeGameDisk(kind)})));
+        ASSERT_EQ(RunCut({image}, dir.path()).status, 0);
+    }
+    const std::map<std::string, std::string> edits = {{"OP1", "one"},     {"CHR1A", "two"},
+                                                      {"CHR2B", "three"}, {"MUS100", "four"},
+                                                      {"MUS207", "five"}, {"MUS300", "six"}};
+    for (const auto& [name, text] : edits) {
+        Bytes bytes = ReadBytes(dir / name);
+        std::copy(text.begin(), text.end(), bytes.begin() + 40);
+        ASSERT_TRUE(d88gen::WriteBytes(dir / name, bytes));
+    }
+    for (int kind = 1; kind <= 6; ++kind) {
+        const std::string image = "disk" + std::to_string(kind) + ".d88";
+        EXPECT_EQ(RunPut({image, image}, dir.path()).status, 0) << image;
+    }
+    for (int kind = 1; kind <= 6; ++kind) {
+        ScratchDir check;
+        const std::string image = dir / ("disk" + std::to_string(kind) + ".d88");
+        ASSERT_EQ(RunCut({image}, check.path()).status, 0);
+        for (const auto& [name, text] : edits) {
+            if (std::filesystem::exists(check / name)) {
+                EXPECT_EQ(ReadBytes(check / name), ReadBytes(dir / name)) << name;
+            }
+        }
     }
 }

@@ -569,6 +569,18 @@ TEST(WriteFailures, AreReportedWhatStoodBeforeStaysAndTheOtherFilesAreWritten)
                 break;
             }
         }
+        // The folder's record of the files written goes last: its header and check, and
+        // each file with a header of its own.
+        std::size_t recordSize = 20;
+        for (const auto& [name, bytes] : expectedFiles) {
+            if (std::find(c.blocked.begin(), c.blocked.end(), name) == c.blocked.end()) {
+                recordSize += 16 + bytes.size();
+            }
+        }
+        if (recordSize > 20 && c.fileSizeLimit >= 0 &&
+            recordSize > static_cast<std::size_t>(c.fileSizeLimit)) {
+            expectedErr += Text(kWriteFailedMessage.shiftJis, kRecordName);
+        }
 
         ScratchDir work;
         for (const std::string& name : c.blocked) {

@@ -60,11 +60,22 @@ Bytes ToBytes(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
+std::string KeptFrom(const std::string& name)
+{
+    const std::size_t at = name.rfind(".kept-");
+    if (at == std::string::npos || at == 0 || at + 6 == name.size() ||
+        name.find_first_not_of("0123456789", at + 6) != std::string::npos) {
+        return "";
+    }
+    return name.substr(0, at);
+}
+
 std::map<std::string, Bytes> ListFiles(const std::string& dir)
 {
     std::map<std::string, Bytes> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.is_regular_file()) {
+        // The folder's record is the programs' own: its tests read it by name.
+        if (entry.is_regular_file() && entry.path().filename() != kRecordName) {
             files[entry.path().filename().string()] = ReadBytes(entry.path().string());
         }
     }
@@ -125,6 +136,9 @@ std::map<std::string, Entry> ListEntries(const std::string& dir)
     std::map<std::string, Entry> entries;
     for (const auto& item : std::filesystem::directory_iterator(dir)) {
         const std::string path = item.path().string();
+        if (item.path().filename() == kRecordName) {
+            continue;
+        }
         struct stat info;
         Entry entry;
         if (lstat(path.c_str(), &info) != 0) {

@@ -32,6 +32,14 @@ Bytes ReadBytes(const std::string& path);
 Bytes ToBytes(const std::string& text);
 
 // The regular files in `dir` and their contents.
+// The folder's record that d88cut and d88put keep beside the files; the listings below
+// leave it out.
+inline constexpr char kRecordName[] = ".d88base";
+
+// The planned name that d88cut kept an earlier file of under `name` ("CHR2B" for
+// "CHR2B.kept-3"), or empty when `name` is no kept copy's.
+std::string KeptFrom(const std::string& name);
+
 std::map<std::string, Bytes> ListFiles(const std::string& dir);
 
 // The UTF-8 text of Shift_JIS bytes, as code page 932 reads them (a test failure, and

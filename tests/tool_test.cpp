@@ -1002,6 +1002,18 @@ TEST_P(SafeWrites, WhatStoodBeforeStandsWholeBesideTheFilesWrittenInFull)
             written.push_back(file.name);
         }
     }
+    // The folder's record of what was written goes last; a file size limit that the
+    // larger files do not fit refuses it too.
+    std::size_t recordSize = 20;  // its header and check, and each file with a header
+    for (const FileRun& file : FilesOf(Opening)) {
+        if (std::find(written.begin(), written.end(), file.name) != written.end()) {
+            recordSize += 16 + static_cast<std::size_t>(file.size);
+        }
+    }
+    if (!written.empty() && c.options.fileSizeLimit >= 0 &&
+        recordSize > static_cast<std::size_t>(c.options.fileSizeLimit)) {
+        err += std::string(kRecordName) + kWriteFailed;
+    }
     EXPECT_EQ(run.status, failed.empty() ? 0 : 1);
     auto text = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
     EXPECT_EQ(text(run.out), text(Text(out)));
@@ -1412,6 +1424,15 @@ void ExpectOldOrWhole(const std::string& dir, const LongRun& run, const std::str
         }
         const Bytes bytes = ReadBytes(item.path().string());
         EXPECT_NE(name.rfind(".d88cut-", 0), 0u) << what << ": temporary file " << name << " left";
+        // The folder's record, written whole or not at all, and an earlier round's file
+        // that differed from it, kept.
+        if (name == kRecordName) {
+            continue;
+        }
+        if (!KeptFrom(name).empty()) {
+            EXPECT_TRUE(bytes == OldFile(KeptFrom(name))) << what << ": " << name;
+            continue;
+        }
         const auto planned = run.files.find(name);
         if (planned == run.files.end()) {
             ADD_FAILURE() << what << ": " << name << " is no planned file";

@@ -84,7 +84,10 @@ function nativeCut(imagePath, diskNo) {
   const dir = join(work, `native-${scratchCount++}`);
   mkdirSync(dir);
   const run = spawnSync(resolve(options.d88cut), [resolve(imagePath), ...(diskNo ? [String(diskNo)] : [])], { cwd: dir });
-  const files = new Map(readdirSync(dir).sort().map((name) => [name, readFileSync(join(dir, name))]));
+  // The folder's record that d88cut leaves beside the files is no file of the game: the
+  // page hands out the files alone, and its put judges them by their times.
+  const files = new Map(readdirSync(dir).filter((name) => name !== '.d88base').sort()
+    .map((name) => [name, readFileSync(join(dir, name))]));
   const messages = shiftJis.decode(run.stderr).split('\n').filter((line) => line !== '');
   const cuts = new Map();
   for (const line of run.stdout.toString('latin1').split('\n')) {

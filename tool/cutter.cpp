@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "d88/d88judgement.h"
+#include "game/disk_kind.h"
 #include "game/plans.h"
+#include "tool/folder_record.h"
 #include "tool/messages.h"
 #include "tool/output_file.h"
 
@@ -93,7 +95,9 @@ void Cutter::RunRead(const WalkedDisk& disk, const WalkedRun& run)
         return;
     }
     std::printf(kProgressLine, name);
-    if (!ReplaceOutputFile(name, run.bytes + run.cut->offset, run.cut->size)) {
+    const int slot = (disk.kind - kFirstDiskKind) * kMaxPlanFiles + run.order;
+    if (!WriteCutFile(name, slot, run.bytes + run.cut->offset, run.cut->size, disk.kind,
+                      disk.forced ? disk.kind : 0)) {
         WriteMessage(kWriteFailedMessage, name);
         ++failedWrites;
         return;

@@ -12,6 +12,7 @@
 #include "game/plans.h"
 #include "intake/intake.h"
 #include "tool/cutter.h"
+#include "tool/folder_record.h"
 #include "tool/messages.h"
 #include "tool/output_file.h"
 
@@ -274,7 +275,11 @@ int RunD88Cut(int argc, char** argv)
 {
     SetProgramName(kDefaultProgramName);
     int written = 0;
-    const int status = Run(argc, argv, written);
+    int status = Run(argc, argv, written);
+    // The folder's record of what this run wrote, while the signals are still held.
+    if (!FinishFolderRecord()) {
+        status = 1;
+    }
     // A signal held while the output files were written acts now, before the lines go.
     ReleaseSignals();
     const int finished = FinishStandardOutput(status);

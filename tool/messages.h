@@ -208,6 +208,37 @@ constexpr Message kImagesNotLookedAtMessage = {
     "were not looked at",
 };
 
+// The file and the name it was kept under: "CHR2B" and "CHR2B.kept-1". Said into pipes
+// too: it is new, and only a folder with a record of its cut, or files that differ
+// from what the run writes, meet it.
+constexpr Message kKeptMessage = {
+    "%s: "
+    "\x82\xDC\x82\xBE\x8F\x91\x82\xAB\x96\xDF\x82\xB5\x82\xC4\x82\xA2\x82\xC8\x82\xA2\x95\xD2\x8FW"
+    "\x82\xF0 %s \x82\xC6\x82\xB5\x82\xC4\x8E"
+    "c\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n",
+    "%s: まだ書き戻していない編集を %s として残しました.\n",
+    "%s: an edit not yet put was kept as %s\n",
+    "NAME differed from what was last cut or put in this folder (an edit not yet put, or a "
+    "file from elsewhere): it was renamed NAME.kept-N, the first such name that is free, "
+    "before the new file took its name; rename it back to put it",
+};
+
+// The record's name in place of %s.
+constexpr Message kRecordDamagedMessage = {
+    "%s "
+    "\x82\xAA\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF\x8Eg\x82\xA2\x82\xDC\x82\xB9"
+    "\x82\xF1\x82\xC5\x82\xB5\x82\xBD. "
+    "\x90\xD8\x82\xE8\x8Fo\x82\xB5\x82\xBD\x82\xE0\x82\xCC\x82\xC6"
+    "\x88\xE1\x82\xA4\x83t\x83@\x83"
+    "C\x83\x8B\x82\xCD\x82\xB7\x82\xD7\x82\xC4\x95\xCA\x96\xBC\x82\xC5\x8E"
+    "c\x82\xB5\x82\xDC\x82\xB7.\n",
+    "%s が壊れているため使いませんでした. 切り出したものと違うファイルはすべて別名で残します.\n",
+    "%s is damaged and was not used: each file that differs from the cut is kept beside\n",
+    "the folder's record of what was last cut or put there cannot be read as one: nothing of it "
+    "is trusted, every file that differs from what the run writes is kept under a new name, "
+    "and the run writes a new record",
+};
+
 // Every message for standard error, for the checks that go through them all.
 constexpr const Message* kAllMessages[] = {
     &kOpenFailedMessage,
@@ -234,6 +265,8 @@ constexpr const Message* kAllMessages[] = {
     &kNoImageInArchiveMessage,
     &kOtherArchiveMessage,
     &kOtherDiskImageMessage,
+    &kKeptMessage,
+    &kRecordDamagedMessage,
 };
 
 // The account of what the tool did not do, written after the run only on a terminal:

@@ -5,6 +5,7 @@
 #ifndef D88CUT_OUTPUT_FILE_H
 #define D88CUT_OUTPUT_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "d88/d88image.h"
@@ -25,7 +26,38 @@
 // calls this runs then), and never while a temporary file exists. SIGXFSZ of a write
 // past a file size limit so ends the process as soon as that file is removed. On Windows, Ctrl+C, Ctrl+Break and the closing of the console remove the
 // temporary file before the process ends.
-bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size);
+// With `durable`, the file's bytes are flushed to the disk before the rename, and the
+// rename after it.
+bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size,
+                       bool durable = false);
+
+// What stands at a name in the current directory, read when it is a regular file (a
+// link there is not followed, a FIFO's open does not wait): at most `room` bytes of it
+// into `bytes`, and its size.
+enum class Existing { Absent, NotRegular, Read, Failed };
+Existing ReadEntry(const char* name, std::uint8_t* bytes, std::size_t room, std::int64_t& size);
+
+// True when the entry at `name` in the current directory is the image that
+// RememberImage was given.
+bool IsImageAtName(const char* name);
+
+// What ReplaceOutputFileKeeping did.
+enum class KeptWrite {
+    Written,         // the file is at its name; nothing that stood there was an edit
+    Kept,            // the file is at its name, and what stood there is at the kept name
+    KeptNotWritten,  // what stood there is at the kept name, but the file is not written
+    Failed,          // nothing written; whatever stood at the name stays as it was
+};
+
+// ReplaceOutputFile's write, for a file that may replace an edit: where a regular file
+// stands at `name` whose bytes are neither `bytes` nor `base` (null: no base known),
+// it is first renamed to the first free name of "NAME.kept-1", "NAME.kept-2", ...
+// (`kept`, room `keptRoom`), which never replaces anything, and then the new file takes
+// its name. A file that cannot be read is kept likewise; a link at the name is replaced,
+// its target left alone. Where nothing stands at the name, it costs no more system calls
+// than ReplaceOutputFile.
+KeptWrite ReplaceOutputFileKeeping(const char* name, const std::uint8_t* bytes, std::int32_t size,
+                                   const std::uint8_t* base, char* kept, std::size_t keptRoom);
 
 // Lets the signals held since the first temporary file act, if any came; nothing when
 // none were held. A program calls it once its last output file is written, before it
@@ -62,7 +94,10 @@ enum class PathWrite {
 // - anything else: NotAFile, and nothing is opened.
 // The image is not held back: a program that reads its image while it writes may
 // replace it. On Windows the path is UTF-8 and may name any file.
-PathWrite ReplaceFileAtPath(const char* path, const char* stem, ByteSource source);
+// With `durable`, a file's bytes are flushed before its rename and the rename after it
+// (a stream is written as ever).
+PathWrite ReplaceFileAtPath(const char* path, const char* stem, ByteSource source,
+                            bool durable = false);
 
 // True when ReplaceFileAtPath would write `path` to standard output, so that a
 // program can send its own lines elsewhere.

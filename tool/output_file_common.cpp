@@ -131,11 +131,14 @@ bool WriteSource(OutputHandle handle, ByteSource source)
 // directory part of another file's path.
 char temporaryPath[kPathRoom + kNameRoom];
 
-// Writes the bytes of `source` to a new temporary file and renames it over `target`.
-// The temporary file's name is the first `directoryLength` bytes of `target` (its
-// directory part, perhaps none) and a temporary name formed from `stem`.
-bool WriteAndRename(const char* target, std::size_t directoryLength, const char* stem,
-                    ByteSource source)
+void DropTemporary();
+
+// Writes the bytes of `source` to a new temporary file, `temporaryPath`: the first
+// `directoryLength` bytes of `target` (its directory part, perhaps none) and a
+// temporary name formed from `stem`. With `durable`, the bytes are flushed before the
+// file is closed. On a failure the temporary file is removed and the signals let go.
+bool WriteTemporary(const char* target, std::size_t directoryLength, const char* stem,
+                    ByteSource source, bool durable)
 {
     HoldSignals();
     for (std::size_t i = 0; i < directoryLength; ++i) {
@@ -150,15 +153,40 @@ bool WriteAndRename(const char* target, std::size_t directoryLength, const char*
     if (creation != Creation::Made) {
         return false;
     }
-    const bool written = WriteSource(handle, source);
+    const bool written = WriteSource(handle, source) && (!durable || FlushOutput(handle));
     const bool closed = CloseOutput(handle);
-    if (!written || !closed || !RenameOver(temporaryPath, target)) {
-        RemoveTemporary(temporaryPath);
-        // A signal that the failure brought (SIGXFSZ past a file size limit), or one
-        // that came meanwhile, acts now, the file gone: a failure is rare enough to pay
-        // for holding the signals again at the next file.
-        ReleaseSignals();
+    if (!written || !closed) {
+        DropTemporary();
         return false;
+    }
+    return true;
+}
+
+// Removes the temporary file after a failure. A signal that the failure brought
+// (SIGXFSZ past a file size limit), or one that came meanwhile, acts now, the file
+// gone: a failure is rare enough to pay for holding the signals again at the next file.
+void DropTemporary()
+{
+    RemoveTemporary(temporaryPath);
+    ReleaseSignals();
+}
+
+// Writes the bytes of `source` to a new temporary file and renames it over `target`;
+// with `durable`, the file's bytes and then the rename are flushed.
+bool WriteAndRename(const char* target, std::size_t directoryLength, const char* stem,
+                    ByteSource source, bool durable = false)
+{
+    if (!WriteTemporary(target, directoryLength, stem, source, durable)) {
+        return false;
+    }
+    if (!RenameOver(temporaryPath, target)) {
+        DropTemporary();
+        return false;
+    }
+    // The new file stands whole at its name; a failed flush of the directory only
+    // leaves the rename as durable as the file system makes it.
+    if (durable) {
+        FlushDirectory(target, directoryLength);
     }
     return true;
 }
@@ -220,13 +248,114 @@ void RememberImage(const char* path, const d88::Image::FileFacts& facts)
     imageFile.known = !CurrentDirectoryDevice(device) || device == facts.device;
 }
 
-bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size)
+bool ReplaceOutputFile(const char* name, const std::uint8_t* bytes, std::int32_t size, bool durable)
 {
     if (IsTheImage(name)) {
         return false;
     }
     WholeFile file = {bytes, size, false};
-    return WriteAndRename(name, 0, name, {NextOfWholeFile, &file});
+    return WriteAndRename(name, 0, name, {NextOfWholeFile, &file}, durable);
+}
+
+bool IsImageAtName(const char* name)
+{
+    return IsTheImage(name);
+}
+
+namespace {
+
+// The file that stood at a name, read to be compared: the planned files are a few KiB.
+std::uint8_t standing[64 * 1024];
+
+// True when what stands at `name` is a file whose bytes are neither `bytes` nor `base`:
+// an edit that the new file would cost. What cannot be read is kept too; a link, a
+// directory or anything else that is no regular file is not (a link is replaced, its
+// target stays).
+bool StandsAsEdit(const char* name, const std::uint8_t* bytes, std::int32_t size,
+                  const std::uint8_t* base)
+{
+    std::int64_t standingSize = 0;
+    switch (ReadEntry(name, standing, sizeof standing, standingSize)) {
+        case Existing::Absent:
+        case Existing::NotRegular:
+            return false;
+        case Existing::Failed:
+            return true;
+        case Existing::Read:
+            break;
+    }
+    if (standingSize != size) {
+        return true;
+    }
+    const std::size_t count = static_cast<std::size_t>(size);
+    return std::memcmp(standing, bytes, count) != 0 &&
+           (base == nullptr || std::memcmp(standing, base, count) != 0);
+}
+
+// "NAME.kept-N" in `out`.
+void FormKeptName(const char* name, int number, char* out, std::size_t room)
+{
+    std::size_t length = 0;
+    for (const char* p = name; *p != '\0' && length + 1 < room; ++p) {
+        out[length++] = *p;
+    }
+    char digits[12];
+    int count = 0;
+    for (int n = number; n > 0 || count == 0; n /= 10) {
+        digits[count++] = static_cast<char>('0' + n % 10);
+    }
+    for (const char* p = ".kept-"; *p != '\0' && length + 1 < room; ++p) {
+        out[length++] = *p;
+    }
+    while (count > 0 && length + 1 < room) {
+        out[length++] = digits[--count];
+    }
+    out[length] = '\0';
+}
+
+}  // namespace
+
+KeptWrite ReplaceOutputFileKeeping(const char* name, const std::uint8_t* bytes, std::int32_t size,
+                                   const std::uint8_t* base, char* kept, std::size_t keptRoom)
+{
+    if (IsTheImage(name)) {
+        return KeptWrite::Failed;
+    }
+    WholeFile file = {bytes, size, false};
+    if (!WriteTemporary(name, 0, name, {NextOfWholeFile, &file}, false)) {
+        return KeptWrite::Failed;
+    }
+    // Where nothing stands at the name, the one rename that any write makes.
+    switch (RenameNoReplace(temporaryPath, name, true)) {
+        case Move::Moved:
+            return KeptWrite::Written;
+        case Move::Failed:
+            DropTemporary();
+            return KeptWrite::Failed;
+        case Move::NameTaken:
+            break;
+    }
+    KeptWrite result = KeptWrite::Written;
+    if (StandsAsEdit(name, bytes, size, base)) {
+        // The edit goes to the first kept name that is free: no earlier kept copy is
+        // ever replaced.
+        constexpr int kMostKept = 9999;
+        Move moved = Move::NameTaken;
+        for (int number = 1; number <= kMostKept && moved == Move::NameTaken; ++number) {
+            FormKeptName(name, number, kept, keptRoom);
+            moved = RenameNoReplace(name, kept, false);
+        }
+        if (moved != Move::Moved) {
+            DropTemporary();
+            return KeptWrite::Failed;
+        }
+        result = KeptWrite::Kept;
+    }
+    if (!RenameOver(temporaryPath, name)) {
+        DropTemporary();
+        return result == KeptWrite::Kept ? KeptWrite::KeptNotWritten : KeptWrite::Failed;
+    }
+    return result;
 }
 
 bool WritesToStandardOutput(const char* path)
@@ -234,7 +363,7 @@ bool WritesToStandardOutput(const char* path)
     return (path[0] == '-' && path[1] == '\0') || NamesStandardOutput(path);
 }
 
-PathWrite ReplaceFileAtPath(const char* path, const char* stem, ByteSource source)
+PathWrite ReplaceFileAtPath(const char* path, const char* stem, ByteSource source, bool durable)
 {
     const Destination destination =
         path[0] == '-' && path[1] == '\0' ? Destination::StandardOutput : LookAtDestination(path);
@@ -256,7 +385,7 @@ PathWrite ReplaceFileAtPath(const char* path, const char* stem, ByteSource sourc
     if (directoryLength >= kPathRoom) {
         return PathWrite::NotWritten;
     }
-    const bool written = WriteAndRename(path, directoryLength, stem, source);
+    const bool written = WriteAndRename(path, directoryLength, stem, source, durable);
     ReleaseSignals();
     return written ? PathWrite::Written : PathWrite::NotWritten;
 }

@@ -91,6 +91,19 @@ bool CloseOutput(OutputHandle handle);
 // symbolic link is replaced, not followed); false when it cannot.
 bool RenameOver(const char* from, const char* to);
 
+// Renames `from` to `to` only where nothing stands at `to` (a link, a file, anything):
+// NameTaken leaves both as they were. `fromTemporary` when `from` is the temporary file
+// being written.
+enum class Move { Moved, NameTaken, Failed };
+Move RenameNoReplace(const char* from, const char* to, bool fromTemporary);
+
+// Makes the written bytes of the open file durable (fsync, FlushFileBuffers).
+bool FlushOutput(OutputHandle handle);
+
+// Makes a rename in the directory that the first `directoryLength` bytes of `path`
+// name (none: the current one) durable, where the platform can; false on a failure.
+bool FlushDirectory(const char* path, std::size_t directoryLength);
+
 // Removes the temporary file at `path`, a write having failed.
 void RemoveTemporary(const char* path);
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>  // renameat2
 
 #include "tool/output_file.h"
 #include "tool/output_file_common.h"
@@ -167,4 +168,105 @@ bool NamesStandardOutput(const char* path)
 OutputHandle StandardOutputHandle()
 {
     return STDOUT_FILENO;
+}
+
+Move RenameNoReplace(const char* from, const char* to, bool fromTemporary)
+{
+    (void)fromTemporary;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
+        return Move::Moved;
+    }
+    if (errno == EEXIST) {
+        return Move::NameTaken;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return Move::Failed;
+    }
+#endif
+    // Where the rename cannot refuse a taken name: a hard link can, and the old name
+    // then goes; where the file system has no hard links, a look at the name first.
+    if (link(from, to) == 0) {
+        unlink(from);
+        return Move::Moved;
+    }
+    if (errno == EEXIST) {
+        return Move::NameTaken;
+    }
+    struct stat info;
+    if (lstat(to, &info) == 0) {
+        return Move::NameTaken;
+    }
+    return rename(from, to) == 0 ? Move::Moved : Move::Failed;
+}
+
+bool FlushOutput(OutputHandle handle)
+{
+    return fsync(static_cast<int>(handle)) == 0;
+}
+
+bool FlushDirectory(const char* path, std::size_t directoryLength)
+{
+    char directory[kPathRoom];
+    if (directoryLength == 0) {
+        directory[0] = '.';
+        directory[1] = '\0';
+    } else {
+        if (directoryLength >= sizeof directory) {
+            return false;
+        }
+        for (std::size_t i = 0; i < directoryLength; ++i) {
+            directory[i] = path[i];
+        }
+        directory[directoryLength] = '\0';
+    }
+    const int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // Some file systems cannot flush a directory (EINVAL): the rename is as durable as
+    // they make it.
+    const bool flushed = fsync(fd) == 0 || errno == EINVAL;
+    close(fd);
+    return flushed;
+}
+
+Existing ReadEntry(const char* name, std::uint8_t* bytes, std::size_t room, std::int64_t& size)
+{
+    // O_NOFOLLOW: a link is not read; O_NONBLOCK: a FIFO's open does not wait.
+    const int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return errno == ENOENT  ? Existing::Absent
+               : errno == ELOOP ? Existing::NotRegular
+                                : Existing::Failed;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        close(fd);
+        return Existing::Failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        return Existing::NotRegular;
+    }
+    size = static_cast<std::int64_t>(info.st_size);
+    const std::size_t wanted =
+        static_cast<std::uint64_t>(size) < room ? static_cast<std::size_t>(size) : room;
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t count = read(fd, bytes + done, wanted - done);
+        if (count > 0) {
+            done += static_cast<std::size_t>(count);
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR) {
+            close(fd);
+            return Existing::Failed;
+        }
+    }
+    close(fd);
+    if (done != wanted) {
+        return Existing::Failed;  // it shrank while it was read
+    }
+    return Existing::Read;
 }

@@ -237,3 +237,73 @@ OutputHandle StandardOutputHandle()
 {
     return reinterpret_cast<OutputHandle>(GetStdHandle(STD_OUTPUT_HANDLE));
 }
+
+Move RenameNoReplace(const char* from, const char* to, bool fromTemporary)
+{
+    static wchar_t source[kWidePathRoom];
+    static wchar_t target[kWidePathRoom];
+    if (!fromTemporary && !Widen(from, source)) {
+        return Move::Failed;
+    }
+    if (!Widen(to, target)) {
+        return Move::Failed;
+    }
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on any name that stands there.
+    if (MoveFileExW(fromTemporary ? temporaryPath : source, target, 0) != 0) {
+        if (fromTemporary) {
+            InterlockedExchange(&temporaryArmed, 0);
+        }
+        return Move::Moved;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Move::NameTaken
+                                                                       : Move::Failed;
+}
+
+bool FlushOutput(OutputHandle handle)
+{
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0;
+}
+
+// MoveFileExW's rename is made durable with the file system's own journal: Windows has
+// no flush of a directory.
+bool FlushDirectory(const char* path, std::size_t directoryLength)
+{
+    (void)path;
+    (void)directoryLength;
+    return true;
+}
+
+Existing ReadEntry(const char* name, std::uint8_t* bytes, std::size_t room, std::int64_t& size)
+{
+    HANDLE handle = OpenExisting(name, GENERIC_READ, false);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Existing::Absent
+                                                                              : Existing::Failed;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK || GetFileInformationByHandle(handle, &info) == 0 ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        CloseHandle(handle);
+        return Existing::NotRegular;
+    }
+    size = static_cast<std::int64_t>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 |
+                                     info.nFileSizeLow);
+    const std::size_t wanted =
+        static_cast<std::uint64_t>(size) < room ? static_cast<std::size_t>(size) : room;
+    std::size_t done = 0;
+    while (done < wanted) {
+        DWORD count = 0;
+        if (!ReadFile(handle, bytes + done, static_cast<DWORD>(wanted - done), &count, nullptr)) {
+            CloseHandle(handle);
+            return Existing::Failed;
+        }
+        if (count == 0) {
+            break;
+        }
+        done += count;
+    }
+    CloseHandle(handle);
+    return done == wanted ? Existing::Read : Existing::Failed;
+}

@@ -67,6 +67,18 @@ constexpr NamedMessage kPutPageMessages[] = {
     {"absent_disk", &kAbsentDiskMessage},
     {"near_name", &kNearNameMessage},
     {"untimed", &kUntimedMessage},
+    {"forced_not_planned", &kForcedNotPlannedMessage},
+    {"forced_near", &kForcedNearMessage},
+    {"base_conflict", &kBaseConflictMessage},
+    {"forced_over", &kForcedOverMessage},
+    {"forced_undoes", &kForcedUndoesMessage},
+    {"no_record", &kNoRecordMessage},
+    {"record_damaged", &kRecordDamagedPutMessage},
+    {"taken_as", &kPutTakenAsMessage},
+    {"followed_disk_no", &kFollowedDiskNoMessage},
+    {"not_looked_at", &kNotLookedAtMessage},
+    {"new_image_is_input", &kNewImageIsInputMessage},
+    {"record_not_updated", &kRecordNotUpdatedMessage},
 };
 
 // Every message of d88put's has its word, in d88put's order.
