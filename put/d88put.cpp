@@ -936,12 +936,15 @@ int Run(int argc, char** argv)
 #endif
     // NEWIMAGE that is one of the folder's files of the game, or its record, would lose
     // what the put reads: refused before anything is read.
-    if (newImagePath != nullptr && !WritesToStandardOutput(newImagePath)) {
-        bool input = SameFiles(newImagePath, d88record::kRecordName);
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    if (newImagePath != nullptr && !WritesToStandardOutput(newImagePath) &&
+        IdentityOf(newImagePath, device, inode)) {
+        bool input = IsSameFile(d88record::kRecordName, device, inode);
         for (int kind = kFirstDiskKind; kind <= kLastDiskKind && !input; ++kind) {
             PlanRoom room;
             for (const Cut* cut = ListPlan(kind, room); cut->name != nullptr && !input; ++cut) {
-                input = SameFiles(newImagePath, cut->name);
+                input = IsSameFile(cut->name, device, inode);
             }
         }
         if (input) {

@@ -42,6 +42,10 @@ bool IsSameFile(const char* path, std::uint64_t device, std::uint64_t inode);
 
 // Hands each name of the current directory to `visit`; false when it cannot be listed.
 // Not in the page's build.
+// The identity of the file that `path` leads to (links followed); false when nothing
+// stands there.
+bool IdentityOf(const char* path, std::uint64_t& device, std::uint64_t& inode);
+
 // True when both paths lead to one file (links followed), by its identity.
 bool SameFiles(const char* a, const char* b);
 

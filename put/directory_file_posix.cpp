@@ -109,9 +109,20 @@ bool IsSameFile(const char* path, std::uint64_t device, std::uint64_t inode)
            static_cast<std::uint64_t>(info.st_ino) == inode;
 }
 
-bool SameFiles(const char* a, const char* b)
+bool IdentityOf(const char* path, std::uint64_t& device, std::uint64_t& inode)
 {
     struct stat info;
-    return stat(a, &info) == 0 && IsSameFile(b, static_cast<std::uint64_t>(info.st_dev),
-                                             static_cast<std::uint64_t>(info.st_ino));
+    if (stat(path, &info) != 0) {
+        return false;
+    }
+    device = static_cast<std::uint64_t>(info.st_dev);
+    inode = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+}
+
+bool SameFiles(const char* a, const char* b)
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    return IdentityOf(a, device, inode) && IsSameFile(b, device, inode);
 }

@@ -36,7 +36,18 @@ DirectoryFileOutcome ReadRegularFile(const char* name, std::uint8_t* bytes, std:
     return failed ? DirectoryFileOutcome::Failed : DirectoryFileOutcome::Read;
 }
 
-// The page's files have one name each, in one folder of its memory.
+// The page's files have one name each, in one folder of its memory: a name is its
+// identity there.
+bool IdentityOf(const char*, std::uint64_t&, std::uint64_t&)
+{
+    return false;
+}
+
+bool IsSameFile(const char*, std::uint64_t, std::uint64_t)
+{
+    return false;
+}
+
 bool SameFiles(const char* a, const char* b)
 {
     return std::strcmp(a, b) == 0;

@@ -93,10 +93,8 @@ bool ListCurrentDirectory(void (*visit)(const char* name, void* context), void* 
     return true;
 }
 
-namespace {
-
-// The volume and file index of what `path` leads to: the path as UTF-16, as the reader
-// opens it; the file opened for nothing but its identity, whoever else holds it open.
+// The volume and file index: the path as UTF-16, as the reader opens it; the file
+// opened for nothing but its identity, whoever else holds it open.
 bool IdentityOf(const char* path, std::uint64_t& device, std::uint64_t& inode)
 {
     wchar_t wide[32768];
@@ -116,8 +114,6 @@ bool IdentityOf(const char* path, std::uint64_t& device, std::uint64_t& inode)
     inode = static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32 | facts.nFileIndexLow;
     return known;
 }
-
-}  // namespace
 
 bool IsSameFile(const char* path, std::uint64_t device, std::uint64_t inode)
 {

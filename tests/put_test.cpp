@@ -1708,3 +1708,33 @@ TEST(Rounds, APerDiskSetInOneFolder)
         }
     }
 }
+
+// NEWIMAGE that is a file the put reads (a planned file of the folder, by its name or a
+// link, or the folder's record) is refused before anything is read, and a twin of a
+// planned name that differs only in case is told beside it, where the file system keeps
+// both.
+TEST(Put, AnInputIsNeverTheNewImage)
+{
+    Workspace cut;
+    cut.Change("OP1", 0, "edit");
+    const Bytes op1 = cut.files.at("OP1");
+    ASSERT_EQ(symlink("OP1", (cut.dir / "op1-link").c_str()), 0);
+    for (const std::string& target : {std::string("OP1"), std::string("op1-link"),
+                                      std::string(kRecordName)}) {
+        SCOPED_TRACE(target);
+        const Bytes before = ReadBytes(cut.dir / target);
+        const RunResult run = RunPut({"image.d88", target}, cut.dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(AsString(run.out), "");
+        EXPECT_EQ(AsString(run.err), AsString(Text(Say(kNewImageIsInputMessage, target))));
+        EXPECT_EQ(ReadBytes(cut.dir / target), before);
+    }
+    EXPECT_EQ(ReadBytes(cut.dir / "OP1"), op1);
+
+    if (RunsUnderWine()) {
+        return;  // Windows keeps one name of each case
+    }
+    ASSERT_TRUE(d88gen::WriteBytes(cut.dir / "chr1a", cut.files.at("CHR1A")));
+    const RunResult listed = RunPut({"-n", "image.d88"}, cut.dir.path());
+    EXPECT_NE(AsString(listed.out).find("misnamed ... chr1a (to be CHR1A)"), std::string::npos);
+}
