@@ -89,7 +89,14 @@ void FormInputName(const char* name, std::size_t length, TextEncoding stream, ch
     const std::int32_t judged = length > static_cast<std::size_t>(INT32_MAX)
                                     ? INT32_MAX
                                     : static_cast<std::int32_t>(length);
-    FormName(bytes, length, d88archive::JudgeName(bytes, judged),
+    // A folder's names are UTF-8 where the system keeps its names so (Windows' wide
+    // names reach the program as UTF-8 too); Shift_JIS only where they are not UTF-8.
+    using d88archive::NameEncoding;
+    const NameEncoding encoding = d88archive::IsUtf8(bytes, judged) ? NameEncoding::kUtf8
+                                  : d88archive::IsShiftJis(bytes, judged)
+                                      ? NameEncoding::kShiftJis
+                                      : NameEncoding::kEscaped;
+    FormName(bytes, length, encoding,
              stream == TextEncoding::ShiftJis ? Form::kShownStored : Form::kShownUtf8, text,
              room);
 }

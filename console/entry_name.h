@@ -31,8 +31,9 @@ void FormEntryNameUtf8(const d88archive::Entry& entry, char* text, std::size_t r
 // neither encoding, escaped.
 void FormEntryText(const d88archive::Entry& entry, char* text, std::size_t room);
 
-// A name of `length` bytes from elsewhere (a file of a folder) as a stream of that
-// encoding shows it, its encoding judged as an entry's is.
+// A name of `length` bytes from a folder (a file's) as a stream of that encoding shows
+// it: UTF-8 where its bytes are, else Shift_JIS where they are (as stored into a pipe,
+// converted on a UTF-8 terminal), else escaped.
 void FormInputName(const char* name, std::size_t length, TextEncoding stream, char* text,
                    std::size_t room);
 
