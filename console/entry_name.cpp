@@ -25,8 +25,8 @@ void FormName(const std::uint8_t* bytes, std::size_t length, d88archive::NameEnc
         (encoding == NameEncoding::kShiftJis && form == Form::kShownStored)) {
         if (form != Form::kText) {
             ShowName(name, length,
-                     encoding == NameEncoding::kUtf8 ? NameText::kUtf8 : NameText::kShiftJis,
-                     text, room);
+                     encoding == NameEncoding::kUtf8 ? NameText::kUtf8 : NameText::kShiftJis, text,
+                     room);
             return;
         }
         if (!holdsNull && length < room) {
@@ -34,8 +34,7 @@ void FormName(const std::uint8_t* bytes, std::size_t length, d88archive::NameEnc
             text[length] = '\0';
             return;
         }
-    } else if (encoding == NameEncoding::kShiftJis && !holdsNull &&
-               length <= kMaxShiftJisBytes) {
+    } else if (encoding == NameEncoding::kShiftJis && !holdsNull && length <= kMaxShiftJisBytes) {
         char stored[kMaxShiftJisBytes + 1];
         std::memcpy(stored, name, length);
         stored[length] = '\0';
@@ -66,10 +65,10 @@ void FormEntry(const d88archive::Entry& entry, Form form, char* text, std::size_
 
 void FormEntryName(const d88archive::Entry& entry, char* text, std::size_t room)
 {
-    FormEntry(entry,
-              StandardErrorEncoding() == TextEncoding::ShiftJis ? Form::kShownStored
-                                                                : Form::kShownUtf8,
-              text, room);
+    FormEntry(
+        entry,
+        StandardErrorEncoding() == TextEncoding::ShiftJis ? Form::kShownStored : Form::kShownUtf8,
+        text, room);
 }
 
 void FormEntryNameUtf8(const d88archive::Entry& entry, char* text, std::size_t room)
@@ -92,11 +91,9 @@ void FormInputName(const char* name, std::size_t length, TextEncoding stream, ch
     // A folder's names are UTF-8 where the system keeps its names so (Windows' wide
     // names reach the program as UTF-8 too); Shift_JIS only where they are not UTF-8.
     using d88archive::NameEncoding;
-    const NameEncoding encoding = d88archive::IsUtf8(bytes, judged) ? NameEncoding::kUtf8
-                                  : d88archive::IsShiftJis(bytes, judged)
-                                      ? NameEncoding::kShiftJis
-                                      : NameEncoding::kEscaped;
+    const NameEncoding encoding = d88archive::IsUtf8(bytes, judged)       ? NameEncoding::kUtf8
+                                  : d88archive::IsShiftJis(bytes, judged) ? NameEncoding::kShiftJis
+                                                                          : NameEncoding::kEscaped;
     FormName(bytes, length, encoding,
-             stream == TextEncoding::ShiftJis ? Form::kShownStored : Form::kShownUtf8, text,
-             room);
+             stream == TextEncoding::ShiftJis ? Form::kShownStored : Form::kShownUtf8, text, room);
 }

@@ -396,10 +396,15 @@ TEST(ShownNames, EachNameOfTheTable)
         {"UTF-8 text", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.d88", NameText::kUtf8,
          "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.d88"},
         {"ESC[2J ESC[H", "\x1B[2J\x1B[H.d88", NameText::kUtf8, "\\x1B[2J\\x1B[H.d88"},
-        {"OSC 52 with BEL", "\x1B]52;c;aGk=\x07.d88", NameText::kUtf8,
-         "\\x1B]52;c;aGk=\\x07.d88"},
-        {"C1 CSI in UTF-8", "\xC2\x9B" "2J.d88", NameText::kUtf8, "\\u{009B}2J.d88"},
-        {"C1 CSI raw", "\x9B" "2J.d88", NameText::kUtf8, "\\x9B2J.d88"},
+        {"OSC 52 with BEL", "\x1B]52;c;aGk=\x07.d88", NameText::kUtf8, "\\x1B]52;c;aGk=\\x07.d88"},
+        {"C1 CSI in UTF-8",
+         "\xC2\x9B"
+         "2J.d88",
+         NameText::kUtf8, "\\u{009B}2J.d88"},
+        {"C1 CSI raw",
+         "\x9B"
+         "2J.d88",
+         NameText::kUtf8, "\\x9B2J.d88"},
         {"CR", "a\rd88cut: the opening disk was recognised", NameText::kUtf8,
          "a\\x0Dd88cut: the opening disk was recognised"},
         {"LF", "a.d88\nd88cut: x", NameText::kUtf8, "a.d88\\x0Ad88cut: x"},
@@ -407,24 +412,27 @@ TEST(ShownNames, EachNameOfTheTable)
         {"BEL", "bell\x07.d88", NameText::kUtf8, "bell\\x07.d88"},
         {"DEL", "del\x7F.d88", NameText::kUtf8, "del\\x7F.d88"},
         {"NUL", std::string("a\0b", 3), NameText::kUtf8, "a\\x00b"},
-        {"U+202E", "evil\xE2\x80\xAE" "88d.exe", NameText::kUtf8, "evil\\u{202E}88d.exe"},
-        {"U+2066 to U+2069", "\xE2\x81\xA6x\xE2\x81\xA9", NameText::kUtf8,
-         "\\u{2066}x\\u{2069}"},
+        {"U+202E",
+         "evil\xE2\x80\xAE"
+         "88d.exe",
+         NameText::kUtf8, "evil\\u{202E}88d.exe"},
+        {"U+2066 to U+2069", "\xE2\x81\xA6x\xE2\x81\xA9", NameText::kUtf8, "\\u{2066}x\\u{2069}"},
         {"bytes 80 FF in UTF-8", "\x80\xFF.d88", NameText::kUtf8, "\\x80\\xFF.d88"},
         {"the backslash once escaping", "a\\b\x1B", NameText::kUtf8, "a\\\\b\\x1B"},
         {"text kept beside an escape", "\xE3\x82\xB2\x1B", NameText::kUtf8, "\xE3\x82\xB2\\x1B"},
-        {"Shift_JIS kept", sjisSo + "\x95\x5C.d88", NameText::kShiftJis,
-         sjisSo + "\x95\x5C.d88"},
+        {"Shift_JIS kept", sjisSo + "\x95\x5C.d88", NameText::kShiftJis, sjisSo + "\x95\x5C.d88"},
         {"Shift_JIS with ESC", sjisSo + "\x1B\\", NameText::kShiftJis, sjisSo + "\\x1B\\\\"},
-        {"raw CSI before no trail", "\x9B" "2J", NameText::kShiftJis, "\\x9B2J"},
+        {"raw CSI before no trail",
+         "\x9B"
+         "2J",
+         NameText::kShiftJis, "\\x9B2J"},
         {"bytes 80 FF", "A\\\x80\xFF\x01z", NameText::kBytes, "A\\\\\\x80\\xFF\\x01z"},
         {"bytes of ASCII", "DISK", NameText::kBytes, "DISK"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         char text[256];
-        EXPECT_EQ(ShowName(c.name.data(), c.name.size(), c.how, text, sizeof text),
-                  c.shown.size());
+        EXPECT_EQ(ShowName(c.name.data(), c.name.size(), c.how, text, sizeof text), c.shown.size());
         EXPECT_EQ(std::string(text), c.shown);
         EXPECT_EQ(NameNeedsEscaping(c.name.data(), c.name.size(), c.how),
                   c.how == NameText::kBytes ? c.shown != "DISK" : c.shown != c.name);

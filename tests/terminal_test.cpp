@@ -649,7 +649,8 @@ std::string ControlIn(const std::string& text, bool shiftJis = false)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(text[i]);
-        const std::string around = " at " + std::to_string(i) + " in: " + text.substr(i < 40 ? 0 : i - 40, 80);
+        const std::string around =
+            " at " + std::to_string(i) + " in: " + text.substr(i < 40 ? 0 : i - 40, 80);
         if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
             return "control byte " + std::to_string(byte) + around;
         }
@@ -720,12 +721,21 @@ TEST(Terminal, NoNameDrivesTheTerminal)
         GTEST_SKIP() << "python3 cannot write the zip";
     }
     // The escaped forms that the report and the messages name the entries by.
-    const std::vector<std::string> shown = {
-        "\\x1B[2J\\x1B[H.d88", "\\x1B]52;c;aGk=\\x07.d88", "\\u{009B}2J.d88", "\\x9B2J.d88",
-        "a\\x0Dd88cut: forged.d88", "b\\x0Ad88cut: forged.d88", "bs\\x08\\x08.d88",
-        "bel\\x07.d88", "del\\x7F.d88", "evil\\u{202E}88d.d88", "\\u{2066}iso\\u{2069}.d88",
-        "\\x80\\xFF.d88", "back\\\\slash\\x1B.d88", "note\\x1B[31m.txt",
-        "damaged\\x1B[2J.d88"};
+    const std::vector<std::string> shown = {"\\x1B[2J\\x1B[H.d88",
+                                            "\\x1B]52;c;aGk=\\x07.d88",
+                                            "\\u{009B}2J.d88",
+                                            "\\x9B2J.d88",
+                                            "a\\x0Dd88cut: forged.d88",
+                                            "b\\x0Ad88cut: forged.d88",
+                                            "bs\\x08\\x08.d88",
+                                            "bel\\x07.d88",
+                                            "del\\x7F.d88",
+                                            "evil\\u{202E}88d.d88",
+                                            "\\u{2066}iso\\u{2069}.d88",
+                                            "\\x80\\xFF.d88",
+                                            "back\\\\slash\\x1B.d88",
+                                            "note\\x1B[31m.txt",
+                                            "damaged\\x1B[2J.d88"};
     const Locale english = {nullptr, nullptr, "en_US.UTF-8"};
     const Locale japanese = {nullptr, nullptr, "ja_JP.UTF-8"};
 
@@ -757,9 +767,9 @@ TEST(Terminal, NoNameDrivesTheTerminal)
     EXPECT_NE(info.err.find(shown.back()), std::string::npos) << info.err;
 
     // d88put: the damaged entry said, then (with it gone) the several images named.
-    const Captured put = RunWithStandardErrorOn(Destination::Terminal, english,
-                                                {"names.zip", "new.d88"}, dir.path(), "d88put",
-                                                D88PUT_BINARY);
+    const Captured put =
+        RunWithStandardErrorOn(Destination::Terminal, english, {"names.zip", "new.d88"}, dir.path(),
+                               "d88put", D88PUT_BINARY);
     EXPECT_EQ(put.status, 1);
     EXPECT_EQ(ControlIn(put.err), "");
     EXPECT_NE(put.err.find("names.zip: " + shown.back()), std::string::npos) << put.err;
@@ -767,21 +777,22 @@ TEST(Terminal, NoNameDrivesTheTerminal)
     // d88put's near names: files of the folder named as OP1 with an extension that
     // would drive the terminal, on standard error and in -n's listing.
     ScratchDir folder;
-    ASSERT_TRUE(d88gen::WriteBytes(folder / "image.d88",
-                                   d88gen::BuildImage({d88gen::MakeGameDisk(1)})));
-    for (const char* name : {"OP1.\x1B]52;c;aGk=\x07", "OP1.\r\xE2\x80\xAE", "OP1.\x9B" "2J"}) {
+    ASSERT_TRUE(
+        d88gen::WriteBytes(folder / "image.d88", d88gen::BuildImage({d88gen::MakeGameDisk(1)})));
+    for (const char* name : {"OP1.\x1B]52;c;aGk=\x07", "OP1.\r\xE2\x80\xAE",
+                             "OP1.\x9B"
+                             "2J"}) {
         ASSERT_TRUE(d88gen::WriteBytes(folder / name, ToBytes("x")));
     }
-    const Captured near = RunWithStandardErrorOn(Destination::Terminal, english,
-                                                 {"image.d88", "new.d88"}, folder.path(),
-                                                 "d88put", D88PUT_BINARY);
+    const Captured near =
+        RunWithStandardErrorOn(Destination::Terminal, english, {"image.d88", "new.d88"},
+                               folder.path(), "d88put", D88PUT_BINARY);
     EXPECT_EQ(ControlIn(near.err), "");
     for (const char* name : {"OP1.\\x1B]52;c;aGk=\\x07", "OP1.\\x0D\\u{202E}", "OP1.\\x9B2J"}) {
         EXPECT_NE(near.err.find(name), std::string::npos) << name << " in " << near.err;
     }
-    const Captured listed = RunWithStandardErrorOn(Destination::Pipe, english,
-                                                   {"-n", "image.d88"}, folder.path(), "d88put",
-                                                   D88PUT_BINARY);
+    const Captured listed = RunWithStandardErrorOn(Destination::Pipe, english, {"-n", "image.d88"},
+                                                   folder.path(), "d88put", D88PUT_BINARY);
     EXPECT_EQ(ControlIn(listed.out, true), "");
     EXPECT_NE(listed.out.find("OP1.\\x1B]52;c;aGk=\\x07"), std::string::npos) << listed.out;
 }
