@@ -78,7 +78,7 @@ const char* KindAdvice(Kind kind);
 enum class NameEncoding : std::uint8_t {
     kUtf8,
     kShiftJis,  // code page 932: the console layer converts it
-    kEscaped    // neither: show it escaped (EscapeName)
+    kEscaped    // neither: show it escaped
 };
 
 // Where the name bytes came from.
@@ -109,12 +109,6 @@ constexpr std::uint32_t kPathParent = 1;  // a part that is ".."
 constexpr std::uint32_t kPathDrive = 2;   // a drive: "C:" in front
 constexpr std::uint32_t kPathRoot = 4;    // a leading separator: "/etc", "\\server"
 std::uint32_t JudgePath(const std::uint8_t* name, std::int32_t length, NameEncoding encoding);
-
-// The name as printable ASCII: bytes 0x20-0x7E as they are ('\' doubled), every other
-// byte as \xHH. Writes at most room - 1 characters and a NUL; the result is the length
-// written, cut short (at a whole byte's escape) when room is too small.
-std::int32_t EscapeName(const std::uint8_t* name, std::int32_t length, char* text,
-                        std::int32_t room);
 
 // ---- Entries and their damage ---------------------------------------------------
 

@@ -143,39 +143,4 @@ std::uint32_t JudgePath(const std::uint8_t* name, std::int32_t length, NameEncod
     return flags;
 }
 
-std::int32_t EscapeName(const std::uint8_t* name, std::int32_t length, char* text,
-                        std::int32_t room)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    if (room <= 0) {
-        return 0;
-    }
-    std::int32_t out = 0;
-    for (std::int32_t i = 0; i < length; ++i) {
-        const std::uint8_t byte = name[i];
-        if (byte >= 0x20 && byte <= 0x7E && byte != '\\') {
-            if (out + 1 >= room) {
-                break;
-            }
-            text[out++] = static_cast<char>(byte);
-        } else if (byte == '\\') {
-            if (out + 2 >= room) {
-                break;
-            }
-            text[out++] = '\\';
-            text[out++] = '\\';
-        } else {
-            if (out + 4 >= room) {
-                break;
-            }
-            text[out++] = '\\';
-            text[out++] = 'x';
-            text[out++] = kHex[byte >> 4];
-            text[out++] = kHex[byte & 15];
-        }
-    }
-    text[out] = '\0';
-    return out;
-}
-
 }  // namespace d88archive

@@ -39,8 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(entry.index == index++, "entries in order");
             Check(entry.nameLength >= 0 && entry.nameLength <= kMaxNameBytes, "name length");
             JudgePath(entry.name, entry.nameLength, entry.encoding);
-            char text[64];
-            EscapeName(entry.name, entry.nameLength, text, sizeof text);
             Extraction result{};
             std::FILE* extracted = archive.Extract(entry, result);
             Check((extracted == nullptr) == (result.damage != Damage::kNone), "file or damage");

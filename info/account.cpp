@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/shown_name.h"
 #include "d88/d88format.h"
 #include "game/disk_walk.h"
 
@@ -24,21 +25,9 @@ d88::Image::RecordHeader records[kMaxListedSectors + 1];
 std::uint8_t sectorData[kMaxDataSize];
 std::uint8_t runBuffer[kLongestRunBytes];
 
-// True when UTF-8 `text` holds a control character: C0, DEL or C1 (U+0080 to U+009F,
-// which UTF-8 writes as 0xC2 0x80 to 0xC2 0x9F).
-bool HoldsControlCharacter(const char* text)
-{
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-        if (*p < 0x20 || *p == 0x7F || (p[0] == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The name as text for people: its Shift_JIS decoded to UTF-8, when the name holds a
-// byte beyond ASCII, no control byte, and decodes as a whole into text without
-// control characters. False otherwise.
+// byte beyond ASCII, no control byte, and decodes as a whole into text that holds
+// nothing the names' rule escapes (console/shown_name.h). False otherwise.
 bool DecodeName(const char* name, char* text, std::size_t room)
 {
     bool beyondAscii = false;
@@ -49,7 +38,8 @@ bool DecodeName(const char* name, char* text, std::size_t room)
         }
         beyondAscii = beyondAscii || byte >= 0x80;
     }
-    return beyondAscii && ShiftJisToUtf8(name, text, room) && !HoldsControlCharacter(text);
+    return beyondAscii && ShiftJisToUtf8(name, text, room) &&
+           !NameNeedsEscaping(text, std::strlen(text), NameText::kUtf8);
 }
 
 // Lists the track's record headers into `destination`; the result is the number

@@ -187,15 +187,19 @@ int TellOtherKind(const char* path, d88archive::Kind kind)
                 d88archive::KindAdvice(kind));
 }
 
-// One archive entry as the report names it.
+// One archive entry as the reports name it: the text report and the messages shown
+// by the names' rule, the JSON document as text that it escapes by its own rules.
 struct NamedEntry {
     char text[4 * d88archive::kMaxNameBytes + 1];
+    char jsonText[4 * d88archive::kMaxNameBytes + 1];
     EntryName json;
 
     explicit NamedEntry(const d88archive::Entry& entry)
     {
         FormEntryNameUtf8(entry, text, sizeof text);
-        json = {text, entry.name, entry.nameLength, entry.nameCut, EncodingWord(entry.encoding)};
+        FormEntryText(entry, jsonText, sizeof jsonText);
+        json = {jsonText, entry.name, entry.nameLength, entry.nameCut,
+                EncodingWord(entry.encoding)};
     }
 };
 
@@ -298,7 +302,7 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
                 Out("%s: %s\n", heading.text, why);
             }
         } else if (json) {
-            JsonEntryImage(name.text, account);
+            JsonEntryImage(name.jsonText, account);
         } else {
             Out("%s\n", heading.text);
             PrintImage(name.text, account);

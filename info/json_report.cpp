@@ -10,10 +10,12 @@
 
 namespace {
 
-// Text as a JSON string: valid UTF-8 as it is, but for the quote, the backslash and
-// the control characters (C0, DEL and C1), which are escaped; every byte that is no
-// part of valid UTF-8 is taken as its Latin-1 character and escaped as \u00XX, so that
-// the document is UTF-8 whatever bytes a path holds.
+// Text as a JSON string: valid UTF-8 as it is, but for the quote, the backslash, the
+// control characters (C0, DEL and C1) and the bidirectional embeddings, overrides and
+// isolates (U+202A to U+202E, U+2066 to U+2069), which are escaped as \uXXXX, so that
+// the document shown on a terminal drives nothing there; every byte that is no part of
+// valid UTF-8 is taken as its Latin-1 character and escaped as \u00XX, so that the
+// document is UTF-8 whatever bytes a path holds.
 void JsonString(const char* text)
 {
     char chunk[256];
@@ -45,6 +47,8 @@ void JsonString(const char* text)
                            : 0;
         }
         const bool c1 = byte == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F;
+        const bool bidi = byte == 0xE2 && ((p[1] == 0x80 && p[2] >= 0xAA && p[2] <= 0xAE) ||
+                                           (p[1] == 0x81 && p[2] >= 0xA6 && p[2] <= 0xA9));
         if (byte == '"' || byte == '\\') {
             chunk[length++] = '\\';
             chunk[length++] = static_cast<char>(byte);
@@ -60,6 +64,11 @@ void JsonString(const char* text)
             length += static_cast<std::size_t>(
                 std::snprintf(chunk + length, sizeof chunk - length, "\\u%04x", p[1]));
             p += 2;
+        } else if (bidi) {
+            const unsigned value = (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu) | 0x2000u;
+            length += static_cast<std::size_t>(
+                std::snprintf(chunk + length, sizeof chunk - length, "\\u%04x", value));
+            p += 3;
         } else {
             for (int i = 0; i < sequence; ++i) {
                 chunk[length++] = static_cast<char>(*p++);

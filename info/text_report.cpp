@@ -2,40 +2,28 @@
 #include "info/text_report.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "console/shown_name.h"
 #include "game/disk_kind.h"
 #include "info/meanings.h"
 #include "info/output.h"
 
 namespace {
 
-// The disk name's raw bytes, printable ASCII as is and every other byte as \xNN; the
-// backslash is escaped too, so that each byte can be told from the output. Behind
-// it, the name as text, where it decodes.
+// The disk name's raw bytes, printable ASCII as is and every other byte as \xHH; the
+// backslash is escaped too, so that each byte can be told from the output (the names'
+// rule for bytes of no known encoding). Behind it, the name as text, where it decodes
+// into text that the rule leaves as it is.
 void PrintName(const char* name, const char* decoded)
 {
-    // 16 bytes of 4 characters each at most, the quotes and the decoded text.
-    char line[256];
-    std::size_t length = 0;
-    line[length++] = '"';
-    for (const char* p = name; *p != '\0'; ++p) {
-        const unsigned char byte = static_cast<unsigned char>(*p);
-        if (byte == '\\') {
-            line[length++] = '\\';
-            line[length++] = '\\';
-        } else if (byte >= 0x20 && byte <= 0x7E) {
-            line[length++] = static_cast<char>(byte);
-        } else {
-            std::snprintf(line + length, sizeof line - length, "\\x%02X", byte);
-            length += 4;
-        }
-    }
-    line[length++] = '"';
-    line[length] = '\0';
+    // Four characters at most for each byte.
+    char shown[4 * d88::Image::kDiskNameSize];
+    ShowName(name, std::strlen(name), NameText::kBytes, shown, sizeof shown);
     if (decoded != nullptr) {
-        Out("%s (%s)\n", line, decoded);
+        Out("\"%s\" (%s)\n", shown, decoded);
     } else {
-        Out("%s\n", line);
+        Out("\"%s\"\n", shown);
     }
 }
 

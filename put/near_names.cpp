@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/entry_name.h"
 #include "game/disk_kind.h"
 #include "game/plans.h"
 #include "put/directory_file.h"
@@ -150,12 +151,21 @@ void ListAbsentDisks(const char* imagePath)
 NearName nearNames[kMaxNearNames];
 int nearNameCount = 0;
 
+// A folder's name as that stream shows it (console/entry_name.h).
+struct ShownNearName {
+    char text[4 * sizeof nearNames[0].name];
+    ShownNearName(const NearName& near, TextEncoding stream)
+    {
+        FormInputName(near.name, std::strlen(near.name), stream, text, sizeof text);
+    }
+};
+
 void SayNearNames()
 {
     char detail[kDetailRoom];
     for (int i = 0; i < nearNameCount; ++i) {
-        std::snprintf(detail, sizeof detail, "%.63s -> %.7s", nearNames[i].name,
-                      nearNames[i].planned);
+        const ShownNearName shown(nearNames[i], StandardErrorEncoding());
+        std::snprintf(detail, sizeof detail, "%s -> %.7s", shown.text, nearNames[i].planned);
         WriteMessage(kNearNameMessage, detail);
     }
 }
@@ -163,7 +173,8 @@ void SayNearNames()
 void ListNearNames()
 {
     for (int i = 0; i < nearNameCount; ++i) {
-        std::printf(kNearNameLine, nearNames[i].name, nearNames[i].planned);
+        const ShownNearName shown(nearNames[i], StandardOutputEncoding());
+        std::printf(kNearNameLine, shown.text, nearNames[i].planned);
     }
 }
 

@@ -13,11 +13,13 @@ int main(int argc, char** argv)
         return 1;
     }
     while (archive.Next(entry)) {
-        char name[64];
-        d88archive::EscapeName(entry.name, entry.nameLength, name, sizeof name);
         d88archive::Extraction result{};
         std::FILE* file = archive.Extract(entry, result);
-        std::printf("%s: %s, %s\n", name, d88archive::DamageText(result.damage),
+        // The name's bytes in hexadecimal: showing names is the console's work.
+        for (std::int32_t i = 0; i < entry.nameLength; ++i) {
+            std::printf("%02x", entry.name[i]);
+        }
+        std::printf(": %s, %s\n", d88archive::DamageText(result.damage),
                     d88archive::KindName(result.kind));
         if (file != nullptr) {
             std::fclose(file);

@@ -492,13 +492,6 @@ TEST(ArchiveNames, JudgementsOfBytesAndPaths)
         EXPECT_EQ(encoding, c.encoding);
         EXPECT_EQ(JudgePath(bytes, length, encoding), c.pathFlags);
     }
-    char text[16];
-    const std::string odd = "a\\\x80\x01z";
-    EXPECT_EQ(EscapeName(reinterpret_cast<const std::uint8_t*>(odd.data()), 5, text, sizeof text),
-              12);
-    EXPECT_STREQ(text, "a\\\\\\x80\\x01z");
-    EXPECT_EQ(EscapeName(reinterpret_cast<const std::uint8_t*>(odd.data()), 5, text, 6), 3);
-    EXPECT_STREQ(text, "a\\\\");
 }
 
 // ---- Kinds ------------------------------------------------------------------------------

@@ -386,7 +386,7 @@ with open(os.path.join(images, 'two-opening-disks'), 'rb') as f:
     second = f.read()
 sjis = 'ゲーム/ディスク１.d88'.encode('cp932')
 odd_name = b'\xff\xfe.bin'
-ESCAPED_ODD = '\\xFF\\xFE.bin'  # its bytes as EscapeName shows them
+ESCAPED_ODD = '\\xFF\\xFE.bin'  # bytes of neither, as the names' rule shows them
 with zipfile.ZipFile(os.path.join(directory, 'game.zip'), 'w', zipfile.ZIP_DEFLATED) as z:
     z.writestr(RawName(sjis), first)
     z.writestr(RawName(odd_name), b'neither UTF-8 nor Shift_JIS')
@@ -427,6 +427,42 @@ if doc is not None and plain_first is not None and plain_second is not None:
         check(track.pop('entry') == {'name': '二.d88', 'name_bytes': '二.d88'.encode().hex()}, 'the track\'s entry')
         plain_track.update(image='game.zip', disk=disk)
         check(track == plain_track, f'the track of disk {disk}: {track}')
+
+# Names that would drive a terminal: "name" the text, its controls escaped by JSON's
+# rules (C0 as RFC 8259 requires, DEL, C1 and the bidirectional controls too), so that
+# the document's bytes hold none of them raw; "name_bytes" the stored bytes, always.
+class Utf8Name(RawName):
+    def _encodeFilenameFlags(self):
+        return self.raw, self.flag_bits | 0x800
+
+
+hostile = [
+    (RawName, b'\x1b[2J\x1b[H.d88', '\x1b[2J\x1b[H.d88'),
+    (RawName, b'\x1b]52;c;aGk=\x07.d88', '\x1b]52;c;aGk=\x07.d88'),
+    (Utf8Name, '\u009b2J.d88'.encode(), '\u009b2J.d88'),
+    (RawName, b'\x9b2J.d88', '\\x9B2J.d88'),
+    (RawName, b'a\r\nb\x08\x07\x7f.d88', 'a\r\nb\x08\x07\x7f.d88'),
+    (Utf8Name, 'evil\u202e\u2066.d88'.encode(), 'evil\u202e\u2066.d88'),
+    (RawName, b'\x80\xff\\.d88', '\\x80\\xFF\\\\.d88'),
+]
+with zipfile.ZipFile(os.path.join(directory, 'names.zip'), 'w') as z:
+    for made, raw, _ in hostile:
+        z.writestr(made(raw), b'no image')
+result = run([info, '--json', 'names.zip'], directory)
+raw_doc = result.stdout
+for bad, what in ((bytes([c]), f'byte {c:#04x}') for c in list(range(0x20)) + [0x7F] if c != 0x0A):
+    check(bad not in raw_doc, f'names.zip: {what} raw in the document')
+for bad in [b'\xc2' + bytes([c]) for c in range(0x80, 0xA0)] + ['\u202e'.encode(), '\u2066'.encode()]:
+    check(bad not in raw_doc, f'names.zip: {bad!r} raw in the document')
+check(b'\\u007f' in raw_doc and b'\\u009b' in raw_doc and b'\\u202e' in raw_doc,
+      'names.zip: DEL, C1 and U+202E escaped as \\u00XX and \\u202e')
+doc = parse(raw_doc, 'names.zip')
+if doc is not None:
+    entries = doc['entries']
+    check([e['name_bytes'] for e in entries] == [raw.hex() for _, raw, _ in hostile],
+          f'names.zip: name bytes {[e["name_bytes"] for e in entries]}')
+    check([e['name'] for e in entries] == [text for _, _, text in hostile],
+          f'names.zip: names {[e["name"] for e in entries]}')
 
 # No image in the archive: the document lists the entries and says so, status 1.
 with zipfile.ZipFile(os.path.join(directory, 'text.zip'), 'w') as z:

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/entry_name.h"
+#include "console/shown_name.h"
 #include "tests/support.h"
 #include "put/put_messages.h"
 #include "tool/messages.h"
@@ -374,4 +376,118 @@ TEST(Console, ShiftJisToUtf8)
             EXPECT_FALSE(ShiftJisToUtf8(c.bytes.c_str(), text, c.text.size())) << c.bytes;
         }
     }
+}
+
+// The one rule for names that came from an input: what could drive a terminal (screen
+// clears, OSC 52's clipboard writes, C1's CSI in UTF-8 or as a raw byte, lines forged
+// by CR and LF, BS, BEL, DEL, the bidirectional overrides and isolates) escaped, a
+// name without any of it kept byte for byte.
+TEST(ShownNames, EachNameOfTheTable)
+{
+    struct Case {
+        const char* label;
+        std::string name;
+        NameText how;
+        std::string shown;
+    };
+    const std::string sjisSo = "\x83\x5C";  // ソ, whose trail byte is the backslash
+    const Case cases[] = {
+        {"plain", "DISK1.d88", NameText::kUtf8, "DISK1.d88"},
+        {"a backslash alone", "dir\\a.d88", NameText::kUtf8, "dir\\a.d88"},
+        {"UTF-8 text", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.d88", NameText::kUtf8,
+         "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.d88"},
+        {"ESC[2J ESC[H", "\x1B[2J\x1B[H.d88", NameText::kUtf8, "\\x1B[2J\\x1B[H.d88"},
+        {"OSC 52 with BEL", "\x1B]52;c;aGk=\x07.d88", NameText::kUtf8, "\\x1B]52;c;aGk=\\x07.d88"},
+        {"C1 CSI in UTF-8",
+         "\xC2\x9B"
+         "2J.d88",
+         NameText::kUtf8, "\\u{009B}2J.d88"},
+        {"C1 CSI raw",
+         "\x9B"
+         "2J.d88",
+         NameText::kUtf8, "\\x9B2J.d88"},
+        {"CR", "a\rd88cut: the opening disk was recognised", NameText::kUtf8,
+         "a\\x0Dd88cut: the opening disk was recognised"},
+        {"LF", "a.d88\nd88cut: x", NameText::kUtf8, "a.d88\\x0Ad88cut: x"},
+        {"BS", "abc\b\b.d88", NameText::kUtf8, "abc\\x08\\x08.d88"},
+        {"BEL", "bell\x07.d88", NameText::kUtf8, "bell\\x07.d88"},
+        {"DEL", "del\x7F.d88", NameText::kUtf8, "del\\x7F.d88"},
+        {"NUL", std::string("a\0b", 3), NameText::kUtf8, "a\\x00b"},
+        {"U+202E",
+         "evil\xE2\x80\xAE"
+         "88d.exe",
+         NameText::kUtf8, "evil\\u{202E}88d.exe"},
+        {"U+2066 to U+2069", "\xE2\x81\xA6x\xE2\x81\xA9", NameText::kUtf8, "\\u{2066}x\\u{2069}"},
+        {"bytes 80 FF in UTF-8", "\x80\xFF.d88", NameText::kUtf8, "\\x80\\xFF.d88"},
+        {"the backslash once escaping", "a\\b\x1B", NameText::kUtf8, "a\\\\b\\x1B"},
+        {"text kept beside an escape", "\xE3\x82\xB2\x1B", NameText::kUtf8, "\xE3\x82\xB2\\x1B"},
+        {"Shift_JIS kept", sjisSo + "\x95\x5C.d88", NameText::kShiftJis, sjisSo + "\x95\x5C.d88"},
+        {"Shift_JIS with ESC", sjisSo + "\x1B\\", NameText::kShiftJis, sjisSo + "\\x1B\\\\"},
+        {"raw CSI before no trail",
+         "\x9B"
+         "2J",
+         NameText::kShiftJis, "\\x9B2J"},
+        {"bytes 80 FF", "A\\\x80\xFF\x01z", NameText::kBytes, "A\\\\\\x80\\xFF\\x01z"},
+        {"bytes of ASCII", "DISK", NameText::kBytes, "DISK"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        char text[256];
+        EXPECT_EQ(ShowName(c.name.data(), c.name.size(), c.how, text, sizeof text), c.shown.size());
+        EXPECT_EQ(std::string(text), c.shown);
+        EXPECT_EQ(NameNeedsEscaping(c.name.data(), c.name.size(), c.how),
+                  c.how == NameText::kBytes ? c.shown != "DISK" : c.shown != c.name);
+        // Never a control byte, whatever the name.
+        for (const char byte : c.shown) {
+            EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F) << c.shown;
+        }
+    }
+    // Cut short at a whole escape, never inside one.
+    char text[8];
+    EXPECT_EQ(ShowName("\x1B\x1B\x1B", 3, NameText::kUtf8, text, sizeof text), 4u);
+    EXPECT_STREQ(text, "\\x1B");
+    EXPECT_EQ(ShowName("\xE2\x80\xAE", 3, NameText::kUtf8, text, sizeof text), 0u);
+    EXPECT_EQ(ShowName("ABCDEFGH", 8, NameText::kUtf8, text, sizeof text), 7u);
+    EXPECT_STREQ(text, "ABCDEFG");
+}
+
+// An entry's name in each form: the messages' and the text report's by the rule, the
+// JSON document's text with its controls left for JSON's own escapes.
+TEST(ShownNames, EntryNamesInEachForm)
+{
+    struct Case {
+        std::string stored;
+        d88archive::NameEncoding encoding;
+        std::string utf8;  // FormEntryNameUtf8
+        std::string text;  // FormEntryText
+    };
+    using d88archive::NameEncoding;
+    const Case cases[] = {
+        {"\x1B[2J.d88", NameEncoding::kUtf8, "\\x1B[2J.d88", "\x1B[2J.d88"},
+        {"\x83\x51\x1B", NameEncoding::kShiftJis, "\xE3\x82\xB2\\x1B", "\xE3\x82\xB2\x1B"},
+        {"\x83\x5C.d88", NameEncoding::kShiftJis, "\xE3\x82\xBD.d88", "\xE3\x82\xBD.d88"},
+        {"a\\\x80\xFF", NameEncoding::kEscaped, "a\\\\\\x80\\xFF", "a\\\\\\x80\\xFF"},
+        {std::string("a\0", 2), NameEncoding::kUtf8, "a\\x00", "a\\x00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        static d88archive::Entry entry;
+        std::memcpy(entry.name, c.stored.data(), c.stored.size());
+        entry.nameLength = static_cast<std::int32_t>(c.stored.size());
+        entry.encoding = c.encoding;
+        char text[64];
+        FormEntryNameUtf8(entry, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.utf8);
+        FormEntryText(entry, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.text);
+    }
+    // A folder's name, judged by its bytes: into a pipe as stored, on a UTF-8 terminal
+    // converted, an escape either way.
+    char text[64];
+    FormInputName("OP1.\x83\x5C\x1B", 7, TextEncoding::ShiftJis, text, sizeof text);
+    EXPECT_STREQ(text, "OP1.\x83\x5C\\x1B");
+    FormInputName("OP1.\x83\x5C\x1B", 7, TextEncoding::Utf8, text, sizeof text);
+    EXPECT_STREQ(text, "OP1.\xE3\x82\xBD\\x1B");
+    FormInputName("OP1.bin", 7, TextEncoding::Utf8, text, sizeof text);
+    EXPECT_STREQ(text, "OP1.bin");
 }

@@ -638,3 +638,161 @@ TEST(Terminal, EachImageOfAnArchiveIsNamed)
               Said(kRecognitionMessages[1], TextEncoding::ShiftJis, MessageLanguage::Japanese) +
                   Said(kRecognitionMessages[1], TextEncoding::ShiftJis, MessageLanguage::Japanese));
 }
+
+namespace {
+
+// What of `text` could drive a terminal: a C0 control but the line's end, DEL, a C1
+// control (in UTF-8 or as a raw byte), a bidirectional control, or a byte of no valid
+// UTF-8 sequence; "" for none. With `shiftJis`, the text is Shift_JIS as stored, and
+// only C0 controls and DEL are looked for.
+std::string ControlIn(const std::string& text, bool shiftJis = false)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        const std::string around =
+            " at " + std::to_string(i) + " in: " + text.substr(i < 40 ? 0 : i - 40, 80);
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
+            return "control byte " + std::to_string(byte) + around;
+        }
+        if (byte < 0x80 || shiftJis) {
+            continue;
+        }
+        const std::size_t more = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC2 ? 1 : 0;
+        if (more == 0 || i + more >= text.size() + 0 ||
+            (more >= 1 && (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)) {
+            return "a byte of no UTF-8 sequence" + around;
+        }
+        std::uint32_t value = byte & (0x3Fu >> more);
+        for (std::size_t k = 1; k <= more; ++k) {
+            value = value << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        }
+        if ((value >= 0x80 && value <= 0x9F) || (value >= 0x202A && value <= 0x202E) ||
+            (value >= 0x2066 && value <= 0x2069)) {
+            return "control character U+" + std::to_string(value) + around;
+        }
+        i += more;
+    }
+    return "";
+}
+
+}  // namespace
+
+// A zip whose entries are named to drive a terminal (a screen clear, OSC 52's clipboard
+// write, C1's CSI in UTF-8 and raw, lines forged by CR and LF, BS, BEL, DEL, the
+// bidirectional override and isolates, bytes 80 FF, a backslash), images, a text and a
+// damaged image among them; and a folder whose files are named so, near OP1. d88cut's
+// and d88put's messages and d88info's report and messages carry every name escaped:
+// no control byte from any name reaches the terminal, nor a pipe.
+TEST(Terminal, NoNameDrivesTheTerminal)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(
+        d88gen::WriteBytes(dir / "image.d88", d88gen::BuildImage({d88gen::MakeGameDisk(1)})));
+    const std::string script =
+        "import zipfile\n"
+        "class N(zipfile.ZipInfo):\n"
+        "    def _encodeFilenameFlags(self):\n"
+        "        return self.orig, self.flag_bits & ~0x800 | self.utf8\n"
+        "def add(z, stored, data, utf8=0, method=zipfile.ZIP_DEFLATED):\n"
+        "    info = N(str(len(z.filelist)))\n"
+        "    info.orig, info.utf8, info.compress_type = stored, utf8, method\n"
+        "    z.writestr(info, data)\n"
+        "    return info\n"
+        "data = open('image.d88', 'rb').read()\n"
+        "with zipfile.ZipFile('names.zip', 'w') as z:\n"
+        "    for stored, utf8 in [(b'\\x1b[2J\\x1b[H.d88', 0), (b'\\x1b]52;c;aGk=\\x07.d88', 0),\n"
+        "            ('\\u009b2J.d88'.encode(), 0x800), (b'\\x9b2J.d88', 0),\n"
+        "            (b'a\\rd88cut: forged.d88', 0), (b'b\\nd88cut: forged.d88', 0),\n"
+        "            (b'bs\\x08\\x08.d88', 0), (b'bel\\x07.d88', 0), (b'del\\x7f.d88', 0),\n"
+        "            ('evil\\u202e88d.d88'.encode(), 0x800),\n"
+        "            ('\\u2066iso\\u2069.d88'.encode(), 0x800), (b'\\x80\\xff.d88', 0),\n"
+        "            (b'back\\\\slash\\x1b.d88', 0)]:\n"
+        "        add(z, stored, data, utf8)\n"
+        "    add(z, b'note\\x1b[31m.txt', b'not an image', 0, zipfile.ZIP_STORED)\n"
+        "    damaged = add(z, b'damaged\\x1b[2J.d88', data, 0, zipfile.ZIP_STORED)\n"
+        "with open('names.zip', 'r+b') as f:\n"
+        "    at = damaged.header_offset + 30 + len(damaged.orig) + len(damaged.extra) + 100\n"
+        "    f.seek(at)\n"
+        "    byte = f.read(1)[0]\n"
+        "    f.seek(at)\n"
+        "    f.write(bytes([byte ^ 0xFF]))\n";
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "make.py", ToBytes(script)));
+    if (std::system(("cd '" + dir.path() + "' && python3 make.py").c_str()) != 0) {
+        GTEST_SKIP() << "python3 cannot write the zip";
+    }
+    // The escaped forms that the report and the messages name the entries by.
+    const std::vector<std::string> shown = {"\\x1B[2J\\x1B[H.d88",
+                                            "\\x1B]52;c;aGk=\\x07.d88",
+                                            "\\u{009B}2J.d88",
+                                            "\\x9B2J.d88",
+                                            "a\\x0Dd88cut: forged.d88",
+                                            "b\\x0Ad88cut: forged.d88",
+                                            "bs\\x08\\x08.d88",
+                                            "bel\\x07.d88",
+                                            "del\\x7F.d88",
+                                            "evil\\u{202E}88d.d88",
+                                            "\\u{2066}iso\\u{2069}.d88",
+                                            "\\x80\\xFF.d88",
+                                            "back\\\\slash\\x1B.d88",
+                                            "note\\x1B[31m.txt",
+                                            "damaged\\x1B[2J.d88"};
+    const Locale english = {nullptr, nullptr, "en_US.UTF-8"};
+    const Locale japanese = {nullptr, nullptr, "ja_JP.UTF-8"};
+
+    // d88cut: each image named on the terminal, the damaged entry said.
+    const Captured cut =
+        RunWithStandardErrorOn(Destination::Terminal, english, {"names.zip"}, dir.path());
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_EQ(ControlIn(cut.err), "");
+    EXPECT_EQ(ControlIn(cut.out), "");
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i != 13) {  // the text is no image: nothing to say of it
+            EXPECT_NE(cut.err.find("names.zip: " + shown[i]), std::string::npos) << shown[i];
+        }
+    }
+    const Captured cutPiped =
+        RunWithStandardErrorOn(Destination::Pipe, japanese, {"names.zip"}, dir.path());
+    EXPECT_EQ(ControlIn(cutPiped.err, true), "");
+    EXPECT_NE(cutPiped.err.find(shown.back()), std::string::npos) << cutPiped.err;
+
+    // d88info: every entry in the report's headings, the damaged one on standard error.
+    const Captured info = RunWithStandardErrorOn(Destination::Terminal, english, {"names.zip"},
+                                                 dir.path(), "d88info", D88INFO_BINARY);
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(ControlIn(info.err), "");
+    EXPECT_EQ(ControlIn(info.out), "");
+    for (const std::string& name : shown) {
+        EXPECT_NE(info.out.find("names.zip: " + name), std::string::npos) << name;
+    }
+    EXPECT_NE(info.err.find(shown.back()), std::string::npos) << info.err;
+
+    // d88put: the damaged entry said, then (with it gone) the several images named.
+    const Captured put =
+        RunWithStandardErrorOn(Destination::Terminal, english, {"names.zip", "new.d88"}, dir.path(),
+                               "d88put", D88PUT_BINARY);
+    EXPECT_EQ(put.status, 1);
+    EXPECT_EQ(ControlIn(put.err), "");
+    EXPECT_NE(put.err.find("names.zip: " + shown.back()), std::string::npos) << put.err;
+
+    // d88put's near names: files of the folder named as OP1 with an extension that
+    // would drive the terminal, on standard error and in -n's listing.
+    ScratchDir folder;
+    ASSERT_TRUE(
+        d88gen::WriteBytes(folder / "image.d88", d88gen::BuildImage({d88gen::MakeGameDisk(1)})));
+    for (const char* name : {"OP1.\x1B]52;c;aGk=\x07", "OP1.\r\xE2\x80\xAE",
+                             "OP1.\x9B"
+                             "2J"}) {
+        ASSERT_TRUE(d88gen::WriteBytes(folder / name, ToBytes("x")));
+    }
+    const Captured near =
+        RunWithStandardErrorOn(Destination::Terminal, english, {"image.d88", "new.d88"},
+                               folder.path(), "d88put", D88PUT_BINARY);
+    EXPECT_EQ(ControlIn(near.err), "");
+    for (const char* name : {"OP1.\\x1B]52;c;aGk=\\x07", "OP1.\\x0D\\u{202E}", "OP1.\\x9B2J"}) {
+        EXPECT_NE(near.err.find(name), std::string::npos) << name << " in " << near.err;
+    }
+    const Captured listed = RunWithStandardErrorOn(Destination::Pipe, english, {"-n", "image.d88"},
+                                                   folder.path(), "d88put", D88PUT_BINARY);
+    EXPECT_EQ(ControlIn(listed.out, true), "");
+    EXPECT_NE(listed.out.find("OP1.\\x1B]52;c;aGk=\\x07"), std::string::npos) << listed.out;
+}

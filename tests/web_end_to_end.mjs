@@ -689,6 +689,53 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as
     `the zip of all images holds the archives' files under their readable names (${Object.keys(entries).slice(0, 3).join(' ')}…)`);
 }
 
+// 6c. Names that would drive a terminal, and bytes 80 FF and 5C: the page shows each
+// entry's name and a disk name that does not decode exactly as d88info's report does
+// (the programs' one rule, escapes in capitals, the backslash doubled), never a control
+// character.
+{
+  const hostile = join(work, 'hostile');
+  mkdirSync(hostile);
+  const sample = readFileSync(resolve(options.sample));
+  const made = spawnSync('python3', ['-c', `import sys, zipfile
+class N(zipfile.ZipInfo):
+    def _encodeFilenameFlags(self):
+        return self.orig, self.flag_bits & ~0x800 | self.utf8
+data = open(sys.argv[2], 'rb').read()
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for stored, utf8 in [(b'\\x1b[2J\\x1b]52;c;aGk=\\x07.d88', 0), (b'\\x80\\xff\\\\.d88', 0),
+            ('evil\\u202e88d.d88'.encode(), 0x800), (b'dir\\\\a.d88', 0)]:
+        info = N(str(len(z.filelist)))
+        info.orig, info.utf8, info.compress_type = stored, utf8, zipfile.ZIP_DEFLATED
+        z.writestr(info, data)`, join(hostile, 'names.zip'), resolve(options.sample)]);
+  check(made.status === 0, `python3 makes names.zip (${made.stderr})`);
+  // The sample with its first disk named by bytes 80 FF 5C and ESC: no Shift_JIS.
+  const renamed = Buffer.from(sample);
+  renamed.fill(0, 0, 17);
+  Buffer.from([0x80, 0xff, 0x5c, 0x1b]).copy(renamed, 0);
+  writeFileSync(join(hostile, 'renamed.d88'), renamed);
+  await page.click('#clear');
+  await page.setInputFiles('#images', ['names.zip', 'renamed.d88'].map((name) => join(hostile, name)));
+  await settled();
+  const report = nativeInfo(join(hostile, 'names.zip'));
+  const entries = report.split('\n').filter((line) => line.startsWith('names.zip: ')).map((line) => line.slice('names.zip: '.length));
+  check(JSON.stringify(entries) === JSON.stringify(['\\x1B[2J\\x1B]52;c;aGk=\\x07.d88', '\\x80\\xFF\\\\.d88', 'evil\\u{202E}88d.d88', 'dir\\a.d88']),
+    `d88info names the hostile entries by the rule (${JSON.stringify(entries)})`);
+  for (const name of entries) {
+    const at = await indexOf(`names.zip/${name}`);
+    check(at >= 0 && (await section(at)).state === 'done', `names.zip/${name}: a section named as d88info names the entry`);
+  }
+  const images = await page.evaluate(() => [...document.querySelectorAll('section.image')].map((node) => node.dataset.image + node.textContent));
+  check(images.every((text) => !/[\u0000-\u0009\u000b-\u001f\u007f-\u009f\u202a-\u202e\u2066-\u2069]/.test(text)),
+    `no section shows a control character (${JSON.stringify(images.map((text) => text.slice(0, 60)))})`);
+  const shown = await section(await indexOf('renamed.d88'));
+  const native = /^ {2}name: "(.*)"$/m.exec(nativeInfo(join(hostile, 'renamed.d88')));
+  check(native && native[1] === '\\x80\\xFF\\\\\\x1B' && shown.disks[0].text.includes(`, ${native[1]}: `),
+    `renamed.d88: the disk name is shown as d88info shows its bytes (${native && native[1]}; ${shown.disks[0].text})`);
+  compare('renamed.d88', shown, nativeCut(join(hostile, 'renamed.d88')), nativeInfo(join(hostile, 'renamed.d88')),
+    nativeAccount(join(hostile, 'renamed.d88')));
+}
+
 // 7. More disks than the reader reads: the page says so; a run of disks with the same
 // verdict is one line.
 {

@@ -127,12 +127,10 @@ test("a put's counts never say zero, and a byte is one byte", () => {
   assert.equal(checkWords({ state: 'changed', detail: '3000 bytes' }), 'changed: 3,000 bytes differ');
 });
 
-test('an archive entry\'s name is read by the archive reader\'s verdict, and placed safely in a zip', () => {
-  // ゲーム/ソ: ソ's trail byte is 0x5C, no separator.
-  const bytes = Uint8Array.from([0x83, 0x51, 0x81, 0x5B, 0x83, 0x80, 0x2F, 0x83, 0x5C]);
-  assert.equal(entryName({ encoding: 's', nameBytes: bytes }), '\u30b2\u30fc\u30e0/\u30bd');
-  assert.equal(entryName({ encoding: 'u', nameBytes: Buffer.from('caf\u00e9.d88') }), 'caf\u00e9.d88');
-  assert.equal(entryName({ encoding: 'e', nameBytes: Uint8Array.from([0x41, 0x5C, 0xFF]), nameCut: true }), 'A\\\\\\xff\u2026');
+test('an archive entry\'s name is the programs\' own, a cut one marked, and placed safely in a zip', () => {
+  // The listing's form, as d88info's report writes it: the page escapes nothing itself.
+  assert.equal(entryName({ encoding: 'e', shown: 'A\\\\\\xFF', nameBytes: Uint8Array.from([0x41, 0x5C, 0xFF]), nameCut: true }), 'A\\\\\\xFF\u2026');
+  assert.equal(entryName({ encoding: 'u', shown: '\\x1B[2J.d88', nameBytes: Buffer.from('\x1b[2J.d88'), nameCut: false }), '\\x1B[2J.d88');
   for (const [path, safe] of [['game.zip/../../etc/x', 'game.zip/_/_/etc/x'], ['game.zip//etc/x', 'game.zip/etc/x'],
     ['game.zip/C:\\disk\\a.d88/OP1', 'game.zip/C_/disk/a.d88/OP1'], ['a.lzh/./b', 'a.lzh/b'], ['/', '_']]) {
     assert.equal(safePath(path), safe, path);

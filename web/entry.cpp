@@ -14,6 +14,8 @@
 #include <cstring>
 
 #include "archive/archive.h"
+#include "console/entry_name.h"
+#include "console/shown_name.h"
 #include "game/disk_kind.h"
 #include "game/plans.h"
 #include "info/d88info.h"
@@ -284,10 +286,11 @@ EMSCRIPTEN_KEEPALIVE int WebArchiveOpen(const char* path)
 // The next entry of the archive as one line of tab-parted fields: its index, its name's
 // encoding (u UTF-8, s Shift_JIS, e escaped), its path's JudgePath bits, the kind its name
 // suggests ("" for none), its state, its damage, its method, its declared size ("" when
-// unknown), whether its name was cut, and its name's bytes in hex. "" at the end.
+// unknown), whether its name was cut, its name's bytes in hex, and its name as d88info's
+// report shows it (which holds no tab: the names' rule escapes it). "" at the end.
 EMSCRIPTEN_KEEPALIVE const char* WebArchiveNext()
 {
-    static TableText<2 * d88archive::kMaxNameBytes + 256> table;
+    static TableText<6 * d88archive::kMaxNameBytes + 256> table;
     table.length = 0;
     table.text[0] = '\0';
     if (!pageArchive.Next(pageEntry)) {
@@ -315,7 +318,26 @@ EMSCRIPTEN_KEEPALIVE const char* WebArchiveNext()
         const char pair[] = {kHex[entry.name[i] >> 4], kHex[entry.name[i] & 15], '\0'};
         table.Append(pair);
     }
+    static char shown[4 * d88archive::kMaxNameBytes + 1];
+    FormEntryNameUtf8(entry, shown, sizeof shown);
+    table.Append("\t");
+    table.Append(shown);
     return table.text;
+}
+
+// A disk's name given as its bytes in hex, shown as d88info's report shows the bytes of
+// a name that does not decode (the names' rule for bytes of no known encoding).
+EMSCRIPTEN_KEEPALIVE const char* WebShownBytes(const char* hex)
+{
+    static char bytes[64];
+    static char shown[4 * sizeof bytes + 1];
+    std::size_t count = 0;
+    auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    for (const char* p = hex; p[0] != '\0' && p[1] != '\0' && count < sizeof bytes; p += 2) {
+        bytes[count++] = static_cast<char>(digit(p[0]) << 4 | digit(p[1]));
+    }
+    ShowName(bytes, count, NameText::kBytes, shown, sizeof shown);
+    return shown;
 }
 
 // Extracts the entry last listed into an unnamed temporary file, kept open until

@@ -146,12 +146,7 @@ async function examine(item) {
   const { account: accountRun, report, cut } = found.runs;
   performance.mark('d88cut: programs run');  // for profiling: bench/web_bench.mjs reads these
   item.report = textOf(report.lines, 'out') + textOf(report.lines, 'err');
-  let account = null;
-  try {
-    account = JSON.parse(textOf(accountRun.lines, 'out'));
-  } catch (error) {
-    account = null;
-  }
+  const { account } = accountRun;
   if (!account || account.error || !account.disks) {
     const why = account && account.error && account.error !== 'not_d88'
       ? { message: `d88info: ${account.message || account.error}`, short: 'could not be read' }

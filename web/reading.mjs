@@ -148,14 +148,9 @@ export function verdictOf(disk, kind) {
   return { extracts: false, text, skipped: verdict.reason !== 'not_first_disk' };
 }
 
-export function diskName(disk) {
-  if (disk.name !== null && disk.name !== undefined) return disk.name;
-  const bytes = (disk.name_bytes || '').match(/../g) || [];
-  return bytes.map((hex) => {
-    const code = parseInt(hex, 16);
-    return code >= 0x20 && code < 0x7f && code !== 0x5c ? String.fromCharCode(code) : `\\x${hex}`;
-  }).join('');
-}
+// A disk's name as the worker took it from the programs (shownName), else the name
+// the account gives.
+export const diskName = (disk) => disk.shownName ?? disk.name ?? '';
 
 export function diskNotes(disk) {
   const notes = [];
@@ -351,16 +346,9 @@ export const MiB = 1048576;
 // The archive reader's limit on one entry's inflated bytes.
 const ENTRY_LIMIT = 256 * MiB;
 
-// An archive entry's name by the archive reader's verdict on its bytes: UTF-8, Shift_JIS,
-// or escaped as the programs escape it (bytes 0x20-0x7E as they are, '\\' doubled, any
-// other byte as \xHH).
-const utf8Decoder = new TextDecoder('utf-8');
-export function entryName({ encoding, nameBytes, nameCut }) {
-  const name = encoding === 'u' ? utf8Decoder.decode(nameBytes) : encoding === 's' ? shiftJis.decode(nameBytes)
-    : [...nameBytes].map((code) => (code === 0x5c ? '\\\\' : code >= 0x20 && code < 0x7f ? String.fromCharCode(code)
-      : `\\x${code.toString(16).padStart(2, '0')}`)).join('');
-  return nameCut ? `${name}…` : name;
-}
+// An archive entry's name as the programs show it (the archive reader's listing gives
+// it, escaped by the programs' one rule), with "…" where the stored name was cut.
+export const entryName = ({ shown, nameCut }) => (nameCut ? `${shown}…` : shown);
 
 // "a zip archive", "an LZH archive", "an IMD disk image".
 export const withArticle = (word) => `${/^(?:[aeiou]|LZH|IMD|HFE|SCP|MFI|FDI|NFD|xz)/.test(word) ? 'an' : 'a'} ${word}`;

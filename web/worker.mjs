@@ -60,6 +60,25 @@ function writeFile(fs, path, bytes, time, canOwn = true) {
 
 const bytesOf = async (blob) => new Uint8Array(await blob.arrayBuffer());
 
+// d88info's JSON account as data, null when it is none: each disk with its name as the
+// page shows it (shownName), the name the document gives or, for one that does not
+// decode, its bytes as d88info's report shows them.
+const utf8 = new TextDecoder('utf-8');
+function readAccount(instance, run) {
+  const text = run.lines.filter((line) => line.stream === 'out').map((line) => utf8.decode(line.bytes)).join('');
+  let account = null;
+  try {
+    account = JSON.parse(text);
+  } catch (error) {
+    return null;
+  }
+  for (const disk of (account && Array.isArray(account.disks) ? account.disks : [])) {
+    disk.shownName = typeof disk.name === 'string' ? disk.name
+      : instance.ccall('WebShownBytes', 'string', ['string'], [String(disk.name_bytes || '')]);
+  }
+  return account;
+}
+
 // d88info's account as data and its report as text when asked for, then d88cut with
 // the DiskNo. chosen: d88info runs in /image, d88cut in the empty directory /out, whose
 // files are read back.
@@ -70,6 +89,7 @@ function runTools({ instance, fs, finish }, fsName, { info, diskNo }) {
   if (info) {
     fs.chdir('/image');
     runs.account = runInfo('WebRunD88InfoJson');
+    runs.account.account = readAccount(instance, runs.account);
     runs.report = runInfo('WebRunD88Info');
   }
   fs.chdir('/out');
@@ -103,10 +123,10 @@ function readArchive({ instance }, path, progress) {
   if (instance.ccall('WebArchiveOpen', 'number', ['string'], [path]) !== 1) return null;
   const entries = [];
   for (let line = call('WebArchiveNext'); line !== ''; line = call('WebArchiveNext')) {
-    const [index, encoding, pathFlags, nameKind, state, damage, method, size, nameCut, hex] = line.split('\t');
+    const [index, encoding, pathFlags, nameKind, state, damage, method, size, nameCut, hex, shown] = line.split('\t');
     const entry = { index: Number(index), encoding, pathFlags: Number(pathFlags), nameKind, state, damage, method,
       size: size === '' ? null : Number(size), nameCut: nameCut === '1',
-      nameBytes: Uint8Array.from((hex.match(/../g) || []).map((pair) => parseInt(pair, 16))) };
+      nameBytes: Uint8Array.from((hex.match(/../g) || []).map((pair) => parseInt(pair, 16))), shown };
     entries.push(entry);
     if (state !== 'readable' || nameKind !== '') continue;
     progress(`Inflating entry ${entries.length}${entry.size !== null ? ` (${entry.size.toLocaleString('en')} bytes)` : ''}…`);
