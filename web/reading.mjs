@@ -77,9 +77,8 @@ const MESSAGE_WORDS = {
     `If it is your edit, choose "${FORCE_WORDS}" beside it.`,
   over_kept: (v) => {
     const { name, other, rest } = namedParts(v);
-    return `${name} changes bytes that ${other} shares with it, and ${other}, older than the image, keeps them as the image has them ` +
-      `(${rest}): nothing is written. Choose "${FORCE_WORDS}" beside ${name} to put its bytes over them, ` +
-      `or choose the folder's record ${RECORD_NAME} with the files.`;
+    return `${name} changes bytes that ${other}, older than the image, keeps as the image has them (${rest}): nothing is written. ` +
+      `Choose "${FORCE_WORDS}" beside ${name}, or choose the record ${RECORD_NAME} with the files.`;
   },
   not_regular: (v) => `${v}: not a plain file; nothing is written.`,
   on_structure: (v) => `${v}: this changed byte lies on a disk's or a record's header, which the image needs; undo that change. Nothing is written.`,
@@ -96,9 +95,8 @@ const MESSAGE_WORDS = {
   forced_near: (v, w) => `"${FORCE_WORDS}" named ${v}, which is no file of the game (${w} is close to it); nothing is written.`,
   base_conflict: (v) => {
     const { name, rest } = namedParts(v);
-    return `${name}: both this file and the image changed these bytes since the folder's record was made ` +
-      `(${rest}: as cut, in the image now, in your file). Nothing is written. Choose "${FORCE_WORDS}" beside ${name} ` +
-      'to put your bytes over the image\'s, or make your file hold the image\'s bytes there.';
+    return `${name}: both this file and the image changed these bytes since the record (${rest}: as cut, in the image, ` +
+      `in your file): nothing is written. Choose "${FORCE_WORDS}" beside ${name} to put yours, or give your file the image's bytes.`;
   },
   forced_over: (v) => {
     const { name, rest } = namedParts(v);
@@ -383,11 +381,10 @@ export function checkWords(row, forced) {
   if (row.state === 'changed' && count) return `changed: ${bytesText(Number(count[1]))} ${count[1] === '1' ? 'differs' : 'differ'}${anyway}`;
   if (row.state === 'absent') return 'not chosen: the image keeps it';
   if (row.state === 'stale') {
-    return `not put: the file is older than the image (or as old), so it is taken as cut from an earlier image; if it is your edit, choose "${FORCE_WORDS}"`;
+    return `not put: the file is older than the image (or as old), so taken as cut from an earlier one; if it is your edit, choose "${FORCE_WORDS}"`;
   }
   if (row.state === 'refused' && row.detail === BASE_CONFLICT_DETAIL) {
-    return 'refused: both this file and the image changed some bytes since the record was made (the messages below say which); ' +
-      `to put your bytes over the image's, choose "${FORCE_WORDS}"`;
+    return `refused: both this file and the image changed bytes since the record (see the messages); to put yours, choose "${FORCE_WORDS}"`;
   }
   if (row.state === 'refused') return `refused: ${row.detail}`;
   const through = /^(\d+) bytes?, through (\S+)$/.exec(row.detail);

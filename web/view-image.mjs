@@ -77,9 +77,8 @@ export function showCut(item, account, result, tables, kind) {
     const zipName = `${item.name.replace(/^.*\//, '')}${kind ? `-DiskNo${kind.number}` : ''}.zip`;
     files.push(el('p', {}, el('a', { class: 'zip', href: zipUrl, download: zipName,
       text: `Download all ${plural(written.length, 'file', 'files')} as ${zipName}` }), ` (${bytesText(zipped.length)})`),
-    ...(item.record ? [el('p', { class: 'hint record-note', text: `The zip also holds ${RECORD_NAME}, the files as cut: choose it ` +
-      'with the edited files under "Put files back", and each byte is judged by content. It holds the game\'s own bytes: leave it ' +
-      'out when you hand edited files on.' })] : []),
+    ...(item.record ? [el('p', { class: 'hint record-note', text: `The zip also holds ${RECORD_NAME}, the files as cut, for ` +
+      '"Put files back". It holds the game\'s own bytes: leave it out when you hand files on.' })] : []),
     fileTable(writtenRows));
   } else {
     files.push(el('p', { text: 'No file was written.' }));

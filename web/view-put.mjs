@@ -17,10 +17,9 @@ export function makePutPart(item, actions, carriesFiles) {
   item.put = el('div', { class: 'put-part', id: `${item.section.id}-put-part`, 'data-state': 'idle', tabindex: '-1' },
     el('h3', { text: 'Put files back' }),
     el('p', {}, ...nodes),
-    el('p', { class: 'hint', text: 'or drop them on this area; more files chosen later join them. d88put checks each ' +
-      'file against what d88cut cuts from this image and writes the changed bytes where d88cut cut them from, into ' +
-      `${patchedName(item.name)}. Choose the folder's record ${RECORD_NAME} (in the zip of this image's files) with ` +
-      'them, and each file is judged by its content; without it, by its time.' }),
+    el('p', { class: 'hint', text: 'or drop them on this area; files chosen later join them. d88put writes the bytes ' +
+      `that differ from d88cut's cut where they were cut from, into ${patchedName(item.name)}. With the record ` +
+      `${RECORD_NAME} (in this image's zip) among them, each file is judged by content; without it, by its time.` }),
     item.putChosenList, item.putStatus, item.putResult);
   input.addEventListener('change', () => {
     actions.choose(item, [...input.files]);
@@ -116,14 +115,13 @@ export function showPut(item, { check, put, record }, { files, tooLarge, forced 
       `disk taken as the ${kind.name} (DiskNo. ${kind.number}), and d88put takes it so too.` }));
   }
   if (record && record.state === 'valid' && !timed) {
-    parts.push(el('p', { class: 'put-judged', text: `Each file is judged by the folder's record ${RECORD_NAME} chosen with ` +
-      'them: a byte that differs from it is your edit and goes in; a byte you did not touch keeps what the image holds now.' }));
+    parts.push(el('p', { class: 'put-judged', text: `Judged by the record ${RECORD_NAME}: a byte that differs from it is ` +
+      'your edit; one you did not touch keeps what the image holds.' }));
   } else if (listing.some((row) => row.state !== 'absent')) {
-    parts.push(el('p', { class: 'put-judged', text: `${record && record.state === 'damaged' ? `The record ${RECORD_NAME} chosen is damaged, so `
-      : record && record.state === 'valid' ? `The record ${RECORD_NAME} chosen does not hold every file as cut this way, so `
-        : `No folder's record ${RECORD_NAME} was chosen with the files, so `}the files marked "its time" are judged by their ` +
-      'times: one older than the image (or as old) is taken as cut from an earlier image and not put. To judge by content, ' +
-      `choose the ${RECORD_NAME} from the zip of this image's files with them.` }));
+    parts.push(el('p', { class: 'put-judged', text: `${record && record.state === 'damaged' ? `The record ${RECORD_NAME} is damaged, so `
+      : record && record.state === 'valid' ? `The record ${RECORD_NAME} lacks some files as cut this way, so `
+        : `No record ${RECORD_NAME} was chosen, so `}files marked "its time" are judged by their time: one older than the image ` +
+      `is taken as cut from an earlier one. To judge by content, choose the ${RECORD_NAME} from this image's zip with them.` }));
   }
   // The files that change, or need a choice, first; the ones unchanged or not chosen
   // folded below them.
