@@ -22,7 +22,7 @@ set(allowed_info info/ game/ d88/ console/ intake/ archive/ d88cut_version.h)
 # d88put writes its new image through the output file, a library of its own that
 # stands in tool/; nothing else of the cutter. Its image comes through the intake.
 set(allowed_put put/ game/ d88/ console/ tool/output_file.h intake/ archive/ record/ d88cut_version.h)
-set(allowed_web web/ tool/ info/ put/ game/ archive/ console/)
+set(allowed_web web/ tool/ info/ put/ game/ archive/ console/ record/)
 # The image writer is independent of the reader that the tests check against it.
 set(allowed_imagegen imagegen/)
 # The stand-in for the character-set converters that the static release builds link.

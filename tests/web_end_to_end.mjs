@@ -14,7 +14,7 @@
 // IMAGES holds the catalogue's images; FORCED the same names, each a disk-number byte
 // (0 for none) before the image.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, writeFileSync, copyFileSync, utimesSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, writeFileSync, copyFileSync, utimesSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -85,16 +85,17 @@ function nativeCut(imagePath, diskNo) {
   mkdirSync(dir);
   const run = spawnSync(resolve(options.d88cut), [resolve(imagePath), ...(diskNo ? [String(diskNo)] : [])], { cwd: dir });
   // The folder's record that d88cut leaves beside the files is no file of the game: the
-  // page hands out the files alone, and its put judges them by their times.
+  // page's zips hold it beside them, as `record`.
   const files = new Map(readdirSync(dir).filter((name) => name !== '.d88base').sort()
     .map((name) => [name, readFileSync(join(dir, name))]));
+  const record = existsSync(join(dir, '.d88base')) ? readFileSync(join(dir, '.d88base')) : null;
   const messages = shiftJis.decode(run.stderr).split('\n').filter((line) => line !== '');
   const cuts = new Map();
   for (const line of run.stdout.toString('latin1').split('\n')) {
     const m = /^cutting \.\.\. (.*)$/.exec(line);
     if (m) cuts.set(m[1], (cuts.get(m[1]) || 0) + 1);
   }
-  return { status: run.status, files, messages, cuts, diskNo };
+  return { status: run.status, files, record, messages, cuts, diskNo, dir };
 }
 
 // d88info's account of the image as data.
@@ -176,8 +177,17 @@ async function section(index) {
       files,
       zip: zip ? { download: zip.getAttribute('download'), bytes: await bytesOf(zip.href) } : null,
       text: node.textContent,
+      visible: node.innerText,
     };
   }, index);
+}
+
+// No text on screen is a pattern's placeholder (NAME, OTHER, RUNS, %s) or a raw word of
+// the programs' JSON (no_probe_matched, first_record): every message has the page's words.
+const PLACEHOLDER = /\b(?:NAMES?|OTHER|RUNS|PLANNED|SECTORS|NEWIMAGE|WHAT)\b|%[sld]|\b[a-z]+(?:_[a-z]+)+\b/;
+function noPlaceholder(label, text) {
+  const found = PLACEHOLDER.exec(text);
+  check(!found, `${label}: no placeholder or raw word on screen (${found && text.slice(Math.max(0, found.index - 60), found.index + 60)})`);
 }
 
 const sectionCount = () => page.locator('section.image').count();
@@ -228,6 +238,7 @@ async function fits(width, what) {
 // disk is a row with its disk, written or not as the account says, and the status names
 // the files not written.
 function compare(label, shown, expected, report, account) {
+  noPlaceholder(label, shown.visible);
   // A file that is no D88 image: a problem, without DiskNo., messages or files.
   if (account && account.error === 'not_d88') {
     check(shown.state === 'not-image' && shown.problem && /^(This file is not a D88 image|The file is empty)/.test(shown.status) &&
@@ -256,13 +267,15 @@ function compare(label, shown, expected, report, account) {
     check(shown.zip && shown.zip.download === zipName, `${label}: the zip link downloads as ${zipName} (${shown.zip && shown.zip.download})`);
     if (shown.zip) {
       const entries = unzipSync(Uint8Array.from(shown.zip.bytes));
-      check(JSON.stringify(Object.keys(entries).sort()) === JSON.stringify([...expected.files.keys()]),
-        `${label}: the zip holds exactly the native files (${Object.keys(entries).join(' ')})`);
+      // The native files and, beside them, the folder's record that d88cut leaves.
+      const native = new Map([...expected.files, ...(expected.record ? [['.d88base', expected.record]] : [])]);
+      check(JSON.stringify(Object.keys(entries).sort()) === JSON.stringify([...native.keys()].sort()),
+        `${label}: the zip holds exactly the native files and record (${Object.keys(entries).join(' ')})`);
       for (const [name, bytes] of Object.entries(entries)) {
-        check(expected.files.has(name) && sameBytes(bytes, expected.files.get(name)), `${label}: zip entry ${name} holds the native file's bytes`);
+        check(native.has(name) && sameBytes(bytes, native.get(name)), `${label}: zip entry ${name} holds the native file's bytes`);
       }
     }
-    check(shown.status.replace(/^With DiskNo\. \d, disk 0 was taken as .*? and no other disk was read: /, '')
+    check(shown.status.replace(/^The first disk was taken as the .*?, as chosen, and no other disk was read: /, '')
       .startsWith(`${expected.files.size} file`),
       `${label}: the status counts the files ("${shown.status}")`);
   } else {
@@ -328,7 +341,7 @@ await heard(new RegExp(`^${catalogue.length} images done: .* ${withProblems} ima
   }
   // A sound header with no game disk: try a DiskNo.; a header that d88info finds no D88
   // writer makes (its first track at offset 0): its report tells why.
-  for (const [name, what] of [['blank-disk', 'if you know which game disk it is, choose it as DiskNo.'],
+  for (const [name, what] of [['blank-disk', 'if you know which game disk it is, choose it under "Which game disk the first disk is"'],
     ['track-offset-0', "d88info's full report tells why"]]) {
     const shown = await section(await indexOf(name));
     check(shown.status.includes(`no game disk found; ${what}`), `${name}: the status says what to do (${shown.status})`);
@@ -370,20 +383,20 @@ for (const [index, name, diskNo] of forced) {
 {
   const shown = await section(0);
   check(shown.disks.length === 2 && shown.disks[0].range === '0-0' &&
-    shown.disks[0].text.includes('taken as map disk 1 (Glassland) (DiskNo. 4)') &&
-    shown.disks[1].range === '1-5' && /^disks 1 to 5: not read: a DiskNo\. names the first disk only$/.test(shown.disks[1].text),
+    shown.disks[0].text.includes('taken as the map disk 1 (Glassland), as chosen') &&
+    shown.disks[1].range === '1-5' && /^disks 1 to 5: not read: the game disk chosen is the first disk only$/.test(shown.disks[1].text),
     `sample.d88 with DiskNo. 4: the disk list tells disk 0 taken as map disk 1 and no other read (${JSON.stringify(shown.disks)})`);
   check(shown.rows.length === 7 && shown.rows.every((row) => row.disk === 'disk 0'), 'sample.d88 with DiskNo. 4: every file is disk 0\'s');
-  check(shown.status.startsWith('With DiskNo. 4, disk 0 was taken as map disk 1 (Glassland) and no other disk was read: 7 files written'),
+  check(shown.status.startsWith('The first disk was taken as the map disk 1 (Glassland), as chosen, and no other disk was read: 7 files written'),
     `sample.d88 with DiskNo. 4: the status tells it (${shown.status})`);
   // The disk list and the messages agree: under a DiskNo. nothing says "recognised".
   const meanings = shown.messages.filter((m) => m.text.endsWith('を認識しました.')).map((m) => m.meaning);
-  check(JSON.stringify(meanings) === JSON.stringify(['Taken as map disk 1 (Glassland) (DiskNo. 4), as chosen.']),
+  check(JSON.stringify(meanings) === JSON.stringify(['Taken as the map disk 1 (Glassland), as chosen.']),
     `sample.d88 with DiskNo. 4: the recognition message means the disk taken as chosen (${JSON.stringify(meanings)})`);
   const said = await page.locator('section.image').nth(0).evaluate((node) => [...node.querySelectorAll('.disks-part li, .messages-part, .status')]
     .map((part) => part.textContent).join(' '));
   check(!/recogni[sz]ed/.test(said), `sample.d88 with DiskNo. 4: no word of the disks or messages says "recognised" (${said})`);
-  await heard(/^sample\.d88: With DiskNo\. 4, /, 'the outcome of a cut with a DiskNo.');
+  await heard(/^sample\.d88: The first disk was taken as the map disk 1 /, 'the outcome of a cut with a DiskNo.');
 }
 
 // The damage shows as such: a sector missing and a probe sector short.
@@ -440,7 +453,8 @@ for (const [index, name, diskNo] of forced) {
     const saved = readFileSync(await download.path());
     if (name.endsWith('.zip')) {
       const entries = unzipSync(saved);
-      check(Object.keys(entries).length === expected.size, `the downloaded ${name} holds ${expected.size} files`);
+      check(Object.keys(entries).length === expected.size + 1 && entries['.d88base'],
+        `the downloaded ${name} holds ${expected.size} files and the record`);
     } else {
       check(sameBytes(saved, expected.get(name)), `the downloaded ${name} holds the native file's bytes`);
     }
@@ -777,7 +791,10 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
   check(summary.rows.length === 20 && summary.rows.every((row, i) => row.image === twenty[i].split('/').pop() && row.target === row.image &&
     row.files === String(nativeCut(twenty[i]).files.size)), `the summary lists each image with its files and a link to its section (${JSON.stringify(summary.rows.slice(0, 3))})`);
   const entries = unzipSync(Uint8Array.from(summary.bytes));
-  const expected = new Map(twenty.flatMap((path) => [...nativeCut(path).files].map(([name, bytes]) => [`${path.split('/').pop()}/${name}`, bytes])));
+  const expected = new Map(twenty.flatMap((path) => {
+    const { files, record } = nativeCut(path);
+    return [...files, ...(record ? [['.d88base', record]] : [])].map(([name, bytes]) => [`${path.split('/').pop()}/${name}`, bytes]);
+  }));
   check(summary.download === 'd88cut-images.zip' && Object.keys(entries).length === expected.size &&
     Object.entries(entries).every(([name, bytes]) => expected.has(name) && sameBytes(bytes, expected.get(name))),
     `the zip of all images holds each image's native files in a folder of its own (${Object.keys(entries).slice(0, 4).join(' ')}…)`);
@@ -806,9 +823,12 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
 
 // 10. Edited files put back into an image, through the file input and dropped on the
 // put area, against the native d88put on the same files: its -n listing, its messages,
-// and the new image byte for byte; a file refused leaves nothing to download. The
-// times are a person's: the image downloaded long ago, the files edited just now, and a
-// file older than the image, which d88put takes as cut from an earlier image (stale).
+// and the new image byte for byte; a file refused, or files that change nothing, leave
+// nothing to download. The times are a person's: the image downloaded long ago, the
+// files edited just now, and a file older than the image, which d88put without the
+// folder's record takes as cut from an earlier image (stale) and puts with -f, the
+// page's "Put it anyway". With the record (.d88base, from the page's zip) chosen among
+// them, the files are judged by content, whatever their times.
 {
   const dir = join(work, 'put');
   mkdirSync(dir);
@@ -816,55 +836,83 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
   copyFileSync(resolve(options.sample), image);
   const imageTime = new Date('2025-06-01T09:30:00.250Z');
   utimesSync(image, imageTime, imageTime);
-  // A directory of files: the image's cut with DiskNo., each changed by `edit`, saved
-  // now, those named in `times` that many milliseconds after the image (before it when
-  // negative).
-  const files = (label, diskNo, edit, times = {}) => {
-    const at = join(dir, label);
-    mkdirSync(at);
-    const now = new Date();
-    for (const [name, bytes] of nativeCut(image, diskNo).files) {
-      const edited = edit(name, Buffer.from(bytes));
-      if (!edited) continue;
-      writeFileSync(join(at, name), edited);
-      const time = name in times ? new Date(imageTime.getTime() + times[name]) : now;
-      utimesSync(join(at, name), time, time);
-    }
-    return at;
-  };
+  const flip = (bytes, ...offsets) => { for (const at of offsets) bytes[at] ^= 0xa5; return bytes; };
   const nativePut = (at, args) => {
     const run = spawnSync(resolve(options.d88put), args, { cwd: at });
     return { status: run.status, lines: run.stdout.toString('latin1').split('\n').filter((line) => line !== ''),
       messages: shiftJis.decode(run.stderr).split('\n').filter((line) => line !== '') };
   };
-  const flip = (bytes, ...offsets) => { for (const at of offsets) bytes[at] ^= 0xa5; return bytes; };
+  // An image that moved on since a folder was cut from it: game.d88 with byte 20 of
+  // CHR1A changed. A record cut from it holds a CHR1A that game.d88 does not.
+  const moved = join(dir, 'moved.d88');
+  {
+    const at = join(dir, 'moved-files');
+    mkdirSync(at);
+    writeFileSync(join(at, 'CHR1A'), flip(Buffer.from(nativeCut(image).files.get('CHR1A')), 20));
+    check(nativePut(at, [image, moved]).status === 0, 'the moved image is written');
+  }
+  // A directory of files: the cut (of `from`, with DiskNo. `cutDiskNo`), each changed by
+  // `edit`, saved now, those named in `times` that many milliseconds after the image
+  // (before it when negative; `all` for every file), with the cut's record when asked.
+  const files = (label, { diskNo, cutDiskNo, edit, times = {}, record }) => {
+    const at = join(dir, label);
+    mkdirSync(at);
+    const now = new Date();
+    const cut = nativeCut(record === 'moved' ? moved : image, cutDiskNo ?? diskNo);
+    for (const [name, bytes] of cut.files) {
+      const edited = edit(name, Buffer.from(bytes));
+      if (!edited) continue;
+      writeFileSync(join(at, name), edited);
+      const offset = name in times ? times[name] : times.all;
+      const time = offset !== undefined ? new Date(imageTime.getTime() + offset) : now;
+      utimesSync(join(at, name), time, time);
+    }
+    if (record) writeFileSync(join(at, '.d88base'), cut.record);
+    return at;
+  };
+  const ready = (counts) => new RegExp(`^game\\.d88: ${counts}: game-patched\\.d88 is ready\\.$`);
+  const map1 = 'With the first disk taken as the map disk 1 \\(Glassland\\): ';
+  const edited = (target, ...offsets) => (name, bytes) => (name === target ? flip(bytes, ...offsets) : bytes);
+  const day = 86400000;
   const cases = [
-    { label: 'CHR1A edited', diskNo: 0, edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 0, 1, 100, 3000) : bytes),
-      said: /^game\.d88: 1 file changed, 30 unchanged: game-patched\.d88 is ready\.$/ },
-    { label: 'CHR1A edited, older than the image', diskNo: 0, times: { CHR1A: -86400000 },
-      edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 0, 1, 100, 3000) : bytes),
-      said: /^game\.d88: No file changed, 30 unchanged, 1 older than the image, not put: game-patched\.d88 is ready, the image as it was\.$/ },
+    { label: 'CHR1A edited', edit: edited('CHR1A', 0, 1, 100, 3000), said: ready('1 file changed, 30 unchanged') },
+    { label: 'CHR1A edited, older than the image', times: { CHR1A: -day }, edit: edited('CHR1A', 0, 1, 100, 3000),
+      said: /^game\.d88: Nothing would change in the image \(no file changed, 30 unchanged, 1 older than the image, not put\): CHR1A is taken as cut from an earlier image; if it is your edit, choose "Put it anyway"; there is no new image\.$/,
+      force: 'CHR1A', forcedSaid: ready('1 file changed, 30 unchanged') },
     // Half a second newer than the image is newer: the times reach d88put to the
     // millisecond, not as whole seconds, which it would take as equal.
-    { label: 'CHR1A edited half a second after the image', diskNo: 0, times: { CHR1A: 500 },
-      edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 2) : bytes),
-      said: /^game\.d88: 1 file changed, 30 unchanged: game-patched\.d88 is ready\.$/ },
-    { label: 'untouched', diskNo: 0, edit: (name, bytes) => bytes, said: /^game\.d88: No file changed, 31 unchanged: game-patched\.d88 is ready, the image as it was\.$/ },
-    { label: 'CHR1A a byte short', diskNo: 0, edit: (name, bytes) => (name === 'CHR1A' ? bytes.subarray(1) : flip(bytes, 5)),
+    { label: 'CHR1A edited half a second after the image', times: { CHR1A: 500 }, edit: edited('CHR1A', 2), said: ready('1 file changed, 30 unchanged') },
+    { label: 'untouched', edit: (name, bytes) => bytes,
+      said: /^game\.d88: Nothing would change in the image \(no file changed, 31 unchanged\); there is no new image\.$/ },
+    { label: 'CHR1A a byte short', edit: (name, bytes) => (name === 'CHR1A' ? bytes.subarray(1) : flip(bytes, 5)),
       said: /^game\.d88: Nothing was put back, refused: CHR1A; there is no new image\.$/ },
-    { label: 'MUS100 edited with DiskNo. 4', diskNo: 4, edit: (name, bytes) => (name === 'MUS100' ? flip(bytes, 7) : bytes),
-      said: /^game\.d88: With DiskNo\. 4 \(map disk 1 \(Glassland\)\): 1 file changed, 6 unchanged: game-patched\.d88 is ready\.$/ },
+    // With the record, every file a day older than the image: judged by content.
+    { label: 'CHR1A edited, with the record, every file older than the image', record: 'image', times: { all: -day },
+      edit: edited('CHR1A', 3, 4), said: ready('1 file changed, 30 unchanged') },
+    // The record's CHR1A, the image's and the file's all differ at byte 20: refused, and
+    // put anyway as d88put -f puts it.
+    { label: 'CHR1A and the image both changed since the record', record: 'moved',
+      edit: (name, bytes) => (name === 'CHR1A' ? Object.assign(bytes, { 20: bytes[20] ^ 0x0f }) : bytes),
+      said: /^game\.d88: Nothing was put back, refused: CHR1A; there is no new image\.$/,
+      force: 'CHR1A', forcedSaid: ready('1 file changed, 30 unchanged') },
+    { label: 'MUS100 edited with DiskNo. 4', diskNo: 4, edit: edited('MUS100', 7), said: new RegExp(`^game\\.d88: ${map1}1 file changed, 6 unchanged: game-patched\\.d88 is ready\\.$`) },
     // Files that d88put leaves out are told why: another disk's file, a near name.
     { label: 'MUS100 edited with DiskNo. 4, with a file of another disk and a near name', diskNo: 4,
-      edit: (name, bytes) => (name === 'MUS100' ? flip(bytes, 8) : bytes), extraFiles: ['CHR1A', 'MUS101 (1)'],
-      leftOut: ["CHR1A: not in DiskNo. 4's plan", 'MUS101 (1): named MUS101 (1): rename it MUS101 to put it back'],
-      said: /^game\.d88: With DiskNo\. 4 \(map disk 1 \(Glassland\)\): 1 file changed, 6 unchanged: game-patched\.d88 is ready\.$/ },
-    { label: 'CHR1A alone, dropped', diskNo: 0, drop: 'put', edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 9) : null),
-      said: /^game\.d88: 1 file changed, 30 not chosen: game-patched\.d88 is ready\.$/ },
+      edit: edited('MUS100', 8), extraFiles: ['CHR1A', 'MUS101 (1)'],
+      leftOut: ['CHR1A: not in the files of the map disk 1 (Glassland)', 'MUS101 (1): named MUS101 (1): rename it MUS101 to put it back'],
+      said: new RegExp(`^game\\.d88: ${map1}1 file changed, 6 unchanged: game-patched\\.d88 is ready\\.$`) },
+    { label: 'MUS100 edited with DiskNo. 4, with the record', diskNo: 4, record: 'image', times: { all: -day }, edit: edited('MUS100', 9),
+      said: new RegExp(`^game\\.d88: ${map1}1 file changed, 6 unchanged: game-patched\\.d88 is ready\\.$`) },
+    // No DiskNo. chosen, but the record holds that the files were cut with DiskNo. 4:
+    // d88put follows it, and so does the page.
+    { label: 'MUS100 edited, the record cut with DiskNo. 4, none chosen', cutDiskNo: 4, record: 'image', edit: edited('MUS100', 10),
+      said: new RegExp(`^game\\.d88: ${map1}1 file changed, 6 unchanged: game-patched\\.d88 is ready\\.$`) },
+    { label: 'CHR1A alone, dropped', drop: 'put', edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 9) : null),
+      said: ready('1 file changed, 30 not chosen') },
     // An edited file dropped anywhere on the page goes to the put of the image shown.
-    { label: 'CHR1A alone, dropped on the page', diskNo: 0, drop: 'page', edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 11) : null),
-      said: /^game\.d88: 1 file changed, 30 not chosen: game-patched\.d88 is ready\.$/ },
-    { label: 'no file of the plan', diskNo: 0, extra: true, edit: () => null,
+    { label: 'CHR1A alone, dropped on the page', drop: 'page', edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 11) : null),
+      said: ready('1 file changed, 30 not chosen') },
+    { label: 'no file of the plan', extra: true, edit: () => null,
       said: /^game\.d88: Nothing was put back, none of the files chosen is one that d88cut cuts from this image; there is no new image\.$/ },
   ];
   await page.setInputFiles('#images', [image]);
@@ -874,46 +922,38 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
   const putDone = () => page.waitForFunction((at) => !['queued', 'running'].includes(
     document.querySelectorAll('section.image')[at].querySelector('.put-part').dataset.state), at, { timeout: 60000 });
   await heard(/^game\.d88: /, 'the cut of game.d88');
-  for (const { label, diskNo, edit, times, drop, extra, extraFiles, leftOut, said } of cases) {
-    if (await page.locator('section.image').nth(at).locator('select').inputValue() !== String(diskNo || '')) {
-      const chosen = await put.locator('table.put-check').count() > 0;
-      await page.locator('section.image').nth(at).locator('select').selectOption(String(diskNo || ''));
-      // Files chosen already are checked again, in view, for the disk now chosen.
-      if (chosen) {
-        const status = await put.locator('.put-status').textContent();
-        const state = await put.getAttribute('data-state');
-        check(['queued', 'running'].includes(state) && status.startsWith(diskNo ? `DiskNo. ${diskNo} chosen: the files are checked again for ` : 'No DiskNo.:'),
-          `${label}: a DiskNo. chosen after the files says that they are checked again (${state}: ${status})`);
-      }
-      await settled();
-      await putDone();
-      await page.evaluate(() => window.announced.splice(0));
-    }
-    const from = files(label.replace(/\W+/g, '-'), diskNo, edit, times);
-    if (extra) writeFileSync(join(from, 'notes.txt'), 'not a file of the game\n');
-    for (const name of extraFiles || []) writeFileSync(join(from, name), nativeCut(image).files.get(name.replace(/ \(1\)$/, '')) || Buffer.alloc(16));
-    const paths = readdirSync(from).sort().map((name) => join(from, name));
-    if (drop) {
-      const transfer = await page.evaluateHandle((entries) => {
-        const data = new DataTransfer();
-        for (const [name, bytes, lastModified] of entries) data.items.add(new File([Uint8Array.from(bytes)], name, { lastModified }));
-        return data;
-      }, paths.map((path) => [path.split('/').pop(), Array.from(readFileSync(path)), statSync(path).mtimeMs]));
-      const before = await sectionCount();
-      const where = drop === 'put' ? put : page.locator('main');
-      await where.dispatchEvent('dragover', { dataTransfer: transfer });
-      await where.dispatchEvent('drop', { dataTransfer: transfer });
-      check(await sectionCount() === before, `${label}: edited files dropped are no images`);
-    } else {
-      await put.locator('input[type=file]').setInputFiles(paths);
-    }
+  // The section's skip link leads to its put.
+  check(await page.locator('section.image').nth(at).locator('a.skip-put').getAttribute('href') === `#${await put.getAttribute('id')}`,
+    'game.d88: a skip link leads from the top of its section to its put');
+  const drop = async (where, paths) => {
+    const transfer = await page.evaluateHandle((entries) => {
+      const data = new DataTransfer();
+      for (const [name, bytes, lastModified] of entries) data.items.add(new File([Uint8Array.from(bytes)], name, { lastModified }));
+      return data;
+    }, paths.map((path) => [path.split('/').pop(), Array.from(readFileSync(path)), statSync(path).mtimeMs]));
+    await where.dispatchEvent('dragover', { dataTransfer: transfer });
+    await where.dispatchEvent('drop', { dataTransfer: transfer });
+  };
+  const removeAll = async () => {
+    if (await put.locator('button.remove-all').count() === 0) return;
+    await put.locator('button.remove-all').click();
     await putDone();
+    check(await put.locator('.put-chosen-files li').count() === 0 && await put.locator('table.put-check').count() === 0,
+      'removing every chosen file leaves no file and no check');
+  };
+  // What the put shows, against d88put -n and d88put on the folder `from`, with -f for
+  // each name of `forced` and the DiskNo. `diskNo`.
+  const comparePut = async (label, from, { forced = [], diskNo }, { said, leftOut, judged }) => {
     const shown = await put.evaluate(async (node) => {
       const link = node.querySelector('a.patched');
+      const rows = [...node.querySelectorAll('table.put-check tbody tr')];
       return {
         state: node.dataset.state,
-        lines: [...node.querySelectorAll('table.put-check tbody tr')].map((row) => row.dataset.line),
-        words: [...node.querySelectorAll('table.put-check tbody tr')].map((row) => row.cells[1].textContent),
+        lines: rows.map((row) => row.dataset.line),
+        folded: rows.map((row) => row.closest('details') !== null),
+        states: rows.map((row) => row.dataset.state),
+        judged: rows.map((row) => row.dataset.judged || ''),
+        words: rows.map((row) => row.cells[1].textContent),
         leftOut: [...node.querySelectorAll('.put-left-out li')].map((li) => li.textContent),
         messages: [...node.querySelectorAll('ul.messages li')].map((li) => ({ text: li.querySelector('.text').textContent,
           meaning: li.querySelector('.meaning') ? li.querySelector('.meaning').textContent : '' })),
@@ -921,45 +961,126 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
         download: link && link.getAttribute('download'),
         bytes: link ? Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer())) : null,
         text: node.textContent,
+        visible: node.innerText,
       };
     });
+    noPlaceholder(label, shown.visible);
     check(!/\b1 bytes\b|directory|\b0 unchanged/.test(shown.text), `${label}: the put says "1 byte", never "directory" nor "0 unchanged" (${shown.text})`);
-    check(shown.words.every((words, i) => !/^changed/.test(words) || words === `changed: ${/\((\d+) bytes\)/.exec(shown.lines[i])[1] === '1' ? '1 byte differs' : `${/\((\d+) bytes\)/.exec(shown.lines[i])[1]} bytes differ`}`),
+    check(shown.words.every((words, i) => !/^changed: /.test(words) || words.startsWith(`changed: ${/\((\d+) bytes\)/.exec(shown.lines[i])[1] === '1' ? '1 byte differs' : `${/\((\d+) bytes\)/.exec(shown.lines[i])[1]} bytes differ`}`)),
       `${label}: the check's words count the bytes (${shown.words.filter((words) => /^changed/.test(words)).join('; ')})`);
     check(shown.lines.every((line, i) => !line.startsWith('stale ') ||
-      /^not put: the file is older than the image .*save the file again to put it$/.test(shown.words[i])),
-      `${label}: a file older than the image is told so, and how to put it (${shown.words.join('; ')})`);
+      /^not put: the file is older than the image .*choose "Put it anyway" Put it anyway$/.test(shown.words[i])),
+      `${label}: a file older than the image is told so, with "Put it anyway" beside it (${shown.words.join('; ')})`);
+    // The files that change or need a choice come first; unchanged and unchosen ones
+    // are folded below them.
+    check(shown.states.every((state, i) => shown.folded[i] === ['unchanged', 'absent'].includes(state)) &&
+      shown.folded.every((folded, i) => !folded || shown.folded.slice(i).every(Boolean)),
+      `${label}: the files that change come first, the others folded (${shown.states.join(' ')})`);
+    check(shown.states.every((state, i) => state === 'absent' ? shown.judged[i] === '' : shown.judged[i] === judged),
+      `${label}: each file chosen is judged by ${judged === 'record' ? 'the record' : 'its time'} (${shown.judged.join(' ')})`);
     if (leftOut) check(JSON.stringify(shown.leftOut) === JSON.stringify(leftOut), `${label}: the files left out are told why (${JSON.stringify(shown.leftOut)})`);
-    const args = diskNo ? [String(diskNo)] : [];
-    const listing = nativePut(from, ['-n', image, ...args]);
-    const native = nativePut(from, [image, join(from, 'new.d88'), ...args]);
+    const options = forced.flatMap((name) => ['-f', name]);
+    const diskNoArg = diskNo ? [String(diskNo)] : [];
+    const listing = nativePut(from, ['-n', ...options, image, ...diskNoArg]);
+    const native = nativePut(from, [...options, image, join(from, 'new.d88'), ...diskNoArg]);
     // The files of the folder that d88put -n names as not put or misnamed, the page
     // names under "Left out", with the page's words for why.
     const aside = listing.lines.filter((line) => /^(not put|misnamed) \.\.\. /.test(line));
     const checked = listing.lines.filter((line) => !aside.includes(line));
-    check(JSON.stringify(shown.lines) === JSON.stringify(checked),
+    check(JSON.stringify([...shown.lines].sort()) === JSON.stringify([...checked].sort()),
       `${label}: the check is that of d88put -n\n--- page\n${shown.lines.join('\n')}\n--- d88put -n\n${checked.join('\n')}`);
     check(aside.every((line) => shown.leftOut.some((out) => line.endsWith(` ... ${out.slice(0, out.indexOf(': '))}`) ||
       line.includes(` ... ${out.slice(0, out.indexOf(': '))} (`))),
       `${label}: what d88put -n sets aside, the page leaves out (${aside.join('; ')})`);
-    check(JSON.stringify(shown.messages.map((m) => m.text)) === JSON.stringify(native.status === 0 ? native.messages : listing.messages) &&
+    const changes = checked.some((line) => line.startsWith('changed ... '));
+    check(JSON.stringify(shown.messages.map((m) => m.text)) === JSON.stringify(native.status === 0 && changes ? native.messages : listing.messages) &&
       shown.messages.every((m) => m.meaning !== ''), `${label}: d88put's messages, each with its meaning (${JSON.stringify(shown.messages)})`);
-    if (native.status === 0) {
+    if (native.status === 0 && changes) {
       check(shown.state === 'done' && !shown.problem && shown.download === 'game-patched.d88' &&
         shown.bytes && sameBytes(shown.bytes, readFileSync(join(from, 'new.d88'))),
         `${label}: game-patched.d88 is the native d88put's new image (${shown.state}, ${shown.download})`);
     } else {
-      check(shown.state === 'refused' && shown.problem && shown.bytes === null,
-        `${label}: refused as d88put refuses (exit ${native.status}), nothing to download (${shown.state}, ${shown.download})`);
+      // A put that puts nothing is a problem, and offers no "patched" image.
+      check(shown.state === 'refused' && shown.problem && shown.bytes === null && !/is ready/.test(shown.text),
+        `${label}: ${native.status === 0 ? 'nothing changes' : `refused as d88put refuses (exit ${native.status})`}, nothing to download (${shown.state}, ${shown.download})`);
     }
-    if (label === 'untouched') check(sameBytes(shown.bytes || [], readFileSync(image)), `${label}: the new image is the image`);
     await heard(said, `${label}: the outcome of the put`);
+  };
+  const selectDiskNo = async (label, diskNo) => {
+    if (await page.locator('section.image').nth(at).locator('select').inputValue() === String(diskNo || '')) return;
+    const chosen = await put.locator('table.put-check').count() > 0;
+    await page.locator('section.image').nth(at).locator('select').selectOption(String(diskNo || ''));
+    // Files chosen already are checked again, in view, for the disk now chosen.
+    if (chosen) {
+      const status = await put.locator('.put-status').textContent();
+      const state = await put.getAttribute('data-state');
+      check(['queued', 'running'].includes(state) && status.endsWith('the files are checked again…'),
+        `${label}: a DiskNo. chosen after the files says that they are checked again (${state}: ${status})`);
+    }
+    await settled();
+    await putDone();
+    await page.evaluate(() => window.announced.splice(0));
+  };
+  for (const one of cases) {
+    const { label, diskNo, drop: dropOn, extra, extraFiles, force, forcedSaid } = one;
+    await removeAll();
+    await selectDiskNo(label, diskNo);
+    const from = files(label.replace(/\W+/g, '-'), one);
+    if (extra) writeFileSync(join(from, 'notes.txt'), 'not a file of the game\n');
+    for (const name of extraFiles || []) writeFileSync(join(from, name), nativeCut(image).files.get(name.replace(/ \(1\)$/, '')) || Buffer.alloc(16));
+    const paths = readdirSync(from).sort().map((name) => join(from, name));
+    if (dropOn) {
+      const before = await sectionCount();
+      await drop(dropOn === 'put' ? put : page.locator('main'), paths);
+      check(await sectionCount() === before, `${label}: edited files dropped are no images`);
+    } else {
+      await put.locator('input[type=file]').first().setInputFiles(paths);
+    }
+    await putDone();
+    const judged = one.record ? 'record' : 'time';
+    await comparePut(label, from, { diskNo }, { said: one.said, leftOut: one.leftOut, judged });
+    if (force) {
+      await put.locator(`button.force[aria-label="Put it anyway: ${force}"]`).click();
+      await putDone();
+      await comparePut(`${label}, put anyway`, from, { forced: [force], diskNo }, { said: forcedSaid, judged });
+    }
+  }
+  // A second choice adds to the first, a file of the same name replacing its earlier
+  // copy (and said so); a file removed is checked no more.
+  await removeAll();
+  await selectDiskNo('a second choice', 0);
+  {
+    const first = files('first-choice', { edit: edited('CHR1A', 12) });
+    const second = files('second-choice', { edit: (name, bytes) => (name === 'CHR1A' ? flip(bytes, 13) : name === 'MUS100' ? flip(bytes, 14) : null) });
+    await put.locator('input[type=file]').first().setInputFiles(readdirSync(first).map((name) => join(first, name)));
+    await putDone();
+    await put.locator('input[type=file]').first().setInputFiles(['CHR1A', 'MUS100'].map((name) => join(second, name)));
+    await putDone();
+    const replaced = await put.locator('.put-replaced').textContent();
+    check(replaced === 'CHR1A and MUS100: each file chosen now replaces the one of its name chosen before.',
+      `files chosen again say that they replace the earlier ones (${replaced})`);
+    check(await put.locator('.put-chosen-files li').count() === 31, 'a second choice adds to the first: 31 files chosen');
+    const both = join(dir, 'both-choices');
+    mkdirSync(both);
+    for (const name of readdirSync(first)) copyFileSync(join(first, name), join(both, name));
+    for (const name of ['CHR1A', 'MUS100']) copyFileSync(join(second, name), join(both, name));
+    await comparePut('a second choice', both, {}, { said: ready('2 files changed, 29 unchanged'), judged: 'time' });
+    await put.locator('button[aria-label="Remove MUS100"]').click();
+    await putDone();
+    rmSync(join(both, 'MUS100'));
+    await comparePut('a second choice, MUS100 removed', both, {}, { said: ready('1 file changed, 29 unchanged, 1 not chosen'), judged: 'time' });
+    // An image dropped on the put area is opened as an image, the files chosen kept.
+    const before = await sectionCount();
+    const other = join(dir, 'other.d88');
+    copyFileSync(resolve(options.sample), other);
+    await drop(put, [other]);
+    await settled();
+    check(await sectionCount() === before + 1 && await put.locator('.put-chosen-files li').count() === 30,
+      'an image dropped on the put area is opened as an image, and the files chosen stay');
   }
   // The meaning of a refusal names the file and its sizes.
-  await page.locator('section.image').nth(at).locator('select').selectOption('');
-  await settled();
-  await putDone();
-  await put.locator('input[type=file]').setInputFiles(readdirSync(join(dir, 'CHR1A-a-byte-short')).map((name) => join(dir, 'CHR1A-a-byte-short', name)));
+  await removeAll();
+  await put.locator('input[type=file]').first().setInputFiles(readdirSync(join(dir, 'CHR1A-a-byte-short')).map((name) => join(dir, 'CHR1A-a-byte-short', name)));
   await putDone();
   const meanings = await put.locator('ul.messages .meaning').allTextContents();
   check(meanings[0] === `CHR1A: ${nativeCut(image).files.get('CHR1A').length - 1} / ${nativeCut(image).files.get('CHR1A').length}: ` +

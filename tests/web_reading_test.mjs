@@ -8,8 +8,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   readTables, readCut, planRows, cutOutcome, verdictOf, diskLines, notImageWhy, patchedName, nearName, leftOut,
-  putCounts, checkWords, meaningOf, entryName, safePath, entryWhy,
+  putCounts, checkWords, meaningOf, entryName, safePath, entryWhy, messageWords, mayForce, judgedBy, putDiskNo,
 } from '../web/reading.mjs';
+import { readFileSync } from 'node:fs';
 import { makeZip, crc32 } from '../web/zip-writer.mjs';
 
 // The module's tables as WebDiskKinds and WebMessages give them, cut down to two disks.
@@ -50,10 +51,10 @@ test('a message the page has no words for says what the module says it means, wh
 });
 
 test('under a DiskNo. a recognition message means the disk taken as chosen, never recognised', () => {
-  assert.equal(meaningOf(map1.message, undefined, tables.kinds, '4'), 'Taken as map disk 1 (Glassland) (DiskNo. 4), as chosen.');
+  assert.equal(meaningOf(map1.message, undefined, tables.kinds, '4'), 'Taken as the map disk 1 (Glassland), as chosen.');
   assert.equal(meaningOf(map1.message, undefined, tables.kinds, ''), 'The map disk 1 (Glassland) was recognised.');
-  assert.match(verdictOf(disk(0, opens), map1).text, /^taken as map disk 1 \(Glassland\) \(DiskNo\. 4\)/);
-  assert.equal(verdictOf(disk(1, opens), map1).text, 'not read: a DiskNo. names the first disk only');
+  assert.match(verdictOf(disk(0, opens), map1).text, /^taken as the map disk 1 \(Glassland\), as chosen/);
+  assert.equal(verdictOf(disk(1, opens), map1).text, 'not read: the game disk chosen is the first disk only');
 });
 
 test('the file that remains of several disks is the one the account names, else the last cut written', () => {
@@ -74,7 +75,7 @@ test('an image is a problem when it wrote no file, skipped a disk or holds a fil
   const cases = [
     { label: 'all written', disks: [disk(0, opens)], rows: [row('INTDRV', 'written')], short: '' },
     { label: 'a blank disk', disks: [disk(0, skips('no_probe_matched'))], rows: [], short: 'no game disk found',
-      message: /^No file was written: no game disk found; if you know which game disk it is, choose it as DiskNo\.$/ },
+      message: /^No file was written: no game disk found; if you know which game disk it is, choose it under "Which game disk the first disk is"\.$/ },
     { label: 'a skipped disk behind', disks: [disk(0, opens), disk(1, skips('no_probe_matched'))], rows: [row('INTDRV', 'written')],
       short: 'disk 1 is not a game disk' },
     { label: 'files not written', disks: [disk(0, opens)], rows: [row('OP1', 'not_written'), row('OP2', 'not_written'), row('INTDRV', 'written', ['read only in part'])],
@@ -95,14 +96,14 @@ test('an image is a problem when it wrote no file, skipped a disk or holds a fil
 test('a run of disks with the same verdict is one line, and only the first disk is told to try a DiskNo.', () => {
   const lines = diskLines({ disks: [disk(0, skips('no_probe_matched')), disk(1, skips('no_probe_matched'))].map((one) => ({ ...one, name: 'X' })) }, null);
   assert.equal(lines.length, 2);
-  assert.match(lines[0].text, /choose it as DiskNo\.$/);
-  assert.match(lines[1].text, /a DiskNo\. names the first disk only/);
-  assert.doesNotMatch(verdictOf(disk(0, skips('no_probe_matched'), [], ['media_type']), null).text, /DiskNo/);
+  assert.match(lines[0].text, /choose it under "Which game disk the first disk is"$/);
+  assert.match(lines[1].text, /the game disk can be chosen for the first disk only/);
+  assert.doesNotMatch(verdictOf(disk(0, skips('no_probe_matched'), [], ['media_type']), null).text, /Which game disk/);
 });
 
 test('the names the page gives and suggests', () => {
   for (const [name, patched] of [['GAME.D77', 'GAME-patched.D77'], ['game.d88', 'game-patched.d88'], ['six.zip/copies/opening', 'opening-patched.d88'],
-    ['a.b.d88', 'a.b-patched.d88']]) {
+    ['a.b.d88', 'a.b-patched.d88'], ['game-patched.d88', 'game-patched-2.d88'], ['game-patched-2.d88', 'game-patched-3.d88']]) {
     assert.equal(patchedName(name), patched, name);
   }
   for (const [name, near] of [['CHR1A (1)', 'CHR1A'], ['chr1a', 'CHR1A'], ['OP1.bin', 'OP1'], ['OP1 (2).bin', 'OP1'], ['CHR1A', null], ['notes.txt', null]]) {
@@ -110,7 +111,7 @@ test('the names the page gives and suggests', () => {
   }
   // d88put may list nothing (none of the files is one it takes): the plan still names them.
   assert.deepEqual(leftOut(['MUS100', 'INTDRV', 'mus101', 'notes.txt'], new Set(['MUS100']), map1.files, tables.kinds, map1).map((one) => one.why),
-    ["not in DiskNo. 4's plan", 'named mus101: rename it MUS101 to put it back', 'not a file of the game']);
+    ['not in the files of the map disk 1 (Glassland)', 'named mus101: rename it MUS101 to put it back', 'not a file of the game']);
   assert.deepEqual(leftOut(['OP1.bin'], new Set(), ['INTDRV', 'OP1'], tables.kinds, null).map((one) => one.why),
     ['named OP1.bin: rename it OP1 to put it back']);
   assert.match(notImageWhy('GAME.DSK', 100).message, /convert it to D88/);
@@ -121,10 +122,49 @@ test("a put's counts never say zero, and a byte is one byte", () => {
   assert.equal(putCounts([{ state: 'changed' }, { state: 'absent' }, { state: 'absent' }]), '1 file changed, 2 not chosen');
   assert.equal(putCounts([{ state: 'unchanged' }]), 'no file changed, 1 unchanged');
   assert.equal(putCounts([{ state: 'stale' }, { state: 'unchanged' }]), 'no file changed, 1 unchanged, 1 older than the image, not put');
-  assert.match(checkWords({ state: 'stale', detail: 'not newer than the image: -f CHR1A puts it' }), /older than the image.*save the file again/);
+  assert.match(checkWords({ state: 'stale', detail: 'not newer than the image: -f CHR1A puts it' }), /older than the image.*choose "Put it anyway"$/);
   assert.equal(checkWords({ state: 'changed', detail: '1 bytes' }), 'changed: 1 byte differs');
   assert.equal(checkWords({ state: 'changed', detail: '1,024 bytes' }), 'changed (1,024 bytes)');
   assert.equal(checkWords({ state: 'changed', detail: '3000 bytes' }), 'changed: 3,000 bytes differ');
+});
+
+// Every message that the module names for the page (web/entry.cpp's tables) has the
+// page's words, and they show no placeholder of the programs' patterns, whatever stands
+// at each %s.
+test("every message of d88cut's and d88put's has the page's words, with no placeholder", () => {
+  const source = readFileSync(new URL('../web/entry.cpp', import.meta.url), 'utf8');
+  const words = [...source.matchAll(/\{"(\w+)", &k\w+Message\}/g)].map((match) => match[1]);
+  assert.ok(words.length > 30, `the tables of entry.cpp are read (${words.length} words)`);
+  for (const word of words) {
+    const says = messageWords(word);
+    assert.ok(says, `${word} has the page's words`);
+    for (const [value, second] of [['CHR1A', '4'], ['OP2, OP1: OP2 0x02B8-0x02B9 (696-697): cut 41 42, image 43 44; -f OP2', '.d88base'],
+      ['OP2 (OP1)', 'OP2.kept-1'], ['OP2 (-f OP2)', 'game.d88']]) {
+      const text = says(value, second);
+      assert.doesNotMatch(text, /\b(?:NAMES?|OTHER|RUNS|PLANNED|SECTORS|NEWIMAGE|undefined)\b|%s/, `${word}: ${text}`);
+    }
+  }
+  // The page has no -f: its words for the messages that name it say "Put it anyway".
+  for (const [word, value] of [['stale', 'OP2 (-f OP2)'], ['over_kept', 'OP2, OP1: OP2 0x02B8 (696): 41, OP1 0x0BB8 (3000): 30; -f OP2'],
+    ['base_conflict', 'CHR1A: 0x0014 (20): cut 41, image 42, file 43; -f CHR1A']]) {
+    assert.doesNotMatch(messageWords(word)(value), /-f /, word);
+    assert.match(messageWords(word)(value), /"Put it anyway"/, word);
+  }
+});
+
+test('a file put all the same, and how each file is judged', () => {
+  const record = { state: 'valid', diskNo: 4, entries: new Map([['MUS100', 4], ['CHR1A', 0]]) };
+  assert.equal(putDiskNo(null, record), 4);
+  assert.equal(putDiskNo(map1, null), 4);
+  assert.equal(putDiskNo(null, { state: 'damaged' }), 0);
+  assert.equal(judgedBy({ name: 'MUS100', state: 'changed' }, record, 4), 'record');
+  // An entry cut under another DiskNo. counts not: the file is judged by its time.
+  assert.equal(judgedBy({ name: 'CHR1A', state: 'stale' }, record, 4), 'time');
+  assert.equal(judgedBy({ name: 'MUS101', state: 'absent' }, record, 4), '');
+  assert.equal(judgedBy({ name: 'MUS100', state: 'changed' }, null, 0), 'time');
+  assert.ok(mayForce({ state: 'stale' }));
+  assert.ok(mayForce({ state: 'refused', detail: 'bytes that the image too changed since they were cut here' }));
+  assert.ok(!mayForce({ state: 'refused', detail: '3263 bytes, not 3264' }));
 });
 
 test('an archive entry\'s name is the programs\' own, a cut one marked, and placed safely in a zip', () => {
@@ -143,7 +183,7 @@ test('an archive entry not handed over says why, damage and refusals as problems
   for (const [fields, why, problem] of [
     [{ nameKind: 'zip archive', blob: undefined }, 'a zip archive inside the archive: not opened', false],
     [{ kind: 'LZH archive', blob: undefined }, 'an LZH archive inside the archive: not opened', false],
-    [{ state: 'encrypted' }, 'encrypted: not read', true],
+    [{ state: 'encrypted' }, 'encrypted: not read; extract it with its password, then choose the image here', true],
     [{ state: 'unknown_method', method: 'method 14' }, 'compressed by method 14, which the page does not read', true],
     [{ state: 'too_large', size: 268435457 }, 'declared as 268,435,457 bytes, over the 256 MiB limit: not opened', true],
     [{ state: 'cut_off' }, 'corrupt: its data runs past the end of the file', true],

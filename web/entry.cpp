@@ -21,6 +21,7 @@
 #include "info/d88info.h"
 #include "put/d88put.h"
 #include "put/put_messages.h"
+#include "record/record.h"
 #include "tool/d88cut.h"
 #include "tool/messages.h"
 
@@ -49,6 +50,8 @@ constexpr NamedMessage kCutPageMessages[] = {
     {"disk_read_failed", &kDiskReadFailedMessage},
     {"probe_read_failed", &kProbeReadFailedMessage},
     {"standard_output_failed", &kStandardOutputFailedMessage},
+    {"kept", &kKeptMessage},
+    {"record_damaged_cut", &kRecordDamagedMessage},
 };
 constexpr NamedMessage kPutPageMessages[] = {
     {"wrong_size", &kWrongSizeMessage},
@@ -193,20 +196,91 @@ EMSCRIPTEN_KEEPALIVE int WebRunD88InfoJson(const char* image)
     return status;
 }
 
-// `d88put IMAGE NEWIMAGE [DISKNO]`, or with an empty newImage `d88put -n IMAGE
-// [DISKNO]`; an empty diskNo gives no DiskNo. The files put back are those in the
-// current directory.
-EMSCRIPTEN_KEEPALIVE int WebRunD88Put(const char* image, const char* newImage, const char* diskNo)
+// `d88put [-f NAME]... IMAGE NEWIMAGE [DISKNO]`, or with an empty newImage `d88put -n
+// [-f NAME]... IMAGE [DISKNO]`; an empty diskNo gives no DiskNo., and `forced` holds the
+// names put all the same, each followed by a space. The files put back are those in
+// the current directory.
+EMSCRIPTEN_KEEPALIVE int WebRunD88Put(const char* image, const char* newImage, const char* diskNo,
+                                      const char* forced)
 {
-    char program[] = "d88put";
-    char dryRun[] = "-n";
-    const bool check = newImage[0] == '\0';
-    char* argv[] = {program, check ? dryRun : const_cast<char*>(image),
-                    const_cast<char*>(check ? image : newImage), const_cast<char*>(diskNo),
-                    nullptr};
-    const int status = RunD88Put(diskNo[0] != '\0' ? 4 : 3, argv);
+    static char program[] = "d88put";
+    static char dryRun[] = "-n";
+    static char option[] = "-f";
+    // Room for every planned name, parted by spaces, and a -f before each.
+    static char names[d88record::kMaxRecordEntries * 9 + 1];
+    char* argv[4 + 2 * d88record::kMaxRecordEntries + 1];
+    int argc = 0;
+    argv[argc++] = program;
+    if (newImage[0] == '\0') {
+        argv[argc++] = dryRun;
+    }
+    std::size_t length = std::min(std::strlen(forced), sizeof names - 1);
+    std::memcpy(names, forced, length);
+    names[length] = '\0';
+    for (char* name = names; *name != '\0' && argc < 2 * d88record::kMaxRecordEntries;) {
+        char* end = std::strchr(name, ' ');
+        if (end == nullptr) {
+            end = name + std::strlen(name);
+        } else {
+            *end++ = '\0';
+        }
+        argv[argc++] = option;
+        argv[argc++] = name;
+        name = end;
+    }
+    argv[argc++] = const_cast<char*>(image);
+    if (newImage[0] != '\0') {
+        argv[argc++] = const_cast<char*>(newImage);
+    }
+    if (diskNo[0] != '\0') {
+        argv[argc++] = const_cast<char*>(diskNo);
+    }
+    argv[argc] = nullptr;
+    const int status = RunD88Put(argc, argv);
     std::fflush(nullptr);
     return status;
+}
+
+// The folder's record at `path`, read by its own rules: "absent", "damaged", or "valid"
+// and the one DiskNo. its entries were cut under (0 for none) on the first line, then one
+// line per entry: its name, the kind of its disk and its DiskNo., parted by tabs.
+EMSCRIPTEN_KEEPALIVE const char* WebReadRecord(const char* path)
+{
+    static TableText<48 * d88record::kMaxRecordEntries> table;
+    static std::uint8_t bytes[d88record::kMaxRecordBytes + 1];
+    static d88record::Record record;
+    table.length = 0;
+    table.text[0] = '\0';
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        table.Append("absent\n");
+        return table.text;
+    }
+    const std::size_t size = std::fread(bytes, 1, sizeof bytes, file);
+    const bool read = std::ferror(file) == 0 && size <= d88record::kMaxRecordBytes;
+    std::fclose(file);
+    record.count = 0;
+    record.state = d88record::RecordState::Damaged;
+    if (read) {
+        d88record::ParseRecord(bytes, size, record);
+    }
+    if (record.state != d88record::RecordState::Valid) {
+        table.Append("damaged\n");
+        return table.text;
+    }
+    table.Append("valid\t");
+    AppendNumber(table, static_cast<std::uint64_t>(d88record::CommonDiskNo(record)));
+    table.Append("\n");
+    for (int e = 0; e < record.count; ++e) {
+        const d88record::Entry& entry = record.entries[e];
+        table.Append(entry.name, strnlen(entry.name, sizeof entry.name));
+        table.Append("\t");
+        AppendNumber(table, entry.kind);
+        table.Append("\t");
+        AppendNumber(table, entry.diskNo);
+        table.Append("\n");
+    }
+    return table.text;
 }
 
 // The game's disks, one line each, its fields parted by tabs: the DiskNo., the English
@@ -240,8 +314,8 @@ EMSCRIPTEN_KEEPALIVE const char* WebDiskKinds()
 }
 
 // The programs' other messages, one line each: the page's word for it, its UTF-8 text
-// (a format with at most one %s: the file's name, the disk's number, or for d88put the
-// names with sizes or sectors) without its line end, and what it says; parted by tabs.
+// (a format whose %s stand for the file's name, the disk's number, or for d88put the
+// names with sizes, sectors or runs) without its line end, and what it says; parted by tabs.
 EMSCRIPTEN_KEEPALIVE const char* WebMessages()
 {
     static TableText<8192> table;

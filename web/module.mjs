@@ -45,9 +45,10 @@ export const examineImage = (item, blob, progress) => ask('examine', { ...image(
 // d88cut again, with the DiskNo. chosen.
 export const runCut = (item, blob, diskNo) => ask('cut', { ...image(item, blob), diskNo });
 
-// d88put's check of the files chosen (name -> { bytes, lastModified }) and, when it
-// would write, its new image (a Blob).
-export const runPut = (item, blob, files, diskNo) => ask('put', { ...image(item, blob), files, diskNo });
+// d88put's check of the files chosen (name -> { bytes, lastModified }), those in
+// `forced` put all the same (-f), and, when it would change the image, its new image
+// (a Blob); with the folder's record among the files as the programs read it.
+export const runPut = (item, blob, files, diskNo, forced) => ask('put', { ...image(item, blob), files, diskNo, forced });
 
 const utf8 = new TextDecoder('utf-8');
 // d88info writes UTF-8: one stream of a run's lines as text.

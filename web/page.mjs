@@ -8,11 +8,11 @@
 // them and writes the new image. The images and the edited files are worked on one job
 // at a time, in the order they came.
 import { $, el } from './dom.mjs';
-import { bytesText, plural, notImageWhy, isPlannedName, SIZE_LIMIT, ARCHIVE_FILE_LIMIT, MiB, entryName, entryWhy,
+import { bytesText, plural, notImageWhy, isPlannedName, RECORD_NAME, SIZE_LIMIT, ARCHIVE_FILE_LIMIT, MiB, entryName, entryWhy,
   listingNotes, otherKindWhy } from './reading.mjs';
 import { game, examineImage, runCut, runPut, textOf } from './module.mjs';
 import { showCut, reportPart, linkFiles } from './view-image.mjs';
-import { makePutPart, showPut, showPutState, recheckWords } from './view-put.mjs';
+import { makePutPart, showPut, showPutState, showChosen, recheckWords } from './view-put.mjs';
 import { showSummary } from './view-summary.mjs';
 import { showZip } from './view-zip.mjs';
 
@@ -58,7 +58,9 @@ function makeChoice(item, kinds) {
   // run waits at a time, and it takes the choice made when it starts. The files chosen
   // to put back wait to be checked again, in view.
   item.select.addEventListener('change', () => {
-    if (item.putChosen) showPutState(item, 'queued', recheckWords(kindOf(item, kinds)));
+    // A file put anyway was so for the disk taken before.
+    if (item.putForced) item.putForced.clear();
+    if (item.putChosen && item.putChosen.size > 0) showPutState(item, 'queued', recheckWords(kindOf(item, kinds)));
     if (item.rerunWaiting) return;
     item.rerunWaiting = true;
     setState(item, 'queued', 'Waiting to cut the files again…');
@@ -72,7 +74,7 @@ function makeChoice(item, kinds) {
   item.disks = el('div', { class: 'disks-part' });
   item.messages = el('div', { class: 'messages-part' });
   item.files = el('div', { class: 'files-part' });
-  makePutPart(item, choosePut, carriesFiles);
+  makePutPart(item, { choose: choosePut, remove: removePut, force: forcePut, drop: dropOnPut }, carriesFiles);
 }
 
 function setState(item, state, message, problem) {
@@ -133,7 +135,8 @@ function updateOverview(rebuildZip) {
 function tooLarge(item) {
   byIdentity.delete(item.identity);
   settle(item, 'error', `This file is larger than the ${SIZE_LIMIT / MiB} MiB that the page reads from one image` +
-    `${item.inZip ? '' : ` (or the ${ARCHIVE_FILE_LIMIT / MiB / 1024} GiB of an archive)`}; it was not read.`, true,
+    `${item.inZip ? '' : ` (or the ${ARCHIVE_FILE_LIMIT / MiB / 1024} GiB of an archive)`}; it was not read. ` +
+    'The command-line programs d88cut, d88info and d88put read it.', true,
   `over ${SIZE_LIMIT / MiB} MiB: not read`);
 }
 
@@ -165,8 +168,11 @@ async function examine(item) {
   makeChoice(item, tables.kinds);
   item.account = account;
   const outcome = showCut(item, account, cut, tables, null);
+  // A link past the disks and the files to the put, for the keyboard and the screen reader.
+  const skip = el('a', { class: 'skip-put', href: `#${item.put.id}`, text: 'Skip to "Put files back"' });
+  item.section.querySelector('h2').after(el('p', { class: 'skip' }, skip));
   item.section.append(item.disks, el('div', { class: 'diskno' },
-    el('label', { for: item.select.id, text: 'DiskNo.: ' }), item.select), item.messages, item.files, item.put);
+    el('label', { for: item.select.id, text: 'Which game disk the first disk is (DiskNo.): ' }), item.select), item.messages, item.files, item.put);
   await linkFiles(item);
   performance.mark('d88cut: results shown');
   finished(item, outcome);
@@ -191,7 +197,7 @@ async function recut(item) {
   await linkFiles(item);
   finished(item, outcome);
   // The files chosen to put back are checked again with the DiskNo. chosen.
-  if (item.putChosen && !item.rerunWaiting) await putJob(item);
+  if (item.putChosen && item.putChosen.size > 0 && !item.rerunWaiting) await putJob(item);
 }
 
 // Done, unless the DiskNo. was changed again while this run went on.
@@ -296,31 +302,88 @@ function finishZip(item) {
 // ---------------------------------------------------------------------------------
 // Edited files put back into an image
 
-// The files chosen for an image, by name: a later one of the same name replaces an
-// earlier; one over the size limit is not read. Each keeps the time it was last changed.
+// The files chosen for an image, by name: a later choice adds to the earlier ones, a
+// file of the same name replacing its earlier copy (and said so); one over the size
+// limit is not read. Each keeps the time it was last changed.
 function choosePut(item, files) {
   if (files.length === 0) return;
-  item.putChosen = files.filter((file) => file.size <= SIZE_LIMIT);
-  item.putTooLarge = files.filter((file) => file.size > SIZE_LIMIT).map((file) => file.name);
+  if (!item.putChosen) item.putChosen = new Map();
+  if (!item.putForced) item.putForced = new Set();
+  const replaced = [];
+  for (const file of files) {
+    if (item.putChosen.has(file.name)) {
+      replaced.push(file.name);
+      item.putForced.delete(file.name);
+    }
+    item.putChosen.set(file.name, file);
+  }
+  showChosen(item, item.putChosen, [...new Set(replaced)]);
+  checkPut(item);
+}
+
+function checkPut(item) {
+  if (item.putChosen.size === 0) {
+    if (item.putUrl) URL.revokeObjectURL(item.putUrl);
+    item.putUrl = null;
+    item.putResult.replaceChildren();
+    showPutState(item, 'idle', 'No edited file chosen.');
+    return;
+  }
   showPutState(item, 'queued', 'Waiting to check the files…');
   queue = queue.then(() => items.has(item) && putJob(item));
 }
 
+// A chosen file taken out again (every one for null); the others are checked again
+// without it.
+function removePut(item, name) {
+  for (const one of name === null ? [...item.putChosen.keys()] : [name]) {
+    item.putChosen.delete(one);
+    item.putForced.delete(one);
+  }
+  showChosen(item, item.putChosen, []);
+  checkPut(item);
+  item.put.focus({ preventScroll: true });
+}
+
+// A file put all the same (d88put's -f): one taken as cut from an earlier image by its
+// time, or one whose bytes the image too changed since the record.
+function forcePut(item, name) {
+  item.putForced.add(name);
+  checkPut(item);
+  item.put.focus({ preventScroll: true });
+}
+
+// Files dropped on the put area: the game's files and the record are edited files,
+// anything else is opened as an image.
+function dropOnPut(item, files) {
+  const edited = files.filter((file) => isEditedName(file.name));
+  if (edited.length > 0) choosePut(item, edited);
+  const others = files.filter((file) => !edited.includes(file));
+  if (others.length > 0) add(others);
+}
+
+const isEditedName = (name) => name === RECORD_NAME || isPlannedName(name, gameKinds);
+
 async function putJob(item) {
+  if (item.putChosen.size === 0) return;
   try {
     showPutState(item, 'running', 'Checking the files…');
     const tables = await game;
     const kind = kindOf(item, tables.kinds);
     const files = new Map();
-    for (const file of item.putChosen) {
-      if (file.name !== '' && file.name !== '.' && file.name !== '..' && !file.name.includes('/')) {
+    const tooLarge = [];
+    for (const file of item.putChosen.values()) {
+      if (file.size > SIZE_LIMIT) {
+        tooLarge.push(file.name);
+      } else if (file.name !== '' && file.name !== '.' && file.name !== '..' && !file.name.includes('/')) {
         files.set(file.name, { bytes: new Uint8Array(await file.arrayBuffer()), lastModified: file.lastModified });
       }
     }
     if (item.putUrl) URL.revokeObjectURL(item.putUrl);
     item.putUrl = null;
-    const runs = await runPut(item, item.blob, files, item.select.value);
-    const { state, message, problem } = showPut(item, runs, files, item.putTooLarge, tables, kind);
+    const forced = [...item.putForced].filter((name) => files.has(name));
+    const runs = await runPut(item, item.blob, files, item.select.value, forced);
+    const { state, message, problem } = showPut(item, runs, { files, tooLarge, forced: new Set(forced) }, tables, kind);
     showPutState(item, state, message, problem);
     announce(`${item.key}: ${message}`);
   } catch (error) {
@@ -382,7 +445,7 @@ function add(files) {
 // to the put of the image in view (the one holding the focus, else the one across the
 // middle of the window, else the last one shown), when there is one.
 function takeFiles(files) {
-  const edited = files.filter((file) => isPlannedName(file.name, gameKinds));
+  const edited = files.filter((file) => isEditedName(file.name));
   const shown = [...items].filter((item) => item.put && item.section.isConnected);
   const middle = window.innerHeight / 2;
   const inView = (item) => {

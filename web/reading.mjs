@@ -17,8 +17,8 @@ export function diskRange(from, to) {
   return from === to ? `disk ${from}` : to === from + 1 ? `disks ${from} and ${to}` : `disks ${from} to ${to}`;
 }
 
-// A message's text as a pattern that takes what stands at its %s.
-const pattern = (text) => new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replace('%s', '(.*)')}$`);
+// A message's text as a pattern that takes what stands at each of its %s.
+const pattern = (text) => new RegExp(`^${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&').replaceAll('%s', '(.*)')}$`);
 const rows = (table) => table.split('\n').filter((line) => line !== '').map((line) => line.split('\t'));
 
 // The module's tables: WebDiskKinds (DiskNo., name, recognition message, its meaning,
@@ -30,8 +30,27 @@ export function readTables(kindsTable, messagesTable) {
   return { kinds, messages: messages.concat(kinds.map((kind) => kind.message)) };
 }
 
-// What each message says, in the page's words, given what stands at its %s; a message
-// that the page has no words for says what the module says it means.
+// The name of the folder's record, which d88cut writes beside the files it cuts and
+// d88put judges the files by.
+export const RECORD_NAME = '.d88base';
+// The page's words for d88put's -f.
+export const FORCE_WORDS = 'Put it anyway';
+
+// The parts of a message's value that names a file first: "CHR1A: RUNS; -f CHR1A" is
+// CHR1A and RUNS; "OP2, OP1: RUNS; -f OP2" is OP2, OP1 and RUNS.
+function namedParts(value) {
+  const colon = value.indexOf(': ');
+  const names = (colon < 0 ? value : value.slice(0, colon)).split(', ');
+  let rest = colon < 0 ? '' : value.slice(colon + 2);
+  const option = rest.lastIndexOf('; -f ');
+  if (option >= 0) rest = rest.slice(0, option);
+  return { name: names[0], other: names[1] || '', rest };
+}
+// "OP2 (OP1)" and "OP2 (-f OP2)": the name before the brackets.
+const before = (value, mark) => (value.indexOf(mark) >= 0 ? value.slice(0, value.indexOf(mark)) : value);
+
+// What each message says, in the page's words, given what stands at its %s (`v`, and
+// `w` for a second one). Every message of d88cut's and d88put's has its words here.
 const MESSAGE_WORDS = {
   open_failed: () => 'The image could not be opened.',
   unreadable_sectors: (v) => `${v}: some sectors could not be read; the file holds zeros in their place.`,
@@ -42,6 +61,8 @@ const MESSAGE_WORDS = {
   disk_read_failed: (v) => `The header of disk ${v} could not be read, so the disk was skipped.`,
   probe_read_failed: (v) => `Disk ${v}: a sector that tells which game disk it is could not be read, so the disk was skipped.`,
   standard_output_failed: () => 'd88cut could not write its output.',
+  kept: (v, w) => `${v}: it held an edit not yet put back, so it was kept as ${w} before the new file took its name.`,
+  record_damaged_cut: (v) => `The folder's record ${v} is damaged and was not used: each file that differs from the cut was kept beside it.`,
   wrong_size: (v) => `${v}: the file's size is not the size that d88cut cuts; nothing is written.`,
   file_unreadable: (v) => `${v}: the file could not be read; nothing is written.`,
   changed_outside_image: (v) => `${v}: changed bytes fall where the image has no sector to hold them; nothing is written.`,
@@ -52,17 +73,61 @@ const MESSAGE_WORDS = {
   error_marked_kept: (v) => `${v}: put into records that the image marks with a read error; they keep their mark.`,
   image_not_written: () => 'After the problems above, the new image was not written.',
   new_image_write_failed: () => 'The new image could not be written.',
+  stale: (v) => `${before(v, ' (-f ')}: older than the image (or as old), so taken as cut from an earlier image, and not put. ` +
+    `If it is your edit, choose "${FORCE_WORDS}" beside it.`,
+  over_kept: (v) => {
+    const { name, other, rest } = namedParts(v);
+    return `${name} changes bytes that ${other}, older than the image, keeps as the image has them (${rest}): nothing is written. ` +
+      `Choose "${FORCE_WORDS}" beside ${name}, or choose the record ${RECORD_NAME} with the files.`;
+  },
+  not_regular: (v) => `${v}: not a plain file; nothing is written.`,
+  on_structure: (v) => `${v}: this changed byte lies on a disk's or a record's header, which the image needs; undo that change. Nothing is written.`,
+  no_disk: () => 'No disk of this image is a game disk, so there is nothing to put back into; the disks above say why.',
+  through: (v) => {
+    const name = before(v, ' (');
+    const other = v.slice(name.length + 2, -1);
+    return `${name}: ${other}'s edit changes bytes that ${name} shares with it, so the new image's ${name} differs from this file.`;
+  },
+  absent_disk: (v) => `${v}: the image holds no such disk, so these files are not put.`,
+  near_name: (v) => `${v}: a name close to one of the game's files; renamed as the arrow shows, it would be put.`,
+  untimed: () => 'The image has no time of its own: every file that differs is put.',
+  forced_not_planned: (v) => `"${FORCE_WORDS}" named ${v}, which is no file of the game; nothing is written.`,
+  forced_near: (v, w) => `"${FORCE_WORDS}" named ${v}, which is no file of the game (${w} is close to it); nothing is written.`,
+  base_conflict: (v) => {
+    const { name, rest } = namedParts(v);
+    return `${name}: both this file and the image changed these bytes since the record (${rest}: as cut, in the image, ` +
+      `in your file): nothing is written. Choose "${FORCE_WORDS}" beside ${name} to put yours, or give your file the image's bytes.`;
+  },
+  forced_over: (v) => {
+    const { name, rest } = namedParts(v);
+    return `${name}: put anyway, as chosen: its bytes replace bytes that the image changed since the record was made (${rest}).`;
+  },
+  forced_undoes: (v) => {
+    const { name, other } = namedParts(v);
+    return `${name}: put anyway, as chosen: its bytes go in where ${other} keeps the image's bytes, which may be a later edit.`;
+  },
+  no_record: (v) => `No folder's record (${v}) came with the files: each was judged by its time.`,
+  record_damaged: (v) => `The folder's record ${v} chosen with the files is damaged and was not used: each file was judged by its time.`,
+  taken_as: (v, w) => `The first disk was taken as the ${v} (game disk ${w}).`,
+  followed_disk_no: (v, w) => `The first disk was taken as game disk ${v}, as the record ${w} says the files were cut.`,
+  not_looked_at: (v, w) => `${v}: not put: the first disk was taken as game disk ${w}, and no other disk is read.`,
+  new_image_is_input: (v) => `${v}: the new image would replace one of the files being put back; nothing is written.`,
+  record_not_updated: (v) => `The new image was written, but the record ${v} could not be updated.`,
 };
+
+// The page's words for the message of the page's word `word`, a function of what stands
+// at its %s; undefined for none.
+export const messageWords = (word) => MESSAGE_WORDS[word];
 
 // A message's meaning: a recognition under a DiskNo. says that the disk was taken as
 // chosen, never that it was recognised.
-export function meaningOf(known, value, kinds, diskNo) {
+export function meaningOf(known, value, kinds, diskNo, second) {
   if (known.word === 'recognised') {
     const kind = kinds.find((one) => one.number === known.kind);
-    return diskNo ? `Taken as ${kind.name} (DiskNo. ${kind.number}), as chosen.` : `The ${kind.name} was recognised.`;
+    return diskNo ? `Taken as the ${kind.name}, as chosen.` : `The ${kind.name} was recognised.`;
   }
   const words = MESSAGE_WORDS[known.word];
-  return words ? words(value) : `${value !== undefined ? `${value}: ` : ''}${known.meaning}.`;
+  return words ? words(value, second) : `${value !== undefined ? `${value}: ` : ''}${known.meaning}.`;
 }
 
 export const decodeLine = (line) => shiftJis.decode(line.bytes).replace(/\r?\n$/, '');
@@ -73,7 +138,7 @@ export function readMessages(lines, tables, diskNo) {
     const message = decodeLine(line);
     for (const known of tables.messages) {
       const match = known.pattern.exec(message);
-      if (match) return { message, known, value: match[1], meaning: meaningOf(known, match[1], tables.kinds, diskNo) };
+      if (match) return { message, known, value: match[1], meaning: meaningOf(known, match[1], tables.kinds, diskNo, match[2]) };
     }
     return { message, known: null, value: undefined, meaning: '' };
   });
@@ -114,7 +179,7 @@ const SKIP_WORDS = {
   no_probe_matched: 'not a game disk: no game disk was found on it',
   bad_kind_byte: 'a map disk whose number names no game disk',
   read_error: 'skipped: a sector that tells which game disk it is could not be read',
-  not_first_disk: 'not read: a DiskNo. names the first disk only',
+  not_first_disk: 'not read: the game disk chosen is the first disk only',
 };
 const FILE_WORDS = {
   first_sector_missing: 'its first sector is not on the disk',
@@ -129,22 +194,25 @@ const HEADER_WORDS = {
   size_below_header: 'a disk size smaller than its header',
   size_beyond_floppy: 'a disk size larger than any floppy',
   no_track_inside: 'no track inside the disk',
+  track_table: 'a track table whose entries point into the header or past the disk',
+  first_track: 'a first track that does not start where the header ends',
+  first_record: 'a first record whose size is none that a disk holds',
 };
-export const TRY_DISKNO = 'if you know which game disk it is, choose it as DiskNo.';
+export const TRY_DISKNO = 'if you know which game disk it is, choose it under "Which game disk the first disk is"';
 
 // One disk's verdict at a glance; with a DiskNo. (a kind of the module's table), the
 // first disk is taken as that game disk and no other disk is read.
 export function verdictOf(disk, kind) {
   if (kind) {
     return disk.index === 0
-      ? { extracts: true, text: `taken as ${kind.name} (DiskNo. ${kind.number}), as chosen, whatever its signatures say` }
+      ? { extracts: true, text: `taken as the ${kind.name}, as chosen, whatever its signatures say` }
       : { extracts: false, text: SKIP_WORDS.not_first_disk };
   }
   const verdict = disk.verdict || {};
-  if (verdict.action === 'extract') return { extracts: true, text: `recognised as ${verdict.kind_name} (DiskNo. ${verdict.kind})` };
-  let text = SKIP_WORDS[verdict.reason] || `skipped (${verdict.reason || 'no reason given'})`;
+  if (verdict.action === 'extract') return { extracts: true, text: `recognised as the ${verdict.kind_name}` };
+  let text = SKIP_WORDS[verdict.reason] || 'skipped: d88info\'s full report tells why';
   if (disk.index === 0 && verdict.reason !== 'not_first_disk' && (disk.implausible || []).length === 0) text += `; ${TRY_DISKNO}`;
-  else if (disk.index > 0 && verdict.reason === 'no_probe_matched') text += ' (a DiskNo. names the first disk only)';
+  else if (disk.index > 0 && verdict.reason === 'no_probe_matched') text += ' (the game disk can be chosen for the first disk only)';
   return { extracts: false, text, skipped: verdict.reason !== 'not_first_disk' };
 }
 
@@ -155,7 +223,7 @@ export const diskName = (disk) => disk.shownName ?? disk.name ?? '';
 export function diskNotes(disk) {
   const notes = [];
   if (disk.implausible && disk.implausible.length > 0) {
-    notes.push(`its header shows ${list(disk.implausible.map((word) => HEADER_WORDS[word] || word))}`);
+    notes.push(`its header shows ${list(disk.implausible.map((word) => HEADER_WORDS[word] || 'a field that no D88 writer sets'))}`);
   }
   if (disk.truncated_by > 0) notes.push(`the file ends ${bytesText(disk.truncated_by)} before the disk does`);
   return notes;
@@ -200,7 +268,7 @@ export function planRows(account, kind, cuts) {
     const row = { name: file.name, disk: file.disk, cut: null, reason: '', remains: file.remains, partial: file.outcome === 'partial' };
     const queued = waiting.get(file.name) || [];
     if (file.outcome !== 'not_written' && queued.length > 0) row.cut = queued.shift();
-    else row.reason = file.outcome === 'not_written' ? FILE_WORDS[file.reason] || file.reason || ''
+    else row.reason = file.outcome === 'not_written' ? FILE_WORDS[file.reason] || 'its sectors are not all on the disk'
       : kind ? 'its first sector is not on the disk, or shorter than its record says' : 'd88cut did not cut it';
     return row;
   });
@@ -255,7 +323,7 @@ export function cutOutcome({ account, rows, kind, status }) {
     summary += '; only the first 64 disks were read';
     short.push('only the first 64 disks read');
   }
-  if (kind) summary = `With DiskNo. ${kind.number}, disk 0 was taken as ${kind.name} and no other disk was read: ${summary}`;
+  if (kind) summary = `The first disk was taken as the ${kind.name}, as chosen, and no other disk was read: ${summary}`;
   if (status !== 0) {
     summary += `; d88cut ended with exit status ${status}, see its messages`;
     short.push(`d88cut ended with status ${status}`);
@@ -279,10 +347,15 @@ export function notImageWhy(name, size) {
 
 // The new image is named after the image (a zip's entry by its base name), its
 // extension kept: GAME.D77 gives GAME-patched.D77, a name without one gets .d88.
+// A name that is a patched one already is counted on, never doubled: game-patched.d88
+// gives game-patched-2.d88, and that game-patched-3.d88.
 export function patchedName(name) {
   const base = name.replace(/^.*\//, '');
   const match = /^(.+?)(\.[^.]*)?$/.exec(base);
-  return match ? `${match[1]}-patched${match[2] || '.d88'}` : 'image-patched.d88';
+  if (!match) return 'image-patched.d88';
+  const again = /^(.*-patched)(?:-(\d+))?$/.exec(match[1]);
+  const stem = again ? `${again[1]}-${again[2] ? Number(again[2]) + 1 : 2}` : `${match[1]}-patched`;
+  return `${stem}${match[2] || '.d88'}`;
 }
 
 // d88put's -n listing, one line per planned file: "STATE ... NAME (DETAIL)".
@@ -292,16 +365,44 @@ export function readListing(result) {
     .map(([line, state, name, detail]) => ({ line, state, name, detail: detail || '' }));
 }
 
-// One row of the check in plain words.
-export function checkWords(row) {
+// The reason of d88put -n's refusal of a file that both it and the image changed since
+// the folder's record was made.
+const BASE_CONFLICT_DETAIL = 'bytes that the image too changed since they were cut here';
+
+// Whether a row of the check may be put all the same (d88put's -f): a file taken as cut
+// from an earlier image by its time, or one whose bytes the image too changed since the
+// record.
+export const mayForce = (row) => row.state === 'stale' || (row.state === 'refused' && row.detail === BASE_CONFLICT_DETAIL);
+
+// One row of the check in plain words; `forced` when it was put anyway, as chosen.
+export function checkWords(row, forced) {
   const count = /^(\d+) bytes?$/.exec(row.detail);
-  if (row.state === 'changed' && count) return `changed: ${bytesText(Number(count[1]))} ${count[1] === '1' ? 'differs' : 'differ'}`;
+  const anyway = forced ? ', put anyway, as you chose' : '';
+  if (row.state === 'changed' && count) return `changed: ${bytesText(Number(count[1]))} ${count[1] === '1' ? 'differs' : 'differ'}${anyway}`;
   if (row.state === 'absent') return 'not chosen: the image keeps it';
-  // d88put's way to put it anyway (-f NAME) has no form in the page: a file saved again
-  // is newer than the image.
-  if (row.state === 'stale') return 'not put: the file is older than the image (or as old), which keeps its bytes; save the file again to put it';
+  if (row.state === 'stale') {
+    return `not put: the file is older than the image (or as old), so taken as cut from an earlier one; if it is your edit, choose "${FORCE_WORDS}"`;
+  }
+  if (row.state === 'refused' && row.detail === BASE_CONFLICT_DETAIL) {
+    return `refused: both this file and the image changed bytes since the record (see the messages); to put yours, choose "${FORCE_WORDS}"`;
+  }
+  if (row.state === 'refused') return `refused: ${row.detail}`;
+  const through = /^(\d+) bytes?, through (\S+)$/.exec(row.detail);
+  if (row.state === 'changed' && through) return `changed through ${through[2]}'s edit: ${bytesText(Number(through[1]))} it shares with ${through[2]}`;
   return `${row.state}${row.detail ? ` (${row.detail})` : ''}`;
 }
+
+// How d88put judges a file of the check: by the folder's record when the record holds
+// the file, cut under the DiskNo. of the put, else by its time. `record` is the record
+// chosen with the files as the module read it (null for none), `diskNo` the put's.
+export function judgedBy(row, record, diskNo) {
+  if (row.state === 'absent') return '';
+  return record && record.state === 'valid' && record.entries.get(row.name) === diskNo ? 'record' : 'time';
+}
+
+// The DiskNo. of a put: the one chosen, else the one the record holds every file was cut
+// under (d88put follows it), else none (0).
+export const putDiskNo = (kind, record) => (kind ? Number(kind.number) : record && record.state === 'valid' ? record.diskNo : 0);
 
 // The name that a chosen file should have, when its name is close to a planned one:
 // "CHR1A (1)", "chr1a", "OP1.bin" are CHR1A, CHR1A and OP1.
@@ -316,7 +417,7 @@ export function nearName(name, planned) {
 // a file of another game disk's plan, any other file.
 export function leftOut(names, listed, planned, kinds, kind) {
   const everyPlan = new Set(kinds.flatMap((one) => one.files));
-  const where = kind ? `DiskNo. ${kind.number}'s plan` : 'the plans of this image\'s disks';
+  const where = kind ? `the files of the ${kind.name}` : 'the files of this image\'s game disks';
   return names.filter((name) => !listed.has(name)).map((name) => {
     const near = nearName(name, planned);
     if (near) return { name, why: `named ${name}: rename it ${near} to put it back` };
@@ -367,7 +468,7 @@ export function safePath(path) {
 // listing and extraction of it. null for an entry handed over.
 export function entryWhy(entry) {
   if (entry.nameKind !== '' || entry.kind) return { why: `${withArticle(entry.nameKind || entry.kind)} inside the archive: not opened`, problem: false };
-  if (entry.state === 'encrypted') return { why: 'encrypted: not read', problem: true };
+  if (entry.state === 'encrypted') return { why: 'encrypted: not read; extract it with its password, then choose the image here', problem: true };
   if (entry.state === 'unknown_method') return { why: `compressed by ${entry.method}, which the page does not read`, problem: true };
   if (entry.state === 'too_large') {
     return { why: `declared as ${bytesText(entry.size)}, over the ${ENTRY_LIMIT / MiB} MiB limit: not opened`, problem: true };
@@ -384,7 +485,7 @@ export function entryWhy(entry) {
 export function listingNotes(archive) {
   const notes = [];
   if (archive.recovered) notes.push('Its central directory is missing or cut off: the entries were read from their local headers.');
-  if (archive.cutShort) notes.push('The entries stop before the end of the file: what follows could not be read.');
+  if (archive.cutShort) notes.push('The file ends inside an entry, so it was cut short (a download that broke off?): download it again.');
   if (archive.limitReached) notes.push('Its entries inflate past 1 GiB together: the rest were not read.');
   if (archive.gzipDamaged) notes.push('Its compressed stream does not match its CRC or size.');
   return notes;

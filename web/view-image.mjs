@@ -3,7 +3,7 @@
 // meanings, and its files, the ones to download first and what was replaced or not
 // written folded below them.
 import { el, nameNode, messageList } from './dom.mjs';
-import { bytesText, plural, diskLines, diskRange, readCut, planRows, cutOutcome } from './reading.mjs';
+import { bytesText, plural, diskLines, diskRange, readCut, planRows, cutOutcome, RECORD_NAME } from './reading.mjs';
 import { makeZip } from './zip-writer.mjs';
 
 // d88info's full report, on demand; it wraps, as the page does. It stays open across
@@ -66,14 +66,19 @@ export function showCut(item, account, result, tables, kind) {
   const others = rows.filter((row) => !written.includes(row));
 
   item.zipFiles = new Map(written.map((row) => [row.name, result.files.get(row.name)]));
+  // The folder's record that d88cut wrote beside them goes into the zips with them: with
+  // the edited files, it lets d88put judge each byte by content.
+  item.record = result.files.get(RECORD_NAME) || null;
   const files = [el('h3', { text: 'Files' })];
   if (written.length > 0) {
-    const zipped = makeZip(Object.fromEntries(item.zipFiles));
+    const zipped = makeZip(Object.fromEntries([...item.zipFiles, ...(item.record ? [[RECORD_NAME, item.record]] : [])]));
     const zipUrl = URL.createObjectURL(new Blob([zipped], { type: 'application/zip' }));
     item.urls.push(zipUrl);
     const zipName = `${item.name.replace(/^.*\//, '')}${kind ? `-DiskNo${kind.number}` : ''}.zip`;
     files.push(el('p', {}, el('a', { class: 'zip', href: zipUrl, download: zipName,
       text: `Download all ${plural(written.length, 'file', 'files')} as ${zipName}` }), ` (${bytesText(zipped.length)})`),
+    ...(item.record ? [el('p', { class: 'hint record-note', text: `The zip also holds ${RECORD_NAME}, the files as cut, for ` +
+      '"Put files back". It holds the game\'s own bytes: leave it out when you hand files on.' })] : []),
     fileTable(writtenRows));
   } else {
     files.push(el('p', { text: 'No file was written.' }));
@@ -88,6 +93,8 @@ export function showCut(item, account, result, tables, kind) {
 
   const outcome = cutOutcome({ account, rows, kind, status: result.status });
   item.written = outcome.written;
+  // Files cut from sectors that the image marks with a read error, for the summary.
+  item.errorMarked = written.filter((row) => row.cut.marks.has('from error-marked sectors')).length;
   item.diskCount = account.disks.length;
   return outcome;
 }

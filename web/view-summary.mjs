@@ -3,7 +3,7 @@
 // problems in a few words, and one zip of all their files, a folder for each image
 // (an archive's entry a folder of its path in the archive, named safely).
 import { el } from './dom.mjs';
-import { plural, safePath } from './reading.mjs';
+import { plural, safePath, RECORD_NAME } from './reading.mjs';
 import { makeZip } from './zip-writer.mjs';
 
 let allUrl = null;
@@ -29,12 +29,16 @@ export function showSummary(overview, shown, rebuildZip) {
       el('td', { class: 'size', text: done ? String(item.written) : '' }),
       el('td', { text: problems }));
   });
-  const parts = [el('h2', { id: 'overview-title', text: `Summary of ${plural(shown.length, 'image', 'images')}` })];
+  const problems = shown.filter((item) => item.outcome && item.outcome.problem).length;
+  const parts = [el('h2', { id: 'overview-title', text: `Summary of ${plural(shown.length, 'image', 'images')}` +
+    `${problems ? `, ${problems} with problems` : ''}` })];
   const zipped = shown.filter((item) => item.zipFiles && item.zipFiles.size > 0);
   if (rebuildZip && zipped.length > 0) {
     const entries = {};
     for (const item of zipped) {
       for (const [name, bytes] of item.zipFiles) entries[safePath(`${item.key}/${name}`)] = bytes;
+      // Each image's folder holds its record beside its files, as d88cut leaves it.
+      if (item.record) entries[safePath(`${item.key}/${RECORD_NAME}`)] = item.record;
     }
     allUrl = URL.createObjectURL(new Blob([makeZip(entries)], { type: 'application/zip' }));
   }
@@ -47,6 +51,11 @@ export function showSummary(overview, shown, rebuildZip) {
     el('thead', {}, el('tr', {}, el('th', { text: 'Image' }), el('th', { class: 'size', text: 'Disks' }),
       el('th', { class: 'size', text: 'Files written' }), el('th', { text: 'Problems' }))),
     el('tbody', {}, ...rows)));
+  const marked = shown.filter((item) => item.errorMarked > 0);
+  if (marked.length > 0) {
+    parts.push(el('p', { class: 'error-marked-note', text: 'Files cut from sectors that the image marks with a read error, ' +
+      `to try before you trust them: ${marked.map((item) => `${item.key} (${plural(item.errorMarked, 'file', 'files')})`).join(', ')}.` }));
+  }
   overview.replaceChildren(...parts);
   overview.hidden = false;
 }

@@ -129,7 +129,7 @@ function readArchive({ instance }, path, progress) {
       nameBytes: Uint8Array.from((hex.match(/../g) || []).map((pair) => parseInt(pair, 16))), shown };
     entries.push(entry);
     if (state !== 'readable' || nameKind !== '') continue;
-    progress(`Inflating entry ${entries.length}${entry.size !== null ? ` (${entry.size.toLocaleString('en')} bytes)` : ''}…`);
+    progress(`Inflating entry ${entries.length}${entry.size !== null ? ` (${entry.size.toLocaleString('en')} ${entry.size === 1 ? 'byte' : 'bytes'})` : ''}…`);
     const [fd, extractDamage, kind] = call('WebArchiveExtract').split('\t');
     entry.damage = extractDamage;
     entry.kind = kind;
@@ -143,6 +143,21 @@ function readArchive({ instance }, path, progress) {
   const [recovered, cutShort, limitReached, gzipDamaged] = [...call('WebArchiveListing')].map((flag) => flag === '1');
   return { entries, recovered, cutShort, limitReached, gzipDamaged };
 }
+
+// The folder's record as WebReadRecord reads it: { state, diskNo, entries: name -> the
+// DiskNo. the file was cut under }.
+function readRecord(text) {
+  const [head, ...lines] = text.split('\n').filter((line) => line !== '');
+  const [state, diskNo] = head.split('\t');
+  return { state, diskNo: Number(diskNo || 0),
+    entries: new Map(lines.map((line) => line.split('\t')).map(([name, , entryDiskNo]) => [name, Number(entryDiskNo)])) };
+}
+
+// Whether d88put -n's listing has a file whose bytes would change the image: one line of
+// standard output begins "changed ... " for each.
+const changedLine = new TextEncoder().encode('changed ... ');
+const wouldChange = (check) => check.lines.some((line) => line.stream === 'out' &&
+  changedLine.every((byte, at) => line.bytes[at] === byte));
 
 const jobs = {
   // The module's tables: the game's disks and the programs' messages.
@@ -185,12 +200,14 @@ const jobs = {
   },
 
   // d88put on one image and the files chosen for it (name -> { bytes, lastModified }),
-  // in a module instance of its own for each run: the image is /image/NAME, the files
-  // stand in the current directory /put, each with the time it was last changed.
-  // `d88put -n` checks them; when it would write, `d88put IMAGE /new/NEW` runs in a fresh
-  // instance, and the new image is read back.
-  async put({ blob, fsName, lastModified, files, diskNo }) {
+  // a folder's record among them as .d88base, in a module instance of its own for each
+  // run: the image is /image/NAME, the files stand in the current directory /put, each
+  // with the time it was last changed. `d88put -n` checks them, with -f for each name
+  // in `forced`; when it would write, `d88put IMAGE /new/NEW` runs in a fresh instance,
+  // and the new image is read back. The record as the programs read it comes back too.
+  async put({ blob, fsName, lastModified, files, diskNo, forced }) {
     const image = await bytesOf(blob);
+    let record = null;
     const run = async (newName) => {
       const { instance, fs, finish } = await openInstance();
       fs.mkdir('/image');
@@ -199,13 +216,14 @@ const jobs = {
       for (const [name, file] of files) writeFile(fs, `/put/${name}`, file.bytes, file.lastModified, false);
       fs.mkdir('/new');
       fs.chdir('/put');
-      const result = finish(instance.ccall('WebRunD88Put', 'number', ['string', 'string', 'string'],
-        [`/image/${fsName}`, newName ? `/new/${newName}` : '', diskNo]));
+      if (!record) record = readRecord(instance.ccall('WebReadRecord', 'string', ['string'], ['/put/.d88base']));
+      const result = finish(instance.ccall('WebRunD88Put', 'number', ['string', 'string', 'string', 'string'],
+        [`/image/${fsName}`, newName ? `/new/${newName}` : '', diskNo, forced.map((name) => `${name} `).join('')]));
       if (newName && result.status === 0) result.image = new Blob([fs.readFile(`/new/${newName}`)]);
       return result;
     };
     const check = await run('');
-    return { check, put: check.status === 0 ? await run('new.d88') : null };
+    return { check, record, put: check.status === 0 && wouldChange(check) ? await run('new.d88') : null };
   },
 };
 
