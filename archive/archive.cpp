@@ -49,17 +49,24 @@ std::uint64_t LE64(const std::uint8_t* bytes)
     return LE32(bytes) | static_cast<std::uint64_t>(LE32(bytes + 4)) << 32;
 }
 
+// Whether a read of the archive's file failed since it was opened: whatever step made
+// it, the listing says so (Listing::readFailed), so that no failure passes for an end.
+bool readFailure = false;
+
 // The bytes at `offset`, as many as there are up to `count`; `failed` on an I/O error.
 std::size_t ReadAt(std::FILE* file, std::uint64_t offset, std::uint8_t* into, std::size_t count,
                    bool& failed)
 {
     if (!SeekTo(file, offset)) {
         failed = true;
+        readFailure = true;
         return 0;
     }
     const std::size_t got = std::fread(into, 1, count, file);
     if (got < count && std::ferror(file) != 0) {
+        std::clearerr(file);
         failed = true;
+        readFailure = true;
     }
     return got;
 }
@@ -510,6 +517,7 @@ bool Archive::OpenPath(const char* path)
 bool Archive::Open(std::FILE* from, std::uint64_t size)
 {
     Close();
+    readFailure = false;
     file = from;
     fileSize = size;
     bool failed = false;
@@ -519,8 +527,10 @@ bool Archive::Open(std::FILE* from, std::uint64_t size)
     if (!IsReadable(kind) || !Start()) {
         file = nullptr;
         kind = Kind::kNone;
+        listing.readFailed = readFailure;
         return false;
     }
+    listing.readFailed = readFailure;
     return true;
 }
 
@@ -572,6 +582,8 @@ bool Archive::Start()
 
 void Archive::Rewind()
 {
+    // A second look spends the limit of inflated bytes afresh, as a second open would.
+    inflated = 0;
     nextIndex = 0;
     done = false;
     cursor = kind == Kind::kZip && !listing.recovered ? directoryOffset : 0;
@@ -589,6 +601,7 @@ bool Archive::Next(Entry& entry)
         } else if (kind == Kind::kGzip) {
             found = tarGzip ? NextTar(entry) : NextGzip(entry);
         }
+        listing.readFailed = listing.readFailed || readFailure;
         if (!found) {
             done = true;
             return false;
@@ -788,6 +801,7 @@ bool Archive::NextZipLocal(Entry& entry)
         listed += out.produced;
         if (result != DecodeResult::kDone) {
             const Damage damage = StopDamage(result, out);
+            readFailure = readFailure || damage == Damage::kReadFailed;
             entry.state = damage == Damage::kCutOff ? EntryState::kCutOff : EntryState::kCorrupt;
             entry.damage = damage;
             entry.sizeKnown = false;
@@ -1340,6 +1354,9 @@ std::FILE* Archive::Extract(const Entry& entry, Extraction& result)
         damage = ExtractGzip(file, fileSize, out);
     }
     inflated += out.produced;
+    if (damage == Damage::kReadFailed || readFailure) {
+        listing.readFailed = true;
+    }
     result.bytes = out.written;
     result.kind = TellKind(out.lead, out.leadCount, out.written);
     if (damage == Damage::kNone && (std::fflush(scratch) != 0 || !SeekTo(scratch, 0))) {

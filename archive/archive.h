@@ -190,6 +190,10 @@ struct Listing {
     bool cutShort;
     bool limitReached;        // listing had to inflate past kMaxArchiveBytes and stopped
     bool gzipDamaged;         // .tar.gz: its CRC-32 or ISIZE does not match
+    // A read of the archive's file failed (an I/O error): the listing stopped there, or
+    // an entry could not be read. After a failed Open: the open failed by it, and the
+    // file is no archive that could be told from anything else.
+    bool readFailed;
     std::uint64_t endOffset;  // where the listing stopped reading headers
 };
 
@@ -209,6 +213,8 @@ public:
     bool Open(std::FILE* file, std::uint64_t size);
     // As Open, for a path that this archive opens and closes (UTF-8 on Windows).
     bool OpenPath(const char* path);
+    // After Open: the archive closes the file from now on (at Close), as OpenPath's.
+    void OwnFile() { ownsFile = file != nullptr; }
     void Close();
     Kind GetKind() const { return kind; }
     // A gzip whose stream is a ustar archive (a .tar.gz): its members are the entries.

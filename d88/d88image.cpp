@@ -334,6 +334,14 @@ bool d88::Image::Close()
     return true;
 }
 
+std::FILE* d88::Image::ReleaseFile()
+{
+    std::FILE* file = imageFile;
+    imageFile = nullptr;
+    Close();
+    return file;
+}
+
 std::uint64_t d88::Image::ReadImageBytes(std::uint64_t offset, std::uint8_t* destination,
                                          std::uint64_t count)
 {

@@ -182,6 +182,12 @@ public:
     bool OpenStream(std::FILE* file);
     // Closes the image, if one is open; always true.
     bool Close();
+    // The open image's stream (null when none), for a reader beside this one that reads
+    // it at offsets of its own (an archive in the file); this reader seeks before each
+    // read, so the two do not disturb each other.
+    std::FILE* GetFile() const { return imageFile; }
+    // Hands the open image's stream to the caller, who closes it, and closes the image.
+    std::FILE* ReleaseFile();
     // Gives the reader an index, or takes it away (null): what the reader's old index
     // held is dropped, and the new one starts empty.
     void UseTrackIndex(TrackIndex* index);

@@ -269,6 +269,15 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
             OutText("\n");
         }
         ++entries;
+        if (report.verdict == d88intake::Verdict::kOverBudget) {
+            WriteMessage(kInfoOverBudgetMessage, path, name.text);
+            if (json) {
+                JsonEntryOther("not_looked_at", "not looked at, the images before it hold 64 disks");
+            } else {
+                Out("%s: not looked at, the images before it hold 64 disks\n", heading.text);
+            }
+            continue;
+        }
         if (report.verdict != d88intake::Verdict::kImage) {
             const char* word = nullptr;
             char why[256];
@@ -313,12 +322,19 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
     const d88archive::Listing& listing = intake.GetListing();
     const bool cutShort = listing.cutShort || listing.limitReached || listing.gzipDamaged;
     const bool noImage = intake.ImagesFound() == 0;
+    // Entries that could not be read may have held the image: not "none in it".
+    const bool noneRead = intake.EntriesFailed() > 0 || intake.ListingIncomplete();
     char noImageText[256];
-    std::snprintf(noImageText, sizeof noImageText, "%s: not a D88 image (%s, holding no D88 image)",
+    std::snprintf(noImageText, sizeof noImageText,
+                  noneRead ? "%s: no D88 image could be read (%s, entries not read)"
+                           : "%s: not a D88 image (%s, holding no D88 image)",
                   path, d88archive::KindName(intake.GetKind()));
+    const char* noImageWord = !noneRead            ? "not_d88"
+                              : intake.ReadFailed() ? "read_error"
+                                                    : "entries_not_read";
     if (json) {
         JsonArchiveEnd({listing.recovered, cutShort, intake.ImagesFound(), intake.EntriesFailed(),
-                        noImage ? "not_d88" : nullptr, noImage ? noImageText : nullptr});
+                        noImage ? noImageWord : nullptr, noImage ? noImageText : nullptr});
     } else {
         if (listing.recovered) {
             Out("%s%s: the central directory is missing or cut off; %d %s read from the local "
@@ -335,8 +351,13 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
         WriteMessage(kArchiveIncompleteMessage, path);
         status = 1;
     }
+    if (intake.ReadFailed()) {
+        WriteMessage(kReadErrorMessage, path);
+        status = 1;
+    }
     if (noImage) {
-        WriteMessage(kInfoNoImageMessage, path, d88archive::KindName(intake.GetKind()));
+        WriteMessage(noneRead ? kInfoNoImageReadMessage : kInfoNoImageMessage, path,
+                     d88archive::KindName(intake.GetKind()));
         status = 1;
     }
     return status;

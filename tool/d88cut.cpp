@@ -179,6 +179,10 @@ int CutArchive(d88intake::Intake& intake, const char* archive, int forcedKind, i
     while (intake.Next(report)) {
         ++entries;
         FormEntryName(report.entry, name, sizeof name);
+        if (report.verdict == d88intake::Verdict::kOverBudget) {
+            D88CUT_SAY(kEntryOverBudgetMessage, archive, name);
+            continue;
+        }
         if (report.verdict != d88intake::Verdict::kImage) {
             if (TellEntry(archive, report, name)) {
                 status = 1;
@@ -200,6 +204,9 @@ int CutArchive(d88intake::Intake& intake, const char* archive, int forcedKind, i
             status = 1;
         }
         image.Close();
+        // The image's files are written: a signal held while they were acts now, not
+        // after the entries behind it are inflated.
+        ReleaseSignals();
     }
     const d88archive::Listing& listing = intake.GetListing();
     if (listing.recovered) {
@@ -210,8 +217,18 @@ int CutArchive(d88intake::Intake& intake, const char* archive, int forcedKind, i
     if (listing.cutShort || listing.limitReached || listing.gzipDamaged) {
         D88CUT_SAY(kListingCutShortMessage, archive);
     }
+    // A failed read of the archive or of an entry's temporary file, as of a plain image.
+    if (intake.ReadFailed()) {
+        WriteMessage(kImageReadFailedMessage);
+        status = 1;
+    }
     if (intake.ImagesFound() == 0) {
-        D88CUT_SAY(kNoImageInArchiveMessage, archive);
+        // Entries that could not be read may have held the image: not "none in it".
+        if (intake.EntriesFailed() > 0 || intake.ListingIncomplete()) {
+            D88CUT_SAY(kNoImageReadMessage, archive);
+        } else {
+            D88CUT_SAY(kNoImageInArchiveMessage, archive);
+        }
         return 1;
     }
     return status != 0 || intake.ListingIncomplete() ? 1 : 0;
