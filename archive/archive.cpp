@@ -93,6 +93,9 @@ struct Output {
     bool overArchive = false;
     bool writeFailed = false;
     bool enough = false;  // all that was wanted came
+    // The temporary file is made once the bytes could be an image (a disk header's
+    // worth): an entry shorter than that is only counted and checked.
+    bool fileOnceLong = false;
     std::uint8_t lead[kLeadBytes] = {};
     std::int32_t leadCount = 0;
     // A tar scan's own work, for each piece that arrives.
@@ -132,6 +135,18 @@ bool ToOutput(void* context, const std::uint8_t* bytes, std::size_t count)
         const std::size_t copied = take < room ? take : room;
         std::memcpy(out.lead + out.leadCount, bytes, copied);
         out.leadCount += static_cast<std::int32_t>(copied);
+    }
+    if (out.fileOnceLong && out.file == nullptr && out.written + take >= kLeadBytes) {
+        // The bytes before these are all in the lead.
+        out.file = OpenScratchFile();
+        if (out.file != nullptr) {
+            std::setvbuf(out.file, nullptr, _IONBF, 0);
+        }
+        if (out.file == nullptr || (out.written > 0 && std::fwrite(out.lead, 1, out.written,
+                                                                    out.file) != out.written)) {
+            out.writeFailed = true;
+            return false;
+        }
     }
     if (out.file != nullptr && take > 0 && std::fwrite(bytes, 1, take, out.file) != take) {
         out.writeFailed = true;
@@ -1267,7 +1282,7 @@ bool Archive::NextTar(Entry& entry)
 
 // ---- Extraction --------------------------------------------------------------------
 
-std::FILE* Archive::Extract(const Entry& entry, Extraction& result)
+std::FILE* Archive::Extract(const Entry& entry, Extraction& result, bool imagesOnly)
 {
     result = Extraction{Damage::kNone, 0, Kind::kNone};
     if (file == nullptr || entry.state != EntryState::kReadable) {
@@ -1278,15 +1293,18 @@ std::FILE* Archive::Extract(const Entry& entry, Extraction& result)
         result.damage = Damage::kArchiveLimit;
         return nullptr;
     }
-    std::FILE* scratch = OpenScratchFile();
-    if (scratch == nullptr) {
-        result.damage = Damage::kScratchFailed;
-        return nullptr;
-    }
-    std::setvbuf(scratch, nullptr, _IONBF, 0);
     static Output out;
     out = Output{};
-    out.file = scratch;
+    if (imagesOnly) {
+        out.fileOnceLong = true;
+    } else {
+        out.file = OpenScratchFile();
+        if (out.file == nullptr) {
+            result.damage = Damage::kScratchFailed;
+            return nullptr;
+        }
+        std::setvbuf(out.file, nullptr, _IONBF, 0);
+    }
     out.room = kMaxArchiveBytes - inflated;
     Damage damage = Damage::kNone;
     bool failed = false;
@@ -1359,14 +1377,19 @@ std::FILE* Archive::Extract(const Entry& entry, Extraction& result)
     }
     result.bytes = out.written;
     result.kind = TellKind(out.lead, out.leadCount, out.written);
-    if (damage == Damage::kNone && (std::fflush(scratch) != 0 || !SeekTo(scratch, 0))) {
+    std::FILE* scratch = out.file;
+    if (damage == Damage::kNone && scratch != nullptr &&
+        (std::fflush(scratch) != 0 || !SeekTo(scratch, 0))) {
         damage = Damage::kScratchFailed;
     }
     if (damage != Damage::kNone) {
-        std::fclose(scratch);
+        if (scratch != nullptr) {
+            std::fclose(scratch);
+        }
         result.damage = damage;
         return nullptr;
     }
+    // Null with no damage: read whole and checked, too short to be an image.
     return scratch;
 }
 

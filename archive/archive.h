@@ -236,13 +236,16 @@ public:
     // (tmpfile(); on Windows a file deleted on close in the user's temporary folder),
     // checking every CRC and size the archive stores. The result is the file, at its
     // start, which the caller owns (d88::Image::OpenStream takes it), or null with
-    // `result.damage` saying why; no file is handed out for a damaged entry. The limits:
+    // `result.damage` saying why; no file is handed out for a damaged entry. With
+    // `imagesOnly`, none either for an entry shorter than a disk header (688 bytes),
+    // which cannot be an image: it is read and checked whole without a temporary file,
+    // and the result is null with kNone, result.kind and result.bytes telling it. The limits:
     // an entry that inflates past kMaxEntryBytes is stopped there (whatever it
     // declares), and the bytes inflated by all extractions of the archive, damaged ones
     // too, stop at kMaxArchiveBytes. An entry whose result.kind IsArchive is an archive
     // in the archive: list it by name, do not open it. A .tar.gz member is inflated
     // from the stream's start (its CRC-32 was checked when the archive was opened).
-    std::FILE* Extract(const Entry& entry, Extraction& result);
+    std::FILE* Extract(const Entry& entry, Extraction& result, bool imagesOnly = false);
     // Inflated bytes spent of kMaxArchiveBytes by Extract so far.
     std::uint64_t GetInflatedBytes() const { return inflated; }
 

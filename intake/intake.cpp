@@ -117,7 +117,7 @@ bool Intake::Next(EntryReport& report)
             return true;
     }
     d88archive::Extraction extraction{};
-    std::FILE* file = archive.Extract(entry, extraction);
+    std::FILE* file = archive.Extract(entry, extraction, true);
     // An entry too short to hold a disk header, read whole: no image, and no file.
     if (file == nullptr && extraction.damage == Damage::kNone) {
         report.kind = extraction.kind;
