@@ -121,7 +121,9 @@ bool Intake::Next(EntryReport& report)
     // An entry too short to hold a disk header, read whole: no image, and no file.
     if (file == nullptr && extraction.damage == Damage::kNone) {
         report.kind = extraction.kind;
-        report.verdict = extraction.kind == Kind::kNone ? Verdict::kNotImage : Verdict::kOtherKind;
+        report.verdict = d88archive::IsArchive(extraction.kind) ? Verdict::kArchiveInArchive
+                         : extraction.kind == Kind::kNone       ? Verdict::kNotImage
+                                                                : Verdict::kOtherKind;
         return true;
     }
     if (file == nullptr) {
