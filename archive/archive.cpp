@@ -360,12 +360,92 @@ void StartEntry(Entry& entry)
     entry.crc = 0;
     entry.methodCode = 0;
     entry.flags = 0;
+    entry.sharesWith[0] = '\0';
 }
 
 void SetState(Entry& entry)
 {
     if (entry.state == EntryState::kReadable && entry.sizeKnown && entry.size > kMaxEntryBytes) {
         entry.state = EntryState::kTooLarge;
+    }
+}
+
+// ---- Entries that share their data -------------------------------------------------
+
+// A zip's central records, each with the bytes its entry takes from its local header
+// on (at least the header's fixed 30 and the packed data): two entries whose spans
+// overlap share their data, and the later of the two in archive order is refused by
+// the other's name, so that no byte of the archive is inflated for two entries.
+constexpr std::int32_t kMaxZipRecords = 65536;
+struct Span {
+    std::uint64_t start;
+    std::uint64_t end;
+    std::uint64_t record;  // the central record's offset
+    std::uint32_t index;   // its place among the records
+    std::uint32_t sharesWith;  // the record whose data it shares; itself when none
+};
+Span spans[kMaxZipRecords];
+// For each record, in directory order: the record it shares its data with, or itself.
+std::uint32_t sharing[kMaxZipRecords];
+std::uint64_t recordOffsets[kMaxZipRecords];
+
+bool SpanBefore(const Span& a, const Span& b)
+{
+    return a.start < b.start || (a.start == b.start && a.index < b.index);
+}
+
+// Heap sort of the spans by start: no allocation, n log n whatever their order.
+void SortSpans(std::int32_t count)
+{
+    auto sift = [](std::int32_t root, std::int32_t end) {
+        while (2 * root + 1 < end) {
+            std::int32_t child = 2 * root + 1;
+            if (child + 1 < end && SpanBefore(spans[child], spans[child + 1])) {
+                ++child;
+            }
+            if (!SpanBefore(spans[root], spans[child])) {
+                return;
+            }
+            const Span held = spans[root];
+            spans[root] = spans[child];
+            spans[child] = held;
+            root = child;
+        }
+    };
+    for (std::int32_t i = count / 2 - 1; i >= 0; --i) {
+        sift(i, count);
+    }
+    for (std::int32_t end = count - 1; end > 0; --end) {
+        const Span held = spans[0];
+        spans[0] = spans[end];
+        spans[end] = held;
+        sift(0, end);
+    }
+}
+
+// Marks each span that overlaps another: in start order the spans kept so far are
+// apart, so a new one can overlap only the last kept; of the two, the later in
+// archive order goes.
+void MarkSharedSpans(std::int32_t count)
+{
+    SortSpans(count);
+    std::int32_t kept = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        Span& span = spans[i];
+        span.sharesWith = span.index;
+        if (kept >= 0 && span.start < spans[kept].end) {
+            Span& other = spans[kept];
+            if (span.index > other.index) {
+                span.sharesWith = other.index;
+                continue;
+            }
+            other.sharesWith = span.index;
+        }
+        kept = i;
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        sharing[spans[i].index] = spans[i].sharesWith;
+        recordOffsets[spans[i].index] = spans[i].record;
     }
 }
 
@@ -507,8 +587,23 @@ const char* DamageText(Damage damage)
             return "the archive could not be read";
         case Damage::kScratchFailed:
             return "no temporary file could be written";
+        case Damage::kSharesData:
+            return "it shares its data with another entry";
     }
     return "";
+}
+
+void DescribeDamage(const Entry& entry, Damage damage, char* text, std::int32_t room)
+{
+    if (room <= 0) {
+        return;
+    }
+    if (damage == Damage::kSharesData && entry.sharesWith[0] != '\0') {
+        std::snprintf(text, static_cast<std::size_t>(room), "it shares its data with %s",
+                      entry.sharesWith);
+    } else {
+        std::snprintf(text, static_cast<std::size_t>(room), "%s", DamageText(damage));
+    }
 }
 
 // ---- Opening -----------------------------------------------------------------------
@@ -562,6 +657,7 @@ void Archive::Close()
     listing = Listing{};
     cursor = directoryOffset = directoryEnd = directoryCount = base = gzipDataOffset = 0;
     nextIndex = 0;
+    recordIndex = 0;
     listed = inflated = 0;
     done = false;
 }
@@ -572,6 +668,7 @@ bool Archive::Start()
     if (kind == Kind::kZip) {
         if (FindZipDirectory()) {
             cursor = directoryOffset;
+            recordIndex = 0;
             return true;
         }
         // No directory: an archive only if its first local header is whole and names
@@ -600,6 +697,7 @@ void Archive::Rewind()
     // A second look spends the limit of inflated bytes afresh, as a second open would.
     inflated = 0;
     nextIndex = 0;
+    recordIndex = 0;
     done = false;
     cursor = kind == Kind::kZip && !listing.recovered ? directoryOffset : 0;
 }
@@ -684,17 +782,39 @@ bool Archive::FindZipDirectory()
     // Walk the records once: a directory cut off or damaged is read from the local
     // headers instead.
     std::uint64_t place = first;
+    const std::uint64_t delta = first - offset;
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint8_t header[46];
         if (place + 46 > recordsEnd || !ReadWhole(file, place, header, sizeof header, failed) ||
             LE32(header) != kZipCentral) {
             return false;
         }
+        if (i < static_cast<std::uint64_t>(kMaxZipRecords)) {
+            // The spans from the 32-bit fields; a zip64 record's are read at its listing.
+            std::uint8_t* extra = chunk;
+            std::uint64_t size = LE32(header + 24);
+            std::uint64_t packed = LE32(header + 20);
+            std::uint64_t local = LE32(header + 42);
+            const std::uint32_t nameLength = LE16(header + 28);
+            const std::uint32_t extraLength = LE16(header + 30);
+            if ((packed == 0xFFFFFFFFu || local == 0xFFFFFFFFu || size == 0xFFFFFFFFu) &&
+                ReadWhole(file, place + 46 + nameLength, extra, extraLength, failed)) {
+                ReadZip64(extra, extraLength, size, packed, &local);
+            }
+            Span& span = spans[i];
+            span.start = local + delta;
+            span.end = span.start + 30 + packed;
+            span.record = place;
+            span.index = static_cast<std::uint32_t>(i);
+        }
         place += 46u + LE16(header + 28) + LE16(header + 30) + LE16(header + 32);
     }
     if (place > recordsEnd) {
         return false;
     }
+    MarkSharedSpans(count < static_cast<std::uint64_t>(kMaxZipRecords)
+                        ? static_cast<std::int32_t>(count)
+                        : kMaxZipRecords);
     base = first - offset;
     directoryOffset = first;
     directoryEnd = place;
@@ -704,13 +824,20 @@ bool Archive::FindZipDirectory()
 
 bool Archive::NextZipCentral(Entry& entry)
 {
-    if (nextIndex >= directoryCount || cursor >= directoryEnd) {
+    if (recordIndex >= directoryCount || cursor >= directoryEnd) {
+        return false;
+    }
+    // The table of spans holds the first kMaxZipRecords: the entries behind are not
+    // read (the listing says it stops short).
+    if (recordIndex >= static_cast<std::uint64_t>(kMaxZipRecords)) {
+        listing.cutShort = true;
         return false;
     }
     bool failed = false;
     if (!ReadWhole(file, cursor, record, 46, failed)) {
         return false;
     }
+    const std::uint32_t index = static_cast<std::uint32_t>(recordIndex++);
     const std::uint16_t flags = LE16(record + 8);
     const std::uint16_t method = LE16(record + 10);
     const std::uint32_t nameLength = LE16(record + 28);
@@ -732,7 +859,18 @@ bool Archive::NextZipCentral(Entry& entry)
     entry.flags = static_cast<std::uint8_t>(flags & 0xFF);
     SetZipMethod(entry, method);
     SetZipName(entry, name, nameLength, extra, extraLength, flags);
-    if ((flags & kZipEncrypted) != 0) {
+    if (sharing[index] != index) {
+        // Its data is another entry's: named by that entry's name, never read twice.
+        entry.state = EntryState::kCorrupt;
+        entry.damage = Damage::kSharesData;
+        std::uint8_t other[46];
+        const std::uint64_t at = recordOffsets[sharing[index]];
+        static std::uint8_t otherName[65535];
+        if (ReadWhole(file, at, other, sizeof other, failed) &&
+            ReadWhole(file, at + 46, otherName, LE16(other + 28), failed)) {
+            EscapeName(otherName, LE16(other + 28), entry.sharesWith, sizeof entry.sharesWith);
+        }
+    } else if ((flags & kZipEncrypted) != 0) {
         entry.state = EntryState::kEncrypted;
     } else if (method != kZipStored && method != kZipDeflate) {
         entry.state = EntryState::kUnknownMethod;

@@ -144,7 +144,8 @@ enum class Damage : std::uint8_t {
     kArchiveLimit,  // the archive's entries inflate past kMaxArchiveBytes
     kNotReadable,   // its EntryState is not kReadable
     kReadFailed,    // the archive could not be read (an I/O error)
-    kScratchFailed  // no temporary file could be made or written
+    kScratchFailed, // no temporary file could be made or written
+    kSharesData     // its data lies where another entry's does: Entry::sharesWith names it
 };
 // A short English phrase for messages: "its CRC does not match its data", ...
 const char* DamageText(Damage damage);
@@ -171,7 +172,14 @@ struct Entry {
     std::uint32_t crc;
     std::uint16_t methodCode;  // zip's method number; LZH's dictionary bits (0 stored)
     std::uint8_t flags;
+    // For Damage::kSharesData: the other entry's name, escaped (EscapeName), NUL-terminated.
+    char sharesWith[256];
 };
+
+// The damage of an entry as a phrase, with what only the entry knows: "it shares its
+// data with NAME" for kSharesData, DamageText(damage) otherwise. Writes at most room - 1
+// characters and a NUL.
+void DescribeDamage(const Entry& entry, Damage damage, char* text, std::int32_t room);
 
 // What Archive::Extract did.
 struct Extraction {
@@ -274,6 +282,7 @@ private:
     std::uint64_t base = 0;            // zip: bytes in front of the archive (a self-extractor's)
     std::uint64_t gzipDataOffset = 0;  // the first member's deflate stream
     std::uint32_t nextIndex = 0;
+    std::uint64_t recordIndex = 0;  // zip: the central records listed, directories too
     std::uint64_t listed = 0;    // inflated bytes spent by the listing
     std::uint64_t inflated = 0;  // inflated bytes spent by Extract
     bool done = false;

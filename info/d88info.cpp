@@ -226,11 +226,13 @@ bool WhyNotImage(const d88intake::EntryReport& report, const char*& word, char* 
                           "its method %s cannot be read; extract it with an archiver first",
                           report.entry.method);
             return true;
-        case Verdict::kDamaged:
+        case Verdict::kDamaged: {
             word = "damaged";
-            std::snprintf(text, room, "damaged, not read (%s)",
-                          d88archive::DamageText(report.damage));
+            char why[320];
+            d88archive::DescribeDamage(report.entry, report.damage, why, sizeof why);
+            std::snprintf(text, room, "damaged, not read (%s)", why);
             return true;
+        }
         default:
             word = "not_d88";
             std::snprintf(text, room, "not a D88 image");
@@ -280,7 +282,7 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
         }
         if (report.verdict != d88intake::Verdict::kImage) {
             const char* word = nullptr;
-            char why[256];
+            char why[640];
             if (WhyNotImage(report, word, why, sizeof why)) {
                 WriteMessage(kEntryNotReadMessage, path, name.text, why);
                 status = 1;

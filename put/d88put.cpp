@@ -502,8 +502,10 @@ void SurveyArchive(d88intake::Intake& intake, const char* archive, bool tellKind
                 break;
             case Verdict::kDamaged:
                 if (!tellKinds) {
-                    WriteMessage(kEntryDamagedMessage, archive, entryName,
-                                 d88archive::DamageText(entryReport.damage));
+                    char why[512];
+                    d88archive::DescribeDamage(entryReport.entry, entryReport.damage, why,
+                                               sizeof why);
+                    WriteMessage(kEntryDamagedMessage, archive, entryName, why);
                 }
                 break;
             default:

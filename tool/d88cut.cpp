@@ -146,9 +146,12 @@ bool TellEntry(const char* archive, const d88intake::EntryReport& entry, const c
         case Verdict::kUnknownMethod:
             D88CUT_SAY(kEntryMethodMessage, archive, name, entry.entry.method);
             return true;
-        case Verdict::kDamaged:
-            D88CUT_SAY(kEntryDamagedMessage, archive, name, d88archive::DamageText(entry.damage));
+        case Verdict::kDamaged: {
+            char why[512];
+            d88archive::DescribeDamage(entry.entry, entry.damage, why, sizeof why);
+            D88CUT_SAY(kEntryDamagedMessage, archive, name, why);
             return true;
+        }
         case Verdict::kArchiveInArchive:
             D88CUT_SAY(kArchiveInArchiveMessage, archive, name, d88archive::KindName(entry.kind));
             return false;
