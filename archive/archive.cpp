@@ -54,8 +54,8 @@ std::uint64_t LE64(const std::uint8_t* bytes)
 bool readFailure = false;
 
 // The bytes at `offset`, as many as there are up to `count`; `failed` on an I/O error.
-std::size_t ReadAt(std::FILE* file, std::uint64_t offset, std::uint8_t* into, std::size_t count,
-                   bool& failed)
+std::size_t ReadFromFile(std::FILE* file, std::uint64_t offset, std::uint8_t* into,
+                         std::size_t count, bool& failed)
 {
     if (!SeekTo(file, offset)) {
         failed = true;
@@ -68,6 +68,45 @@ std::size_t ReadAt(std::FILE* file, std::uint64_t offset, std::uint8_t* into, st
         failed = true;
         readFailure = true;
     }
+    return got;
+}
+
+// The small reads (headers, records) go through a window of the file: an archive of
+// many small entries is read in 64 KiB pieces, not a header at a time.
+struct ReadWindow {
+    std::FILE* file = nullptr;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::uint8_t bytes[1 << 16];
+};
+ReadWindow readWindow;
+constexpr std::size_t kSmallRead = 4096;
+
+std::size_t ReadAt(std::FILE* file, std::uint64_t offset, std::uint8_t* into, std::size_t count,
+                   bool& failed)
+{
+    if (count > kSmallRead) {
+        return ReadFromFile(file, offset, into, count, failed);
+    }
+    ReadWindow& window = readWindow;
+    if (window.file != file || offset < window.start || offset + count > window.end) {
+        bool windowFailed = false;
+        window.file = file;
+        window.start = offset;
+        window.end = offset + ReadFromFile(file, offset, window.bytes, sizeof window.bytes,
+                                           windowFailed);
+        if (windowFailed) {
+            // Nothing of a failed read is kept: the next read asks the file again.
+            window.file = nullptr;
+            if (window.end - offset < count) {
+                failed = true;
+                return 0;
+            }
+        }
+    }
+    const std::uint64_t available = window.end - offset;
+    const std::size_t got = available < count ? static_cast<std::size_t>(available) : count;
+    std::memcpy(into, window.bytes + (offset - window.start), got);
     return got;
 }
 
@@ -628,6 +667,7 @@ bool Archive::Open(std::FILE* from, std::uint64_t size)
 {
     Close();
     readFailure = false;
+    readWindow.file = nullptr;
     file = from;
     fileSize = size;
     bool failed = false;
@@ -1103,12 +1143,36 @@ bool Archive::NextLzh(Entry& entry)
         return false;
     }
     // The extension headers: each its type, its data and the next one's size.
-    static std::uint8_t part[65536];
+    // Read in one pass: level 2's from the header already read, level 1's through a
+    // window of the file that moves only when a header runs past it, so that a chain
+    // of many small headers costs one read per 64 KiB.
+    static std::uint8_t chain[1 << 17];
+    std::uint64_t chainStart = 0;
+    std::uint64_t chainEnd = 0;
+    const std::uint8_t* part = nullptr;
     std::uint64_t extensionBytes = 0;
     while (extension != 0) {
-        if (extension < 3 || !ReadWhole(file, extensionAt, part, extension, failed)) {
+        if (extension < 3) {
             listing.cutShort = true;
             return false;
+        }
+        if (level == 2) {
+            const std::uint64_t inside = extensionAt - cursor;
+            if (inside + extension > headerLength) {
+                listing.cutShort = true;
+                return false;
+            }
+            part = record + inside;
+        } else {
+            if (extensionAt < chainStart || extensionAt + extension > chainEnd) {
+                chainStart = extensionAt;
+                chainEnd = chainStart + ReadAt(file, chainStart, chain, sizeof chain, failed);
+                if (extensionAt + extension > chainEnd) {
+                    listing.cutShort = true;
+                    return false;
+                }
+            }
+            part = chain + (extensionAt - chainStart);
         }
         const std::uint8_t type = part[0];
         const std::uint32_t length = extension - 3;
@@ -1242,32 +1306,40 @@ bool ReadGzipHeader(std::FILE* file, std::uint64_t offset, std::uint64_t& data,
         crc = Crc32(crc, record, length);
         at += 2u + length;
     }
-    // The name and the comment, each up to its NUL, kept in the record buffer.
-    std::uint32_t stored = 0;
+    // The name and the comment, each up to its NUL however long, read a piece at a
+    // time: the name's first bytes (as many as the record buffer holds) are kept there.
     for (int field = 0; field < 2; ++field) {
         if ((flags & (field == 0 ? 0x08 : 0x10)) == 0) {
             continue;
         }
-        const std::uint32_t start = stored;
+        std::uint64_t length = 0;
         for (;;) {
-            if (stored == sizeof record) {
+            const std::size_t got = ReadAt(file, at, chunk, sizeof chunk, failed);
+            if (got == 0) {
                 return false;
             }
-            if (!ReadWhole(file, at, record + stored, 1, failed)) {
-                return false;
+            const void* nul = std::memchr(chunk, 0, got);
+            const std::size_t piece =
+                nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) -
+                                                          chunk) +
+                                     1
+                               : got;
+            crc = Crc32(crc, chunk, piece);
+            const std::size_t text = nul != nullptr ? piece - 1 : piece;
+            if (field == 0 && length < sizeof record) {
+                const std::size_t room = static_cast<std::size_t>(sizeof record - length);
+                std::memcpy(record + length, chunk, text < room ? text : room);
             }
-            ++at;
-            if (record[stored] == 0) {
-                crc = Crc32(crc, record + start, stored - start + 1);
+            length += text;
+            at += piece;
+            if (nul != nullptr) {
                 break;
             }
-            ++stored;
         }
         if (field == 0) {
-            nameAt = start;
-            nameLength = stored - start;
+            nameAt = 0;
+            nameLength = static_cast<std::uint32_t>(length < sizeof record ? length : sizeof record);
         }
-        ++stored;
     }
     if ((flags & 0x02) != 0) {
         std::uint8_t check[2];

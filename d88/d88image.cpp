@@ -14,6 +14,9 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #endif
 
 namespace {
@@ -54,8 +57,30 @@ std::FILE* MakeScratchFile()
         _close(descriptor);
     }
     return file;
-#else
+#elif defined(__EMSCRIPTEN__)
     return std::tmpfile();
+#else
+    // The folder that TMPDIR names, as the platform's temporary files go: tmpfile()
+    // would make it in /tmp whatever TMPDIR says. The name goes as soon as it is made.
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || folder[0] == '\0') {
+        return std::tmpfile();
+    }
+    static char path[4096];
+    const int length = std::snprintf(path, sizeof path, "%s/d88-XXXXXX", folder);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) {
+        return nullptr;
+    }
+    const int descriptor = mkstemp(path);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    unlink(path);
+    std::FILE* file = fdopen(descriptor, "w+b");
+    if (file == nullptr) {
+        close(descriptor);
+    }
+    return file;
 #endif
 }
 
