@@ -25,7 +25,7 @@ constexpr std::uint16_t kZipUtf8 = 0x0800;
 constexpr std::uint16_t kZipStored = 0;
 constexpr std::uint16_t kZipDeflate = 8;
 constexpr std::int32_t kLeadBytes = 688;
-constexpr std::int32_t kMaxTarMembers = 256;
+constexpr std::int32_t kMaxTarMembers = kMaxListedEntries;
 
 // One header, whole: a zip record with its name and extra field (the comment is not
 // read), an LZH header of level 2, an extension header of level 1.
@@ -137,7 +137,9 @@ struct Output {
     bool fileOnceLong = false;
     std::uint8_t lead[kLeadBytes] = {};
     std::int32_t leadCount = 0;
-    // A tar scan's own work, for each piece that arrives.
+    // The most bytes taken: an entry's limit, or a .tar.gz stream's, which holds many.
+    std::uint64_t entryLimit = kMaxEntryBytes;
+    // A tar scan's own work, for each piece that arrives, before it is taken.
     bool (*watch)(Output& output, const std::uint8_t* bytes, std::size_t count) = nullptr;
 };
 
@@ -149,8 +151,8 @@ bool ToOutput(void* context, const std::uint8_t* bytes, std::size_t count)
         out.overArchive = true;
         return false;
     }
-    if (out.watch != nullptr) {
-        return out.watch(out, bytes, count);
+    if (out.watch != nullptr && !out.watch(out, bytes, count)) {
+        return false;
     }
     if (out.skip > 0) {
         const std::uint64_t passed = out.skip < count ? out.skip : count;
@@ -160,7 +162,7 @@ bool ToOutput(void* context, const std::uint8_t* bytes, std::size_t count)
     }
     const std::uint64_t left = out.want - out.written;
     const std::size_t take = left < count ? static_cast<std::size_t>(left) : count;
-    if (out.written + take > kMaxEntryBytes) {
+    if (out.written + take > out.entryLimit) {
         out.overEntry = true;
         return false;
     }
@@ -415,7 +417,7 @@ void SetState(Entry& entry)
 // on (at least the header's fixed 30 and the packed data): two entries whose spans
 // overlap share their data, and the later of the two in archive order is refused by
 // the other's name, so that no byte of the archive is inflated for two entries.
-constexpr std::int32_t kMaxZipRecords = 65536;
+constexpr std::int32_t kMaxZipRecords = kMaxListedEntries;
 struct Span {
     std::uint64_t start;
     std::uint64_t end;
@@ -490,11 +492,11 @@ void MarkSharedSpans(std::int32_t count)
 
 // ---- tar members of a .tar.gz ----------------------------------------------------
 
+// Each member's place in the inflated stream, which the one pass over it keeps in a
+// temporary file: its header (and name) stands in the 512 bytes before its data.
 struct TarMember {
-    std::uint64_t offset;  // the data's place in the inflated stream
+    std::uint64_t offset;
     std::uint64_t size;
-    std::uint16_t nameLength;
-    std::uint8_t name[256];
 };
 TarMember tarMembers[kMaxTarMembers];
 std::int32_t tarMemberCount = 0;
@@ -506,6 +508,8 @@ struct TarScan {
     bool ended = false;      // the end blocks, or a header that is no tar header
     bool full = false;       // more members than the table holds
     bool damaged = false;
+    bool judged = false;     // the first block was seen
+    bool tar = false;        // ... and it is a ustar header
 };
 TarScan tarScan;
 
@@ -541,11 +545,14 @@ void TakeTarHeader(std::uint64_t dataOffset)
     for (int i = 0; i < 512 && empty; ++i) {
         empty = header[i] == 0;
     }
+    const bool first = !tarScan.judged;
+    tarScan.judged = true;
     if (empty || !IsTarHeader(header)) {
         tarScan.ended = true;
-        tarScan.damaged = !empty;
+        tarScan.damaged = !empty && !first;
         return;
     }
+    tarScan.tar = tarScan.tar || first;
     const std::uint64_t size = Octal(header + 124, 12);
     tarScan.skip = (size + 511) / 512 * 512;
     const std::uint8_t type = header[156];
@@ -560,23 +567,27 @@ void TakeTarHeader(std::uint64_t dataOffset)
     TarMember& member = tarMembers[tarMemberCount++];
     member.offset = dataOffset;
     member.size = size;
-    std::uint16_t length = 0;
+}
+
+// A member's name from its header: the prefix, '/', and the name field.
+std::uint32_t TarName(const std::uint8_t* header, std::uint8_t* name)
+{
+    std::uint32_t length = 0;
     const std::uint8_t* prefix = header + 345;
     for (int i = 0; i < 155 && prefix[i] != 0; ++i) {
-        member.name[length++] = prefix[i];
+        name[length++] = prefix[i];
     }
     if (length > 0) {
-        member.name[length++] = '/';
+        name[length++] = '/';
     }
     for (int i = 0; i < 100 && header[i] != 0; ++i) {
-        member.name[length++] = header[i];
+        name[length++] = header[i];
     }
-    member.nameLength = length;
+    return length;
 }
 
 bool WatchTar(Output& out, const std::uint8_t* bytes, std::size_t count)
 {
-    out.crc32 = Crc32(out.crc32, bytes, count);
     std::uint64_t at = out.produced - count;  // the stream offset of bytes[0]
     std::size_t i = 0;
     while (i < count && !tarScan.ended) {
@@ -594,6 +605,10 @@ bool WatchTar(Output& out, const std::uint8_t* bytes, std::size_t count)
         if (tarScan.filled == 512) {
             tarScan.filled = 0;
             TakeTarHeader(at + i);
+            // A stream that is no tar is one entry, within one entry's limit.
+            if (!tarScan.tar) {
+                out.entryLimit = kMaxEntryBytes;
+            }
         }
     }
     return true;
@@ -692,6 +707,11 @@ void Archive::Close()
     file = nullptr;
     ownsFile = false;
     fileSize = 0;
+    if (gzipFile != nullptr) {
+        std::fclose(gzipFile);
+        gzipFile = nullptr;
+    }
+    gzipDamage = Damage::kNone;
     kind = Kind::kNone;
     tarGzip = false;
     listing = Listing{};
@@ -868,9 +888,9 @@ bool Archive::NextZipCentral(Entry& entry)
         return false;
     }
     // The table of spans holds the first kMaxZipRecords: the entries behind are not
-    // read (the listing says it stops short).
+    // listed (Listing::entryCap).
     if (recordIndex >= static_cast<std::uint64_t>(kMaxZipRecords)) {
-        listing.cutShort = true;
+        listing.entryCap = true;
         return false;
     }
     bool failed = false;
@@ -1353,6 +1373,9 @@ bool ReadGzipHeader(std::FILE* file, std::uint64_t offset, std::uint64_t& data,
     return true;
 }
 
+// The one pass over a gzip stream, kept until the archive is closed.
+Output gzipPass;
+
 // gzip: each member in turn into the output, each with its CRC-32 and size checked.
 Damage ExtractGzip(std::FILE* file, std::uint64_t fileSize, Output& out)
 {
@@ -1404,37 +1427,39 @@ bool Archive::StartGzip()
         return false;
     }
     cursor = 0;
-    // A ustar archive inside: its members are the entries.
-    static Output out;
+    if (crcFailed) {
+        return true;  // its one entry is damaged
+    }
+    // The one pass over the stream: inflated whole into a temporary file (from a disk
+    // header's worth on), each member's CRC-32 and size checked, and watched for a ustar
+    // archive inside, whose members are then the entries, each a range of that file.
+    tarMemberCount = 0;
+    tarScan = TarScan{};
+    Output& out = gzipPass;
     out = Output{};
+    out.fileOnceLong = true;
     out.room = kMaxArchiveBytes;
-    out.want = 512;
-    std::uint64_t used = 0;
-    InflateAt(file, gzipDataOffset, fileSize - gzipDataOffset, out, used);
-    if (crcFailed || out.written < 512 || !IsTarHeader(out.lead)) {
+    out.entryLimit = kMaxArchiveBytes;
+    out.watch = WatchTar;
+    gzipDamage = ExtractGzip(file, fileSize, out);
+    listed = out.produced;
+    gzipFile = out.file;
+    out.file = nullptr;
+    if (gzipFile != nullptr && (std::fflush(gzipFile) != 0) && gzipDamage == Damage::kNone) {
+        gzipDamage = Damage::kScratchFailed;
+    }
+    if (gzipDamage == Damage::kReadFailed) {
+        readFailure = true;
+    }
+    if (!tarScan.tar) {
         return true;
     }
     tarGzip = true;
-    tarMemberCount = 0;
-    tarScan = TarScan{};
-    static Output scan;
-    scan = Output{};
-    scan.room = kMaxArchiveBytes;
-    scan.watch = WatchTar;
-    const DecodeResult result =
-        InflateAt(file, gzipDataOffset, fileSize - gzipDataOffset, scan, used);
-    listed = scan.produced;
-    listing.limitReached = scan.overArchive;
-    listing.cutShort = tarScan.full || tarScan.damaged || result != DecodeResult::kDone;
-    if (result == DecodeResult::kDone) {
-        bool failed = false;
-        std::uint8_t trailer[8];
-        listing.gzipDamaged = !ReadWhole(file, gzipDataOffset + used, trailer, 8, failed) ||
-                              LE32(trailer) != scan.crc32 ||
-                              LE32(trailer + 4) != static_cast<std::uint32_t>(scan.produced);
-    } else {
-        listing.gzipDamaged = true;
-    }
+    // Of a tar, the stream's damage is the listing's; its members stand where they are.
+    listing.limitReached = out.overArchive;
+    listing.entryCap = tarScan.full;
+    listing.cutShort = tarScan.damaged || (gzipDamage != Damage::kNone && !out.overArchive);
+    listing.gzipDamaged = gzipDamage == Damage::kCrc || gzipDamage == Damage::kSize;
     return true;
 }
 
@@ -1472,11 +1497,18 @@ bool Archive::NextGzip(Entry& entry)
 
 bool Archive::NextTar(Entry& entry)
 {
-    if (nextIndex >= static_cast<std::uint32_t>(tarMemberCount)) {
+    if (nextIndex >= static_cast<std::uint32_t>(tarMemberCount) || gzipFile == nullptr) {
         return false;
     }
     const TarMember& member = tarMembers[nextIndex];
-    SetName(entry, member.name, member.nameLength, JudgeName(member.name, member.nameLength),
+    bool failed = false;
+    std::uint8_t header[512];
+    std::uint8_t name[512];
+    if (member.offset < 512 || !ReadWhole(gzipFile, member.offset - 512, header, 512, failed)) {
+        return false;
+    }
+    const std::uint32_t length = TarName(header, name);
+    SetName(entry, name, length, JudgeName(name, static_cast<std::int32_t>(length)),
             NameSource::kStored);
     SetMethod(entry, "deflate");
     entry.methodCode = kZipDeflate;
@@ -1568,16 +1600,32 @@ std::FILE* Archive::Extract(const Entry& entry, Extraction& result, bool imagesO
             damage = Damage::kCrc;
         }
     } else if (tarGzip) {
-        out.skip = entry.headerOffset;
-        out.want = entry.size;
+        // Its own bytes, from the stream's one pass: they alone count toward the limits.
         if (entry.size > 0) {
-            std::uint64_t used = 0;
-            damage = StopDamage(
-                InflateAt(file, gzipDataOffset, fileSize - gzipDataOffset, out, used), out);
+            damage = StopDamage(CopyAt(gzipFile, entry.headerOffset, entry.size, out), out);
         }
         if (damage == Damage::kNone && out.written != entry.size) {
             damage = Damage::kCutOff;
         }
+    } else if (gzipDamage != Damage::kNone) {
+        damage = gzipDamage;
+    } else if (gzipFile != nullptr && out.fileOnceLong && out.file == nullptr) {
+        // The stream's one pass made the entry's file: it is handed out as it is.
+        std::FILE* made = gzipFile;
+        gzipFile = nullptr;
+        inflated += gzipPass.written;
+        result.bytes = gzipPass.written;
+        result.kind = TellKind(gzipPass.lead, gzipPass.leadCount, gzipPass.written);
+        if (!SeekTo(made, 0)) {
+            std::fclose(made);
+            result.damage = Damage::kScratchFailed;
+            return nullptr;
+        }
+        return made;
+    } else if (gzipFile == nullptr && gzipPass.written < static_cast<std::uint64_t>(kLeadBytes)) {
+        // Too short for a file of the pass: its bytes are the lead.
+        ToOutput(&out, gzipPass.lead, static_cast<std::size_t>(gzipPass.written));
+        damage = out.writeFailed ? Damage::kScratchFailed : Damage::kNone;
     } else {
         damage = ExtractGzip(file, fileSize, out);
     }

@@ -119,6 +119,9 @@ std::int32_t EscapeName(const std::uint8_t* name, std::int32_t length, char* tex
 // ---- Entries and their damage ---------------------------------------------------
 
 constexpr std::int32_t kMaxNameBytes = 1024;
+// The entries that one listing holds: a zip's central records, a .tar.gz's members.
+// Those behind are not listed (Listing::entryCap).
+constexpr std::int32_t kMaxListedEntries = 65536;
 constexpr std::uint64_t kMaxEntryBytes = 256ull << 20;  // inflated bytes of one entry
 constexpr std::uint64_t kMaxArchiveBytes = 1ull << 30;  // inflated bytes of one archive
 
@@ -198,6 +201,7 @@ struct Listing {
     bool cutShort;
     bool limitReached;        // listing had to inflate past kMaxArchiveBytes and stopped
     bool gzipDamaged;         // .tar.gz: its CRC-32 or ISIZE does not match
+    bool entryCap;            // more entries than kMaxListedEntries: the first were listed
     // A read of the archive's file failed (an I/O error): the listing stopped there, or
     // an entry could not be read. After a failed Open: the open failed by it, and the
     // file is no archive that could be told from anything else.
@@ -251,8 +255,9 @@ public:
     // an entry that inflates past kMaxEntryBytes is stopped there (whatever it
     // declares), and the bytes inflated by all extractions of the archive, damaged ones
     // too, stop at kMaxArchiveBytes. An entry whose result.kind IsArchive is an archive
-    // in the archive: list it by name, do not open it. A .tar.gz member is inflated
-    // from the stream's start (its CRC-32 was checked when the archive was opened).
+    // in the archive: list it by name, do not open it. A gzip stream is inflated once,
+    // when the archive is opened (its CRC-32 and size checked then): a .tar.gz member is
+    // copied from that pass, and only its own bytes count toward the limits.
     std::FILE* Extract(const Entry& entry, Extraction& result, bool imagesOnly = false);
     // Inflated bytes spent of kMaxArchiveBytes by Extract so far.
     std::uint64_t GetInflatedBytes() const { return inflated; }
@@ -281,6 +286,10 @@ private:
     std::uint64_t directoryCount = 0;
     std::uint64_t base = 0;            // zip: bytes in front of the archive (a self-extractor's)
     std::uint64_t gzipDataOffset = 0;  // the first member's deflate stream
+    // gzip: the stream inflated once at Open (from a disk header's worth on; shorter,
+    // its bytes are the pass's lead), and what that pass found.
+    std::FILE* gzipFile = nullptr;
+    Damage gzipDamage = Damage::kNone;
     std::uint32_t nextIndex = 0;
     std::uint64_t recordIndex = 0;  // zip: the central records listed, directories too
     std::uint64_t listed = 0;    // inflated bytes spent by the listing

@@ -184,7 +184,7 @@ bool Intake::ListingIncomplete() const
 {
     const d88archive::Listing& listing = archive.GetListing();
     return listing.recovered || listing.cutShort || listing.limitReached || listing.gzipDamaged ||
-           listing.readFailed || scratchReadFailed;
+           listing.entryCap || listing.readFailed || scratchReadFailed;
 }
 
 bool Intake::ReadFailed() const
