@@ -348,6 +348,11 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
             Out("%s%s: the archive ends before its last entry\n",
                 entries > 0 && !listing.recovered ? "\n" : "", path);
         }
+        if (listing.entryCap) {
+            Out("%s%s: more than %d entries; those behind were not read\n",
+                entries > 0 && !listing.recovered && !cutShort ? "\n" : "", path,
+                d88archive::kMaxListedEntries);
+        }
     }
     if (intake.ListingIncomplete()) {
         WriteMessage(kArchiveIncompleteMessage, path);

@@ -49,7 +49,7 @@ std::vector<Speaker> Speakers()
 
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
-    ASSERT_EQ(std::size(kAllMessages), 26u);
+    ASSERT_EQ(std::size(kAllMessages), 27u);
     ASSERT_EQ(std::size(kAllPutMessages), 18u);
     for (const Speaker& speaker : Speakers()) {
         for (const Message* message : speaker.messages) {

@@ -220,6 +220,9 @@ int CutArchive(d88intake::Intake& intake, const char* archive, int forcedKind, i
     if (listing.cutShort || listing.limitReached || listing.gzipDamaged) {
         D88CUT_SAY(kListingCutShortMessage, archive);
     }
+    if (listing.entryCap) {
+        D88CUT_SAY(kEntryCapMessage, archive);
+    }
     // A failed read of the archive or of an entry's temporary file, as of a plain image.
     if (intake.ReadFailed()) {
         WriteMessage(kImageReadFailedMessage);

@@ -189,6 +189,15 @@ constexpr Message kNoImageInArchiveMessage = {
     "no entry of the archive is a D88 image: nothing was cut",
 };
 
+constexpr Message kEntryCapMessage = {
+    "%s: \x83G\x83\x93\x83g\x83\x8A\x82\xAA 65536 \x8C\xC2\x82\xF0\x92\xB4\x82\xA6\x82\xE9\x82\xBD\x82\xDF, "
+    "\x82\xBB\x82\xCC\x90\xE6\x82\xCD\x93\xC7\x82\xF1\x82\xC5\x82\xA2\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: エントリが 65536 個を超えるため, その先は読んでいません.\n",
+    "%s: more than 65536 entries; those behind were not read\n",
+    "an archive's listing holds its first 65,536 entries (a zip's central records, a .tar.gz's "
+    "members): those behind were not read, the exit status is 1",
+};
+
 constexpr Message kNoImageReadMessage = {
     "%s: D88 \x83"
     "C\x83\x81\x81[\x83W\x82\xCD\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD (\x93"
@@ -256,6 +265,7 @@ constexpr const Message* kAllMessages[] = {
     &kNoImageInArchiveMessage,
     &kNoImageReadMessage,
     &kEntryOverBudgetMessage,
+    &kEntryCapMessage,
     &kOtherArchiveMessage,
     &kOtherDiskImageMessage,
 };
