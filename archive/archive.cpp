@@ -8,6 +8,9 @@
 
 #include "archive/archive_file.h"
 #include "archive/codec.h"
+#if defined(D88_FAULT_PLAN)
+#include "d88/d88image.h"
+#endif
 
 namespace d88archive {
 
@@ -62,6 +65,13 @@ std::size_t ReadFromFile(std::FILE* file, std::uint64_t offset, std::uint8_t* in
         readFailure = true;
         return 0;
     }
+#if defined(D88_FAULT_PLAN)
+    if (d88::ReadFaultDue()) {
+        failed = true;
+        readFailure = true;
+        return 0;
+    }
+#endif
     const std::size_t got = std::fread(into, 1, count, file);
     if (got < count && std::ferror(file) != 0) {
         std::clearerr(file);

@@ -5,6 +5,9 @@
 #include "archive/archive_file.h"
 
 #include <cstring>
+#if defined(D88_FAULT_PLAN)
+#include "d88/d88image.h"
+#endif
 
 namespace d88archive {
 
@@ -62,7 +65,10 @@ bool ByteSource::Refill()
     }
     const std::size_t want =
         remaining < sizeof inputBuffer ? static_cast<std::size_t>(remaining) : sizeof inputBuffer;
-    const bool placed = SeekTo(file, offset);
+    bool placed = SeekTo(file, offset);
+#if defined(D88_FAULT_PLAN)
+    placed = placed && !d88::ReadFaultDue();
+#endif
     const std::size_t got = placed ? std::fread(inputBuffer, 1, want, file) : 0;
     if (got == 0) {
         failed = !placed || std::ferror(file) != 0;

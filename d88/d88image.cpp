@@ -169,6 +169,41 @@ std::uint32_t IdOf(const std::uint8_t* id)
 
 }  // namespace
 
+#if defined(D88_FAULT_PLAN)
+namespace {
+std::uint64_t faultAt = 0;
+std::uint64_t readsCounted = 0;
+bool faultFired = false;
+}  // namespace
+
+void d88::PlanReadFault(std::uint64_t failAt)
+{
+    faultAt = failAt;
+    readsCounted = 0;
+    faultFired = false;
+}
+
+bool d88::ReadFaultDue()
+{
+    ++readsCounted;
+    if (faultAt != 0 && readsCounted == faultAt) {
+        faultFired = true;
+        return true;
+    }
+    return false;
+}
+
+bool d88::ReadFaultFired()
+{
+    return faultFired;
+}
+
+std::uint64_t d88::ReadsCounted()
+{
+    return readsCounted;
+}
+#endif
+
 std::FILE* d88::OpenScratchFile()
 {
     return MakeScratchFile();
@@ -324,6 +359,12 @@ bool d88::Image::TakeInStream()
     bool sound = true;
     // The window is free until the directory is read: it serves as the copy's buffer.
     while (sound) {
+#if defined(D88_FAULT_PLAN)
+        if (d88::ReadFaultDue()) {
+            sound = false;
+            break;
+        }
+#endif
         const std::size_t got = std::fread(window, 1, sizeof window, imageFile);
         if (got == 0) {
             sound = std::ferror(imageFile) == 0;
@@ -1081,6 +1122,12 @@ std::int32_t d88::Image::ReadFromFile(std::uint64_t offset, std::uint8_t* destin
         readFailed = true;
         return 0;
     }
+#if defined(D88_FAULT_PLAN)
+    if (d88::ReadFaultDue()) {
+        readFailed = true;
+        return 0;
+    }
+#endif
     const std::size_t got = std::fread(destination, 1, static_cast<std::size_t>(count), imageFile);
     // Fewer bytes than asked for are the end of the image, or a read that failed: only
     // the stream's error flag tells them apart. The flag is cleared for the next read,

@@ -71,6 +71,12 @@ Intake::Opened Intake::Open(const char* path, d88::Image& image)
     if (LooksLikeD88Image(image)) {
         return Opened::kPlain;
     }
+    // The look's read failed: the file cannot be read, whatever its kind.
+    if (image.ReadFailed()) {
+        image.Close();
+        errno = EIO;
+        return Opened::kFailed;
+    }
     image.Close();
     kind = told;
     return Opened::kOtherKind;
