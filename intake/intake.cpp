@@ -49,6 +49,12 @@ Intake::Opened Intake::Open(const char* path, d88::Image& image)
     if (told == Kind::kNone) {
         return Opened::kPlain;
     }
+    // A failed read of the file is no end of it, whatever it holds.
+    if (told != Kind::kNone && image.ReadFailed()) {
+        image.Close();
+        errno = EIO;
+        return Opened::kFailed;
+    }
     if (d88archive::IsReadable(told)) {
         // The archive reads the file the reader opened (a pipe's or a FIFO's bytes as the
         // reader took them in), never the name again; the reader lets go of it.

@@ -563,6 +563,9 @@ int OpenArchiveImage(d88intake::Intake& first, const char* archive, const char* 
     // opened again): it stays open in the reader.
     first.Rewind();
     while (first.Next(entryReport)) {
+        if (first.ReadFailed()) {
+            break;
+        }
         if (entryReport.verdict == d88intake::Verdict::kImage) {
             if (StandardErrorIsTerminal()) {
                 FormEntryName(entryReport.entry, entryName, sizeof entryName);
