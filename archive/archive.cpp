@@ -428,33 +428,52 @@ void SetState(Entry& entry)
 // overlap share their data, and the later of the two in archive order is refused by
 // the other's name, so that no byte of the archive is inflated for two entries.
 constexpr std::int32_t kMaxZipRecords = kMaxListedEntries;
+constexpr std::uint32_t kMarked = 0x80000000u;
+// Sorted by start to be marked, then back by index: then `start` holds the record's
+// offset once it is listed, and `length` the record whose data it shares (itself when
+// none).
 struct Span {
     std::uint64_t start;
-    std::uint64_t end;
-    std::uint64_t record;  // the central record's offset
-    std::uint32_t index;   // its place among the records
-    std::uint32_t sharesWith;  // the record whose data it shares; itself when none
+    std::uint32_t length;
+    std::uint32_t index;  // its place among the records; kMarked once it shares
 };
-Span spans[kMaxZipRecords];
-// For each record, in directory order: the record it shares its data with, or itself.
-std::uint32_t sharing[kMaxZipRecords];
-std::uint64_t recordOffsets[kMaxZipRecords];
 
-bool SpanBefore(const Span& a, const Span& b)
+// Each member's place in the inflated stream, which the one pass over it keeps in a
+// temporary file: its header (and name) stands in the 512 bytes before its data.
+struct TarMember {
+    std::uint64_t offset;
+    std::uint64_t size;
+};
+
+// One archive is read at a time: a zip's spans and a .tar.gz's members share storage.
+union ListedEntries {
+    Span spans[kMaxZipRecords];
+    TarMember tarMembers[kMaxListedEntries];
+};
+ListedEntries listed;
+Span* const spans = listed.spans;
+TarMember* const tarMembers = listed.tarMembers;
+
+bool ByStart(const Span& a, const Span& b)
 {
     return a.start < b.start || (a.start == b.start && a.index < b.index);
 }
 
-// Heap sort of the spans by start: no allocation, n log n whatever their order.
-void SortSpans(std::int32_t count)
+bool ByIndex(const Span& a, const Span& b)
 {
-    auto sift = [](std::int32_t root, std::int32_t end) {
+    return (a.index & ~kMarked) < (b.index & ~kMarked);
+}
+
+// Heap sort of the spans: no allocation, n log n whatever their order.
+void SortSpans(std::int32_t count, bool (*before)(const Span&, const Span&))
+{
+    auto sift = [before](std::int32_t root, std::int32_t end) {
         while (2 * root + 1 < end) {
             std::int32_t child = 2 * root + 1;
-            if (child + 1 < end && SpanBefore(spans[child], spans[child + 1])) {
+            if (child + 1 < end && before(spans[child], spans[child + 1])) {
                 ++child;
             }
-            if (!SpanBefore(spans[root], spans[child])) {
+            if (!before(spans[root], spans[child])) {
                 return;
             }
             const Span held = spans[root];
@@ -476,39 +495,37 @@ void SortSpans(std::int32_t count)
 
 // Marks each span that overlaps another: in start order the spans kept so far are
 // apart, so a new one can overlap only the last kept; of the two, the later in
-// archive order goes.
+// archive order goes, and its length takes the other's index (a kept span's length is
+// needed only while it is kept).
 void MarkSharedSpans(std::int32_t count)
 {
-    SortSpans(count);
+    SortSpans(count, ByStart);
     std::int32_t kept = -1;
     for (std::int32_t i = 0; i < count; ++i) {
         Span& span = spans[i];
-        span.sharesWith = span.index;
-        if (kept >= 0 && span.start < spans[kept].end) {
+        if (kept >= 0 && span.start < spans[kept].start + spans[kept].length) {
             Span& other = spans[kept];
             if (span.index > other.index) {
-                span.sharesWith = other.index;
+                span.length = other.index;
+                span.index |= kMarked;
                 continue;
             }
-            other.sharesWith = span.index;
+            other.length = span.index;
+            other.index |= kMarked;
         }
         kept = i;
     }
+    SortSpans(count, ByIndex);
     for (std::int32_t i = 0; i < count; ++i) {
-        sharing[spans[i].index] = spans[i].sharesWith;
-        recordOffsets[spans[i].index] = spans[i].record;
+        if ((spans[i].index & kMarked) == 0) {
+            spans[i].length = static_cast<std::uint32_t>(i);
+        }
+        spans[i].index &= ~kMarked;
     }
 }
 
 // ---- tar members of a .tar.gz ----------------------------------------------------
 
-// Each member's place in the inflated stream, which the one pass over it keeps in a
-// temporary file: its header (and name) stands in the 512 bytes before its data.
-struct TarMember {
-    std::uint64_t offset;
-    std::uint64_t size;
-};
-TarMember tarMembers[kMaxTarMembers];
 std::int32_t tarMemberCount = 0;
 
 struct TarScan {
@@ -873,8 +890,8 @@ bool Archive::FindZipDirectory()
             }
             Span& span = spans[i];
             span.start = local + delta;
-            span.end = span.start + 30 + packed;
-            span.record = place;
+            span.length = packed < 0xFFFFFFFFu - 30 ? static_cast<std::uint32_t>(30 + packed)
+                                                    : 0xFFFFFFFFu;
             span.index = static_cast<std::uint32_t>(i);
         }
         place += 46u + LE16(header + 28) + LE16(header + 30) + LE16(header + 32);
@@ -908,6 +925,7 @@ bool Archive::NextZipCentral(Entry& entry)
         return false;
     }
     const std::uint32_t index = static_cast<std::uint32_t>(recordIndex++);
+    spans[index].start = cursor;  // where the record stands, for the entries behind
     const std::uint16_t flags = LE16(record + 8);
     const std::uint16_t method = LE16(record + 10);
     const std::uint32_t nameLength = LE16(record + 28);
@@ -929,12 +947,13 @@ bool Archive::NextZipCentral(Entry& entry)
     entry.flags = static_cast<std::uint8_t>(flags & 0xFF);
     SetZipMethod(entry, method);
     SetZipName(entry, name, nameLength, extra, extraLength, flags);
-    if (sharing[index] != index) {
-        // Its data is another entry's: named by that entry's name, never read twice.
+    if (spans[index].length != index) {
+        // Its data is another entry's, listed before it: named by that entry's name,
+        // never read twice.
         entry.state = EntryState::kCorrupt;
         entry.damage = Damage::kSharesData;
         std::uint8_t other[46];
-        const std::uint64_t at = recordOffsets[sharing[index]];
+        const std::uint64_t at = spans[spans[index].length].start;
         static std::uint8_t otherName[65535];
         if (ReadWhole(file, at, other, sizeof other, failed) &&
             ReadWhole(file, at + 46, otherName, LE16(other + 28), failed)) {
@@ -1174,9 +1193,9 @@ bool Archive::NextLzh(Entry& entry)
     }
     // The extension headers: each its type, its data and the next one's size.
     // Read in one pass: level 2's from the header already read, level 1's through a
-    // window of the file that moves only when a header runs past it, so that a chain
-    // of many small headers costs one read per 64 KiB.
-    static std::uint8_t chain[1 << 17];
+    // window of the file (the chunk buffer) that moves only when a header runs past
+    // it, so that a chain of many small headers costs one read per 64 KiB.
+    std::uint8_t* const chain = chunk;
     std::uint64_t chainStart = 0;
     std::uint64_t chainEnd = 0;
     const std::uint8_t* part = nullptr;
@@ -1196,7 +1215,7 @@ bool Archive::NextLzh(Entry& entry)
         } else {
             if (extensionAt < chainStart || extensionAt + extension > chainEnd) {
                 chainStart = extensionAt;
-                chainEnd = chainStart + ReadAt(file, chainStart, chain, sizeof chain, failed);
+                chainEnd = chainStart + ReadAt(file, chainStart, chain, sizeof chunk, failed);
                 if (extensionAt + extension > chainEnd) {
                     listing.cutShort = true;
                     return false;

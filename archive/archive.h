@@ -121,7 +121,7 @@ std::int32_t EscapeName(const std::uint8_t* name, std::int32_t length, char* tex
 constexpr std::int32_t kMaxNameBytes = 1024;
 // The entries that one listing holds: a zip's central records, a .tar.gz's members.
 // Those behind are not listed (Listing::entryCap).
-constexpr std::int32_t kMaxListedEntries = 65536;
+constexpr std::int32_t kMaxListedEntries = 16384;
 constexpr std::uint64_t kMaxEntryBytes = 256ull << 20;  // inflated bytes of one entry
 constexpr std::uint64_t kMaxArchiveBytes = 1ull << 30;  // inflated bytes of one archive
 

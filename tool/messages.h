@@ -190,11 +190,11 @@ constexpr Message kNoImageInArchiveMessage = {
 };
 
 constexpr Message kEntryCapMessage = {
-    "%s: \x83G\x83\x93\x83g\x83\x8A\x82\xAA 65536 \x8C\xC2\x82\xF0\x92\xB4\x82\xA6\x82\xE9\x82\xBD\x82\xDF, "
+    "%s: \x83G\x83\x93\x83g\x83\x8A\x82\xAA 16384 \x8C\xC2\x82\xF0\x92\xB4\x82\xA6\x82\xE9\x82\xBD\x82\xDF, "
     "\x82\xBB\x82\xCC\x90\xE6\x82\xCD\x93\xC7\x82\xF1\x82\xC5\x82\xA2\x82\xDC\x82\xB9\x82\xF1.\n",
-    "%s: エントリが 65536 個を超えるため, その先は読んでいません.\n",
-    "%s: more than 65536 entries; those behind were not read\n",
-    "an archive's listing holds its first 65,536 entries (a zip's central records, a .tar.gz's "
+    "%s: エントリが 16384 個を超えるため, その先は読んでいません.\n",
+    "%s: more than 16384 entries; those behind were not read\n",
+    "an archive's listing holds its first 16,384 entries (a zip's central records, a .tar.gz's "
     "members): those behind were not read, the exit status is 1",
 };
 
