@@ -1484,11 +1484,12 @@ bool Archive::StartGzip()
         return true;
     }
     tarGzip = true;
-    // Of a tar, the stream's damage is the listing's; its members stand where they are.
+    // Of a tar, the stream's damage is the listing's: a stream that does not end whole,
+    // with its CRC-32 and size, vouches for none of its members.
     listing.limitReached = out.overArchive;
     listing.entryCap = tarScan.full;
-    listing.cutShort = tarScan.damaged || (gzipDamage != Damage::kNone && !out.overArchive);
-    listing.gzipDamaged = gzipDamage == Damage::kCrc || gzipDamage == Damage::kSize;
+    listing.cutShort = tarScan.damaged || gzipDamage != Damage::kNone;
+    listing.gzipDamaged = gzipDamage != Damage::kNone;
     return true;
 }
 
