@@ -11,6 +11,7 @@
 #include "console/messages.h"
 #include "d88/d88image.h"
 #include "d88cut_version.h"
+#include "game/disk_walk.h"
 #include "info/account.h"
 #include "info/info_messages.h"
 #include "info/json_report.h"
@@ -451,7 +452,11 @@ int Report(int argc, char** argv, const char*& path)
     static d88::Image::TrackIndex trackIndex;
     d88::Image image(trackIndex);
     // The argument's intake: a plain image, or the images an archive holds.
+    // Each entry judged as the same bytes in a plain file would be reported.
+    static std::uint8_t judgeBuffer[kLongestRunBytes];
     d88intake::Intake intake;
+    intake.JudgeImagesAlsoBy(
+        [](d88::Image& entry) { return WalkWritesAFile(entry, judgeBuffer); });
     errno = 0;
     switch (intake.Open(path, image)) {
         case d88intake::Intake::Opened::kFailed: {

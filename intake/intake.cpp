@@ -158,7 +158,10 @@ bool Intake::Next(EntryReport& report)
         ++failed;
         return true;
     }
-    if (!LooksLikeD88Image(*reader)) {
+    if (!LooksLikeD88Image(*reader) &&
+        (reader->ReadFailed() || alsoImage == nullptr || !alsoImage(*reader))) {
+        // (The program's judgement walks the image; a failed read in it makes it an
+        // image, whose own walk reports the failure.)
         // The look's own read of the scratch file failed: no verdict on its bytes.
         if (reader->ReadFailed()) {
             reader->Close();

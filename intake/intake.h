@@ -71,6 +71,12 @@ public:
     // The next entry of the archive into `report`, in archive order; false at the end.
     // For an entry judged kImage, the caller's reader holds it until the next call.
     bool Next(EntryReport& report);
+    // A second judgement of an entry whose first disk header is implausible and stands
+    // over no D88 structure: true when the program would still read it as an image (as
+    // d88cut cuts such a plain file when a disk of it delivers a planned file). The
+    // intake knows nothing of the game; the program that does gives it.
+    using ImageJudge = bool (*)(d88::Image& image);
+    void JudgeImagesAlsoBy(ImageJudge judge) { alsoImage = judge; }
     // Starts the entries again from the first, on the file already open: a second look
     // that opens no name again (a FIFO would give nothing the second time).
     void Rewind();
@@ -103,6 +109,7 @@ private:
     std::int32_t failed = 0;
     bool scratchReadFailed = false;
     std::int32_t disksTaken = 0;
+    ImageJudge alsoImage = nullptr;
 };
 
 // Whether the open image's first disk header is one a D88 writer made, or stands over

@@ -540,3 +540,23 @@ TEST(ArchiveInterruption, ASignalActsOnceTheImageIsWritten)
     EXPECT_LT(took, length / 2) << "a whole run takes " << length << " s";
     EXPECT_TRUE(ListFiles(killedDir.path()) == cut);
 }
+
+// An entry is judged as the same bytes in a plain file are: an image whose first header
+// is implausible but whose disks deliver planned files (long tracks of 65,535 records)
+// is cut from a zip as from the plain file, by d88cut and d88info alike.
+TEST(ArchiveEntries, AreJudgedAsPlainFilesAre)
+{
+    const Bytes image = catalogue::LongTracksImage(4, {0, 19, 1, 4, 5, 6, 7});
+    ScratchDir home;
+    ASSERT_TRUE(d88gen::WriteBytes(home / "long.d88", image));
+    ASSERT_TRUE(d88gen::WriteBytes(home / "long.zip",
+                                   archive_forms::Zip({archive_forms::Stored("long.d88", image)})));
+    ScratchDir plain;
+    ScratchDir zipped;
+    const Outcome fromFile = RunDirect(Cut(), {home / "long.d88"}, plain.path());
+    ASSERT_FALSE(fromFile.files.empty());
+    ExpectSame(RunDirect(Cut(), {home / "long.zip"}, zipped.path()), fromFile, "d88cut");
+    const Outcome report = RunDirect(Info(), {home / "long.zip"}, zipped.path());
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(report.out.find("not a D88 image"), std::string::npos) << report.out.substr(0, 400);
+}

@@ -270,8 +270,10 @@ int Run(int argc, char** argv, int& written)
         }
     }
 
-    // The argument's intake: a plain image, or the images an archive holds.
+    // The argument's intake: a plain image, or the images an archive holds, each judged
+    // as the same bytes in a plain file would be cut.
     d88intake::Intake intake;
+    intake.JudgeImagesAlsoBy([](d88::Image& entry) { return WalkWritesAFile(entry, transfer); });
     errno = 0;
     switch (intake.Open(argv[1], image)) {
         case d88intake::Intake::Opened::kFailed:
