@@ -103,8 +103,8 @@ std::size_t ReadAt(std::FILE* file, std::uint64_t offset, std::uint8_t* into, st
         bool windowFailed = false;
         window.file = file;
         window.start = offset;
-        window.end = offset + ReadFromFile(file, offset, window.bytes, sizeof window.bytes,
-                                           windowFailed);
+        window.end =
+            offset + ReadFromFile(file, offset, window.bytes, sizeof window.bytes, windowFailed);
         if (windowFailed) {
             // Nothing of a failed read is kept: the next read asks the file again.
             window.file = nullptr;
@@ -193,8 +193,8 @@ bool ToOutput(void* context, const std::uint8_t* bytes, std::size_t count)
         if (out.file != nullptr) {
             std::setvbuf(out.file, nullptr, _IONBF, 0);
         }
-        if (out.file == nullptr || (out.written > 0 && std::fwrite(out.lead, 1, out.written,
-                                                                    out.file) != out.written)) {
+        if (out.file == nullptr ||
+            (out.written > 0 && std::fwrite(out.lead, 1, out.written, out.file) != out.written)) {
             out.writeFailed = true;
             return false;
         }
@@ -535,8 +535,8 @@ struct TarScan {
     bool ended = false;      // the end blocks, or a header that is no tar header
     bool full = false;       // more members than the table holds
     bool damaged = false;
-    bool judged = false;     // the first block was seen
-    bool tar = false;        // ... and it is a ustar header
+    bool judged = false;  // the first block was seen
+    bool tar = false;     // ... and it is a ustar header
 };
 TarScan tarScan;
 
@@ -890,8 +890,8 @@ bool Archive::FindZipDirectory()
             }
             Span& span = spans[i];
             span.start = local + delta;
-            span.length = packed < 0xFFFFFFFFu - 30 ? static_cast<std::uint32_t>(30 + packed)
-                                                    : 0xFFFFFFFFu;
+            span.length =
+                packed < 0xFFFFFFFFu - 30 ? static_cast<std::uint32_t>(30 + packed) : 0xFFFFFFFFu;
             span.index = static_cast<std::uint32_t>(i);
         }
         place += 46u + LE16(header + 28) + LE16(header + 30) + LE16(header + 32);
@@ -1369,10 +1369,9 @@ bool ReadGzipHeader(std::FILE* file, std::uint64_t offset, std::uint64_t& data,
             }
             const void* nul = std::memchr(chunk, 0, got);
             const std::size_t piece =
-                nul != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) -
-                                                          chunk) +
-                                     1
-                               : got;
+                nul != nullptr
+                    ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - chunk) + 1
+                    : got;
             crc = Crc32(crc, chunk, piece);
             const std::size_t text = nul != nullptr ? piece - 1 : piece;
             if (field == 0 && length < sizeof record) {
@@ -1387,7 +1386,8 @@ bool ReadGzipHeader(std::FILE* file, std::uint64_t offset, std::uint64_t& data,
         }
         if (field == 0) {
             nameAt = 0;
-            nameLength = static_cast<std::uint32_t>(length < sizeof record ? length : sizeof record);
+            nameLength =
+                static_cast<std::uint32_t>(length < sizeof record ? length : sizeof record);
         }
     }
     if ((flags & 0x02) != 0) {

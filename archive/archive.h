@@ -138,17 +138,17 @@ enum class EntryState : std::uint8_t {
 // Why an entry was not extracted whole.
 enum class Damage : std::uint8_t {
     kNone,
-    kCrc,           // its bytes do not match the CRC the archive stores
-    kSize,          // it inflates to another size than the archive stores
-    kBadData,       // its compressed data cannot be decoded
-    kCutOff,        // the file ends inside it
-    kBadHeader,     // its local header or data descriptor is damaged
-    kEntryLimit,    // it inflates past kMaxEntryBytes
-    kArchiveLimit,  // the archive's entries inflate past kMaxArchiveBytes
-    kNotReadable,   // its EntryState is not kReadable
-    kReadFailed,    // the archive could not be read (an I/O error)
-    kScratchFailed, // no temporary file could be made or written
-    kSharesData     // its data lies where another entry's does: Entry::sharesWith names it
+    kCrc,            // its bytes do not match the CRC the archive stores
+    kSize,           // it inflates to another size than the archive stores
+    kBadData,        // its compressed data cannot be decoded
+    kCutOff,         // the file ends inside it
+    kBadHeader,      // its local header or data descriptor is damaged
+    kEntryLimit,     // it inflates past kMaxEntryBytes
+    kArchiveLimit,   // the archive's entries inflate past kMaxArchiveBytes
+    kNotReadable,    // its EntryState is not kReadable
+    kReadFailed,     // the archive could not be read (an I/O error)
+    kScratchFailed,  // no temporary file could be made or written
+    kSharesData      // its data lies where another entry's does: Entry::sharesWith names it
 };
 // A short English phrase for messages: "its CRC does not match its data", ...
 const char* DamageText(Damage damage);
@@ -199,9 +199,9 @@ struct Listing {
     // The entries end before the archive does: a header cut off or damaged, the end of
     // the local headers, or a recovered entry whose end could not be found.
     bool cutShort;
-    bool limitReached;        // listing had to inflate past kMaxArchiveBytes and stopped
-    bool gzipDamaged;         // .tar.gz: its CRC-32 or ISIZE does not match
-    bool entryCap;            // more entries than kMaxListedEntries: the first were listed
+    bool limitReached;  // listing had to inflate past kMaxArchiveBytes and stopped
+    bool gzipDamaged;   // .tar.gz: its CRC-32 or ISIZE does not match
+    bool entryCap;      // more entries than kMaxListedEntries: the first were listed
     // A read of the archive's file failed (an I/O error): the listing stopped there, or
     // an entry could not be read. After a failed Open: the open failed by it, and the
     // file is no archive that could be told from anything else.
@@ -292,8 +292,8 @@ private:
     Damage gzipDamage = Damage::kNone;
     std::uint32_t nextIndex = 0;
     std::uint64_t recordIndex = 0;  // zip: the central records listed, directories too
-    std::uint64_t listed = 0;    // inflated bytes spent by the listing
-    std::uint64_t inflated = 0;  // inflated bytes spent by Extract
+    std::uint64_t listed = 0;       // inflated bytes spent by the listing
+    std::uint64_t inflated = 0;     // inflated bytes spent by Extract
     bool done = false;
 };
 

@@ -275,7 +275,8 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
         if (report.verdict == d88intake::Verdict::kOverBudget) {
             WriteMessage(kInfoOverBudgetMessage, path, name.text);
             if (json) {
-                JsonEntryOther("not_looked_at", "not looked at, the images before it hold 64 disks");
+                JsonEntryOther("not_looked_at",
+                               "not looked at, the images before it hold 64 disks");
             } else {
                 Out("%s: not looked at, the images before it hold 64 disks\n", heading.text);
             }
@@ -332,7 +333,7 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
                   noneRead ? "%s: no D88 image could be read (%s, entries not read)"
                            : "%s: not a D88 image (%s, holding no D88 image)",
                   path, d88archive::KindName(intake.GetKind()));
-    const char* noImageWord = !noneRead            ? "not_d88"
+    const char* noImageWord = !noneRead             ? "not_d88"
                               : intake.ReadFailed() ? "read_error"
                                                     : "entries_not_read";
     if (json) {
@@ -455,8 +456,7 @@ int Report(int argc, char** argv, const char*& path)
     // Each entry judged as the same bytes in a plain file would be reported.
     static std::uint8_t judgeBuffer[kLongestRunBytes];
     d88intake::Intake intake;
-    intake.JudgeImagesAlsoBy(
-        [](d88::Image& entry) { return WalkWritesAFile(entry, judgeBuffer); });
+    intake.JudgeImagesAlsoBy([](d88::Image& entry) { return WalkWritesAFile(entry, judgeBuffer); });
     errno = 0;
     switch (intake.Open(path, image)) {
         case d88intake::Intake::Opened::kFailed: {

@@ -126,7 +126,8 @@ inline Bytes DeflatedZeros(std::uint64_t count, std::uint32_t& crc)
     static const Bytes zeros(1 << 16, 0);
     crc = 0;
     for (std::uint64_t left = count; left > 0;) {
-        const std::size_t piece = left < zeros.size() ? static_cast<std::size_t>(left) : zeros.size();
+        const std::size_t piece =
+            left < zeros.size() ? static_cast<std::size_t>(left) : zeros.size();
         crc = d88archive::Crc32(crc, zeros.data(), piece);
         left -= piece;
     }
@@ -197,8 +198,8 @@ inline Bytes Zip(const std::vector<ZipEntry>& entries, int sharers = 0)
     for (int i = 1; i <= sharers; ++i) {
         record(entries[0], entries[0].name + std::to_string(i), offsets[0]);
     }
-    const std::uint32_t count = static_cast<std::uint32_t>(entries.size()) +
-                                static_cast<std::uint32_t>(sharers);
+    const std::uint32_t count =
+        static_cast<std::uint32_t>(entries.size()) + static_cast<std::uint32_t>(sharers);
     const std::uint32_t start = static_cast<std::uint32_t>(out.size());
     out.insert(out.end(), directory.begin(), directory.end());
     Put32(out, 0x06054B50);
@@ -214,7 +215,8 @@ inline Bytes Zip(const std::vector<ZipEntry>& entries, int sharers = 0)
 // A gzip member of `data`, with the name `name` (none when empty).
 inline Bytes Gzip(const Bytes& data, const std::string& name, std::size_t emptyBlocks = 0)
 {
-    Bytes out = {0x1F, 0x8B, 8, static_cast<std::uint8_t>(name.empty() ? 0 : 0x08), 0, 0, 0, 0, 0, 3};
+    Bytes out = {0x1F, 0x8B, 8, static_cast<std::uint8_t>(name.empty() ? 0 : 0x08), 0, 0, 0,
+                 0,    0,    3};
     if (!name.empty()) {
         out.insert(out.end(), name.begin(), name.end());
         out.push_back(0);

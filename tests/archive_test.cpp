@@ -841,7 +841,6 @@ TEST(ArchiveDamage, ABombStopsAtTheLimits)
     EXPECT_EQ(opened.entries[4].damage, Damage::kArchiveLimit);
 }
 
-
 // The archive, written to a file of the scratch directory, opened and read entry by
 // entry as the programs read it.
 Opened ReadBuilt(const archive_forms::Bytes& bytes, const std::string& name)

@@ -420,9 +420,8 @@ TEST(ArchiveFromPipe, IsReadAsTheArchive)
         // The files cut from the zip, for d88put to put back.
         ScratchDir work;
         RunDirect(Cut(), {zip}, work.path());
-        std::vector<std::string> argv = {"sh", "-c",
-                                         "cat \"$1\" > \"$2\" & shift 2; exec timeout 20 \"$@\"",
-                                         "sh", zip, fifo};
+        std::vector<std::string> argv = {
+            "sh", "-c", "cat \"$1\" > \"$2\" & shift 2; exec timeout 20 \"$@\"", "sh", zip, fifo};
         argv.push_back(c.binary);
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const Outcome viaFifo = Finish(RunProgram("/bin/sh", argv, work.path()), work.path());
