@@ -8,6 +8,9 @@
 
 #include "archive/archive_file.h"
 #include "archive/codec.h"
+#if defined(D88_FAULT_PLAN)
+#include "d88/d88image.h"
+#endif
 
 namespace d88archive {
 
@@ -25,7 +28,7 @@ constexpr std::uint16_t kZipUtf8 = 0x0800;
 constexpr std::uint16_t kZipStored = 0;
 constexpr std::uint16_t kZipDeflate = 8;
 constexpr std::int32_t kLeadBytes = 688;
-constexpr std::int32_t kMaxTarMembers = 256;
+constexpr std::int32_t kMaxTarMembers = kMaxListedEntries;
 
 // One header, whole: a zip record with its name and extra field (the comment is not
 // read), an LZH header of level 2, an extension header of level 1.
@@ -49,18 +52,71 @@ std::uint64_t LE64(const std::uint8_t* bytes)
     return LE32(bytes) | static_cast<std::uint64_t>(LE32(bytes + 4)) << 32;
 }
 
+// Whether a read of the archive's file failed since it was opened: whatever step made
+// it, the listing says so (Listing::readFailed), so that no failure passes for an end.
+bool readFailure = false;
+
 // The bytes at `offset`, as many as there are up to `count`; `failed` on an I/O error.
-std::size_t ReadAt(std::FILE* file, std::uint64_t offset, std::uint8_t* into, std::size_t count,
-                   bool& failed)
+std::size_t ReadFromFile(std::FILE* file, std::uint64_t offset, std::uint8_t* into,
+                         std::size_t count, bool& failed)
 {
     if (!SeekTo(file, offset)) {
         failed = true;
+        readFailure = true;
         return 0;
     }
+#if defined(D88_FAULT_PLAN)
+    if (d88::ReadFaultDue()) {
+        failed = true;
+        readFailure = true;
+        return 0;
+    }
+#endif
     const std::size_t got = std::fread(into, 1, count, file);
     if (got < count && std::ferror(file) != 0) {
+        std::clearerr(file);
         failed = true;
+        readFailure = true;
     }
+    return got;
+}
+
+// The small reads (headers, records) go through a window of the file: an archive of
+// many small entries is read in 64 KiB pieces, not a header at a time.
+struct ReadWindow {
+    std::FILE* file = nullptr;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::uint8_t bytes[1 << 16];
+};
+ReadWindow readWindow;
+constexpr std::size_t kSmallRead = 4096;
+
+std::size_t ReadAt(std::FILE* file, std::uint64_t offset, std::uint8_t* into, std::size_t count,
+                   bool& failed)
+{
+    if (count > kSmallRead) {
+        return ReadFromFile(file, offset, into, count, failed);
+    }
+    ReadWindow& window = readWindow;
+    if (window.file != file || offset < window.start || offset + count > window.end) {
+        bool windowFailed = false;
+        window.file = file;
+        window.start = offset;
+        window.end =
+            offset + ReadFromFile(file, offset, window.bytes, sizeof window.bytes, windowFailed);
+        if (windowFailed) {
+            // Nothing of a failed read is kept: the next read asks the file again.
+            window.file = nullptr;
+            if (window.end - offset < count) {
+                failed = true;
+                return 0;
+            }
+        }
+    }
+    const std::uint64_t available = window.end - offset;
+    const std::size_t got = available < count ? static_cast<std::size_t>(available) : count;
+    std::memcpy(into, window.bytes + (offset - window.start), got);
     return got;
 }
 
@@ -86,9 +142,14 @@ struct Output {
     bool overArchive = false;
     bool writeFailed = false;
     bool enough = false;  // all that was wanted came
+    // The temporary file is made once the bytes could be an image (a disk header's
+    // worth): an entry shorter than that is only counted and checked.
+    bool fileOnceLong = false;
     std::uint8_t lead[kLeadBytes] = {};
     std::int32_t leadCount = 0;
-    // A tar scan's own work, for each piece that arrives.
+    // The most bytes taken: an entry's limit, or a .tar.gz stream's, which holds many.
+    std::uint64_t entryLimit = kMaxEntryBytes;
+    // A tar scan's own work, for each piece that arrives, before it is taken.
     bool (*watch)(Output& output, const std::uint8_t* bytes, std::size_t count) = nullptr;
 };
 
@@ -100,8 +161,8 @@ bool ToOutput(void* context, const std::uint8_t* bytes, std::size_t count)
         out.overArchive = true;
         return false;
     }
-    if (out.watch != nullptr) {
-        return out.watch(out, bytes, count);
+    if (out.watch != nullptr && !out.watch(out, bytes, count)) {
+        return false;
     }
     if (out.skip > 0) {
         const std::uint64_t passed = out.skip < count ? out.skip : count;
@@ -111,7 +172,7 @@ bool ToOutput(void* context, const std::uint8_t* bytes, std::size_t count)
     }
     const std::uint64_t left = out.want - out.written;
     const std::size_t take = left < count ? static_cast<std::size_t>(left) : count;
-    if (out.written + take > kMaxEntryBytes) {
+    if (out.written + take > out.entryLimit) {
         out.overEntry = true;
         return false;
     }
@@ -125,6 +186,18 @@ bool ToOutput(void* context, const std::uint8_t* bytes, std::size_t count)
         const std::size_t copied = take < room ? take : room;
         std::memcpy(out.lead + out.leadCount, bytes, copied);
         out.leadCount += static_cast<std::int32_t>(copied);
+    }
+    if (out.fileOnceLong && out.file == nullptr && out.written + take >= kLeadBytes) {
+        // The bytes before these are all in the lead.
+        out.file = OpenScratchFile();
+        if (out.file != nullptr) {
+            std::setvbuf(out.file, nullptr, _IONBF, 0);
+        }
+        if (out.file == nullptr ||
+            (out.written > 0 && std::fwrite(out.lead, 1, out.written, out.file) != out.written)) {
+            out.writeFailed = true;
+            return false;
+        }
     }
     if (out.file != nullptr && take > 0 && std::fwrite(bytes, 1, take, out.file) != take) {
         out.writeFailed = true;
@@ -338,6 +411,7 @@ void StartEntry(Entry& entry)
     entry.crc = 0;
     entry.methodCode = 0;
     entry.flags = 0;
+    entry.sharesWith[0] = '\0';
 }
 
 void SetState(Entry& entry)
@@ -347,15 +421,111 @@ void SetState(Entry& entry)
     }
 }
 
+// ---- Entries that share their data -------------------------------------------------
+
+// A zip's central records, each with the bytes its entry takes from its local header
+// on (at least the header's fixed 30 and the packed data): two entries whose spans
+// overlap share their data, and the later of the two in archive order is refused by
+// the other's name, so that no byte of the archive is inflated for two entries.
+constexpr std::int32_t kMaxZipRecords = kMaxListedEntries;
+constexpr std::uint32_t kMarked = 0x80000000u;
+// Sorted by start to be marked, then back by index: then `start` holds the record's
+// offset once it is listed, and `length` the record whose data it shares (itself when
+// none).
+struct Span {
+    std::uint64_t start;
+    std::uint32_t length;
+    std::uint32_t index;  // its place among the records; kMarked once it shares
+};
+
+// Each member's place in the inflated stream, which the one pass over it keeps in a
+// temporary file: its header (and name) stands in the 512 bytes before its data.
+struct TarMember {
+    std::uint64_t offset;
+    std::uint64_t size;
+};
+
+// One archive is read at a time: a zip's spans and a .tar.gz's members share storage.
+union ListedEntries {
+    Span spans[kMaxZipRecords];
+    TarMember tarMembers[kMaxListedEntries];
+};
+ListedEntries listed;
+Span* const spans = listed.spans;
+TarMember* const tarMembers = listed.tarMembers;
+
+bool ByStart(const Span& a, const Span& b)
+{
+    return a.start < b.start || (a.start == b.start && a.index < b.index);
+}
+
+bool ByIndex(const Span& a, const Span& b)
+{
+    return (a.index & ~kMarked) < (b.index & ~kMarked);
+}
+
+// Heap sort of the spans: no allocation, n log n whatever their order.
+void SortSpans(std::int32_t count, bool (*before)(const Span&, const Span&))
+{
+    auto sift = [before](std::int32_t root, std::int32_t end) {
+        while (2 * root + 1 < end) {
+            std::int32_t child = 2 * root + 1;
+            if (child + 1 < end && before(spans[child], spans[child + 1])) {
+                ++child;
+            }
+            if (!before(spans[root], spans[child])) {
+                return;
+            }
+            const Span held = spans[root];
+            spans[root] = spans[child];
+            spans[child] = held;
+            root = child;
+        }
+    };
+    for (std::int32_t i = count / 2 - 1; i >= 0; --i) {
+        sift(i, count);
+    }
+    for (std::int32_t end = count - 1; end > 0; --end) {
+        const Span held = spans[0];
+        spans[0] = spans[end];
+        spans[end] = held;
+        sift(0, end);
+    }
+}
+
+// Marks each span that overlaps another: in start order the spans kept so far are
+// apart, so a new one can overlap only the last kept; of the two, the later in
+// archive order goes, and its length takes the other's index (a kept span's length is
+// needed only while it is kept).
+void MarkSharedSpans(std::int32_t count)
+{
+    SortSpans(count, ByStart);
+    std::int32_t kept = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        Span& span = spans[i];
+        if (kept >= 0 && span.start < spans[kept].start + spans[kept].length) {
+            Span& other = spans[kept];
+            if (span.index > other.index) {
+                span.length = other.index;
+                span.index |= kMarked;
+                continue;
+            }
+            other.length = span.index;
+            other.index |= kMarked;
+        }
+        kept = i;
+    }
+    SortSpans(count, ByIndex);
+    for (std::int32_t i = 0; i < count; ++i) {
+        if ((spans[i].index & kMarked) == 0) {
+            spans[i].length = static_cast<std::uint32_t>(i);
+        }
+        spans[i].index &= ~kMarked;
+    }
+}
+
 // ---- tar members of a .tar.gz ----------------------------------------------------
 
-struct TarMember {
-    std::uint64_t offset;  // the data's place in the inflated stream
-    std::uint64_t size;
-    std::uint16_t nameLength;
-    std::uint8_t name[256];
-};
-TarMember tarMembers[kMaxTarMembers];
 std::int32_t tarMemberCount = 0;
 
 struct TarScan {
@@ -365,6 +535,8 @@ struct TarScan {
     bool ended = false;      // the end blocks, or a header that is no tar header
     bool full = false;       // more members than the table holds
     bool damaged = false;
+    bool judged = false;  // the first block was seen
+    bool tar = false;     // ... and it is a ustar header
 };
 TarScan tarScan;
 
@@ -400,11 +572,14 @@ void TakeTarHeader(std::uint64_t dataOffset)
     for (int i = 0; i < 512 && empty; ++i) {
         empty = header[i] == 0;
     }
+    const bool first = !tarScan.judged;
+    tarScan.judged = true;
     if (empty || !IsTarHeader(header)) {
         tarScan.ended = true;
-        tarScan.damaged = !empty;
+        tarScan.damaged = !empty && !first;
         return;
     }
+    tarScan.tar = tarScan.tar || first;
     const std::uint64_t size = Octal(header + 124, 12);
     tarScan.skip = (size + 511) / 512 * 512;
     const std::uint8_t type = header[156];
@@ -419,23 +594,27 @@ void TakeTarHeader(std::uint64_t dataOffset)
     TarMember& member = tarMembers[tarMemberCount++];
     member.offset = dataOffset;
     member.size = size;
-    std::uint16_t length = 0;
+}
+
+// A member's name from its header: the prefix, '/', and the name field.
+std::uint32_t TarName(const std::uint8_t* header, std::uint8_t* name)
+{
+    std::uint32_t length = 0;
     const std::uint8_t* prefix = header + 345;
     for (int i = 0; i < 155 && prefix[i] != 0; ++i) {
-        member.name[length++] = prefix[i];
+        name[length++] = prefix[i];
     }
     if (length > 0) {
-        member.name[length++] = '/';
+        name[length++] = '/';
     }
     for (int i = 0; i < 100 && header[i] != 0; ++i) {
-        member.name[length++] = header[i];
+        name[length++] = header[i];
     }
-    member.nameLength = length;
+    return length;
 }
 
 bool WatchTar(Output& out, const std::uint8_t* bytes, std::size_t count)
 {
-    out.crc32 = Crc32(out.crc32, bytes, count);
     std::uint64_t at = out.produced - count;  // the stream offset of bytes[0]
     std::size_t i = 0;
     while (i < count && !tarScan.ended) {
@@ -453,6 +632,10 @@ bool WatchTar(Output& out, const std::uint8_t* bytes, std::size_t count)
         if (tarScan.filled == 512) {
             tarScan.filled = 0;
             TakeTarHeader(at + i);
+            // A stream that is no tar is one entry, within one entry's limit.
+            if (!tarScan.tar) {
+                out.entryLimit = kMaxEntryBytes;
+            }
         }
     }
     return true;
@@ -485,8 +668,23 @@ const char* DamageText(Damage damage)
             return "the archive could not be read";
         case Damage::kScratchFailed:
             return "no temporary file could be written";
+        case Damage::kSharesData:
+            return "it shares its data with another entry";
     }
     return "";
+}
+
+void DescribeDamage(const Entry& entry, Damage damage, char* text, std::int32_t room)
+{
+    if (room <= 0) {
+        return;
+    }
+    if (damage == Damage::kSharesData && entry.sharesWith[0] != '\0') {
+        std::snprintf(text, static_cast<std::size_t>(room), "it shares its data with %s",
+                      entry.sharesWith);
+    } else {
+        std::snprintf(text, static_cast<std::size_t>(room), "%s", DamageText(damage));
+    }
 }
 
 // ---- Opening -----------------------------------------------------------------------
@@ -510,6 +708,8 @@ bool Archive::OpenPath(const char* path)
 bool Archive::Open(std::FILE* from, std::uint64_t size)
 {
     Close();
+    readFailure = false;
+    readWindow.file = nullptr;
     file = from;
     fileSize = size;
     bool failed = false;
@@ -519,8 +719,10 @@ bool Archive::Open(std::FILE* from, std::uint64_t size)
     if (!IsReadable(kind) || !Start()) {
         file = nullptr;
         kind = Kind::kNone;
+        listing.readFailed = readFailure;
         return false;
     }
+    listing.readFailed = readFailure;
     return true;
 }
 
@@ -532,11 +734,17 @@ void Archive::Close()
     file = nullptr;
     ownsFile = false;
     fileSize = 0;
+    if (gzipFile != nullptr) {
+        std::fclose(gzipFile);
+        gzipFile = nullptr;
+    }
+    gzipDamage = Damage::kNone;
     kind = Kind::kNone;
     tarGzip = false;
     listing = Listing{};
     cursor = directoryOffset = directoryEnd = directoryCount = base = gzipDataOffset = 0;
     nextIndex = 0;
+    recordIndex = 0;
     listed = inflated = 0;
     done = false;
 }
@@ -547,6 +755,7 @@ bool Archive::Start()
     if (kind == Kind::kZip) {
         if (FindZipDirectory()) {
             cursor = directoryOffset;
+            recordIndex = 0;
             return true;
         }
         // No directory: an archive only if its first local header is whole and names
@@ -572,7 +781,10 @@ bool Archive::Start()
 
 void Archive::Rewind()
 {
+    // A second look spends the limit of inflated bytes afresh, as a second open would.
+    inflated = 0;
     nextIndex = 0;
+    recordIndex = 0;
     done = false;
     cursor = kind == Kind::kZip && !listing.recovered ? directoryOffset : 0;
 }
@@ -589,6 +801,7 @@ bool Archive::Next(Entry& entry)
         } else if (kind == Kind::kGzip) {
             found = tarGzip ? NextTar(entry) : NextGzip(entry);
         }
+        listing.readFailed = listing.readFailed || readFailure;
         if (!found) {
             done = true;
             return false;
@@ -656,17 +869,39 @@ bool Archive::FindZipDirectory()
     // Walk the records once: a directory cut off or damaged is read from the local
     // headers instead.
     std::uint64_t place = first;
+    const std::uint64_t delta = first - offset;
     for (std::uint64_t i = 0; i < count; ++i) {
         std::uint8_t header[46];
         if (place + 46 > recordsEnd || !ReadWhole(file, place, header, sizeof header, failed) ||
             LE32(header) != kZipCentral) {
             return false;
         }
+        if (i < static_cast<std::uint64_t>(kMaxZipRecords)) {
+            // The spans from the 32-bit fields; a zip64 record's are read at its listing.
+            std::uint8_t* extra = chunk;
+            std::uint64_t size = LE32(header + 24);
+            std::uint64_t packed = LE32(header + 20);
+            std::uint64_t local = LE32(header + 42);
+            const std::uint32_t nameLength = LE16(header + 28);
+            const std::uint32_t extraLength = LE16(header + 30);
+            if ((packed == 0xFFFFFFFFu || local == 0xFFFFFFFFu || size == 0xFFFFFFFFu) &&
+                ReadWhole(file, place + 46 + nameLength, extra, extraLength, failed)) {
+                ReadZip64(extra, extraLength, size, packed, &local);
+            }
+            Span& span = spans[i];
+            span.start = local + delta;
+            span.length =
+                packed < 0xFFFFFFFFu - 30 ? static_cast<std::uint32_t>(30 + packed) : 0xFFFFFFFFu;
+            span.index = static_cast<std::uint32_t>(i);
+        }
         place += 46u + LE16(header + 28) + LE16(header + 30) + LE16(header + 32);
     }
     if (place > recordsEnd) {
         return false;
     }
+    MarkSharedSpans(count < static_cast<std::uint64_t>(kMaxZipRecords)
+                        ? static_cast<std::int32_t>(count)
+                        : kMaxZipRecords);
     base = first - offset;
     directoryOffset = first;
     directoryEnd = place;
@@ -676,13 +911,21 @@ bool Archive::FindZipDirectory()
 
 bool Archive::NextZipCentral(Entry& entry)
 {
-    if (nextIndex >= directoryCount || cursor >= directoryEnd) {
+    if (recordIndex >= directoryCount || cursor >= directoryEnd) {
+        return false;
+    }
+    // The table of spans holds the first kMaxZipRecords: the entries behind are not
+    // listed (Listing::entryCap).
+    if (recordIndex >= static_cast<std::uint64_t>(kMaxZipRecords)) {
+        listing.entryCap = true;
         return false;
     }
     bool failed = false;
     if (!ReadWhole(file, cursor, record, 46, failed)) {
         return false;
     }
+    const std::uint32_t index = static_cast<std::uint32_t>(recordIndex++);
+    spans[index].start = cursor;  // where the record stands, for the entries behind
     const std::uint16_t flags = LE16(record + 8);
     const std::uint16_t method = LE16(record + 10);
     const std::uint32_t nameLength = LE16(record + 28);
@@ -704,7 +947,19 @@ bool Archive::NextZipCentral(Entry& entry)
     entry.flags = static_cast<std::uint8_t>(flags & 0xFF);
     SetZipMethod(entry, method);
     SetZipName(entry, name, nameLength, extra, extraLength, flags);
-    if ((flags & kZipEncrypted) != 0) {
+    if (spans[index].length != index) {
+        // Its data is another entry's, listed before it: named by that entry's name,
+        // never read twice.
+        entry.state = EntryState::kCorrupt;
+        entry.damage = Damage::kSharesData;
+        std::uint8_t other[46];
+        const std::uint64_t at = spans[spans[index].length].start;
+        static std::uint8_t otherName[65535];
+        if (ReadWhole(file, at, other, sizeof other, failed) &&
+            ReadWhole(file, at + 46, otherName, LE16(other + 28), failed)) {
+            EscapeName(otherName, LE16(other + 28), entry.sharesWith, sizeof entry.sharesWith);
+        }
+    } else if ((flags & kZipEncrypted) != 0) {
         entry.state = EntryState::kEncrypted;
     } else if (method != kZipStored && method != kZipDeflate) {
         entry.state = EntryState::kUnknownMethod;
@@ -788,6 +1043,7 @@ bool Archive::NextZipLocal(Entry& entry)
         listed += out.produced;
         if (result != DecodeResult::kDone) {
             const Damage damage = StopDamage(result, out);
+            readFailure = readFailure || damage == Damage::kReadFailed;
             entry.state = damage == Damage::kCutOff ? EntryState::kCutOff : EntryState::kCorrupt;
             entry.damage = damage;
             entry.sizeKnown = false;
@@ -936,12 +1192,36 @@ bool Archive::NextLzh(Entry& entry)
         return false;
     }
     // The extension headers: each its type, its data and the next one's size.
-    static std::uint8_t part[65536];
+    // Read in one pass: level 2's from the header already read, level 1's through a
+    // window of the file (the chunk buffer) that moves only when a header runs past
+    // it, so that a chain of many small headers costs one read per 64 KiB.
+    std::uint8_t* const chain = chunk;
+    std::uint64_t chainStart = 0;
+    std::uint64_t chainEnd = 0;
+    const std::uint8_t* part = nullptr;
     std::uint64_t extensionBytes = 0;
     while (extension != 0) {
-        if (extension < 3 || !ReadWhole(file, extensionAt, part, extension, failed)) {
+        if (extension < 3) {
             listing.cutShort = true;
             return false;
+        }
+        if (level == 2) {
+            const std::uint64_t inside = extensionAt - cursor;
+            if (inside + extension > headerLength) {
+                listing.cutShort = true;
+                return false;
+            }
+            part = record + inside;
+        } else {
+            if (extensionAt < chainStart || extensionAt + extension > chainEnd) {
+                chainStart = extensionAt;
+                chainEnd = chainStart + ReadAt(file, chainStart, chain, sizeof chunk, failed);
+                if (extensionAt + extension > chainEnd) {
+                    listing.cutShort = true;
+                    return false;
+                }
+            }
+            part = chain + (extensionAt - chainStart);
         }
         const std::uint8_t type = part[0];
         const std::uint32_t length = extension - 3;
@@ -1075,32 +1355,40 @@ bool ReadGzipHeader(std::FILE* file, std::uint64_t offset, std::uint64_t& data,
         crc = Crc32(crc, record, length);
         at += 2u + length;
     }
-    // The name and the comment, each up to its NUL, kept in the record buffer.
-    std::uint32_t stored = 0;
+    // The name and the comment, each up to its NUL however long, read a piece at a
+    // time: the name's first bytes (as many as the record buffer holds) are kept there.
     for (int field = 0; field < 2; ++field) {
         if ((flags & (field == 0 ? 0x08 : 0x10)) == 0) {
             continue;
         }
-        const std::uint32_t start = stored;
+        std::uint64_t length = 0;
         for (;;) {
-            if (stored == sizeof record) {
+            const std::size_t got = ReadAt(file, at, chunk, sizeof chunk, failed);
+            if (got == 0) {
                 return false;
             }
-            if (!ReadWhole(file, at, record + stored, 1, failed)) {
-                return false;
+            const void* nul = std::memchr(chunk, 0, got);
+            const std::size_t piece =
+                nul != nullptr
+                    ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - chunk) + 1
+                    : got;
+            crc = Crc32(crc, chunk, piece);
+            const std::size_t text = nul != nullptr ? piece - 1 : piece;
+            if (field == 0 && length < sizeof record) {
+                const std::size_t room = static_cast<std::size_t>(sizeof record - length);
+                std::memcpy(record + length, chunk, text < room ? text : room);
             }
-            ++at;
-            if (record[stored] == 0) {
-                crc = Crc32(crc, record + start, stored - start + 1);
+            length += text;
+            at += piece;
+            if (nul != nullptr) {
                 break;
             }
-            ++stored;
         }
         if (field == 0) {
-            nameAt = start;
-            nameLength = stored - start;
+            nameAt = 0;
+            nameLength =
+                static_cast<std::uint32_t>(length < sizeof record ? length : sizeof record);
         }
-        ++stored;
     }
     if ((flags & 0x02) != 0) {
         std::uint8_t check[2];
@@ -1113,6 +1401,9 @@ bool ReadGzipHeader(std::FILE* file, std::uint64_t offset, std::uint64_t& data,
     data = at;
     return true;
 }
+
+// The one pass over a gzip stream, kept until the archive is closed.
+Output gzipPass;
 
 // gzip: each member in turn into the output, each with its CRC-32 and size checked.
 Damage ExtractGzip(std::FILE* file, std::uint64_t fileSize, Output& out)
@@ -1165,37 +1456,40 @@ bool Archive::StartGzip()
         return false;
     }
     cursor = 0;
-    // A ustar archive inside: its members are the entries.
-    static Output out;
+    if (crcFailed) {
+        return true;  // its one entry is damaged
+    }
+    // The one pass over the stream: inflated whole into a temporary file (from a disk
+    // header's worth on), each member's CRC-32 and size checked, and watched for a ustar
+    // archive inside, whose members are then the entries, each a range of that file.
+    tarMemberCount = 0;
+    tarScan = TarScan{};
+    Output& out = gzipPass;
     out = Output{};
+    out.fileOnceLong = true;
     out.room = kMaxArchiveBytes;
-    out.want = 512;
-    std::uint64_t used = 0;
-    InflateAt(file, gzipDataOffset, fileSize - gzipDataOffset, out, used);
-    if (crcFailed || out.written < 512 || !IsTarHeader(out.lead)) {
+    out.entryLimit = kMaxArchiveBytes;
+    out.watch = WatchTar;
+    gzipDamage = ExtractGzip(file, fileSize, out);
+    listed = out.produced;
+    gzipFile = out.file;
+    out.file = nullptr;
+    if (gzipFile != nullptr && (std::fflush(gzipFile) != 0) && gzipDamage == Damage::kNone) {
+        gzipDamage = Damage::kScratchFailed;
+    }
+    if (gzipDamage == Damage::kReadFailed) {
+        readFailure = true;
+    }
+    if (!tarScan.tar) {
         return true;
     }
     tarGzip = true;
-    tarMemberCount = 0;
-    tarScan = TarScan{};
-    static Output scan;
-    scan = Output{};
-    scan.room = kMaxArchiveBytes;
-    scan.watch = WatchTar;
-    const DecodeResult result =
-        InflateAt(file, gzipDataOffset, fileSize - gzipDataOffset, scan, used);
-    listed = scan.produced;
-    listing.limitReached = scan.overArchive;
-    listing.cutShort = tarScan.full || tarScan.damaged || result != DecodeResult::kDone;
-    if (result == DecodeResult::kDone) {
-        bool failed = false;
-        std::uint8_t trailer[8];
-        listing.gzipDamaged = !ReadWhole(file, gzipDataOffset + used, trailer, 8, failed) ||
-                              LE32(trailer) != scan.crc32 ||
-                              LE32(trailer + 4) != static_cast<std::uint32_t>(scan.produced);
-    } else {
-        listing.gzipDamaged = true;
-    }
+    // Of a tar, the stream's damage is the listing's: a stream that does not end whole,
+    // with its CRC-32 and size, vouches for none of its members.
+    listing.limitReached = out.overArchive;
+    listing.entryCap = tarScan.full;
+    listing.cutShort = tarScan.damaged || gzipDamage != Damage::kNone;
+    listing.gzipDamaged = gzipDamage != Damage::kNone;
     return true;
 }
 
@@ -1233,11 +1527,18 @@ bool Archive::NextGzip(Entry& entry)
 
 bool Archive::NextTar(Entry& entry)
 {
-    if (nextIndex >= static_cast<std::uint32_t>(tarMemberCount)) {
+    if (nextIndex >= static_cast<std::uint32_t>(tarMemberCount) || gzipFile == nullptr) {
         return false;
     }
     const TarMember& member = tarMembers[nextIndex];
-    SetName(entry, member.name, member.nameLength, JudgeName(member.name, member.nameLength),
+    bool failed = false;
+    std::uint8_t header[512];
+    std::uint8_t name[512];
+    if (member.offset < 512 || !ReadWhole(gzipFile, member.offset - 512, header, 512, failed)) {
+        return false;
+    }
+    const std::uint32_t length = TarName(header, name);
+    SetName(entry, name, length, JudgeName(name, static_cast<std::int32_t>(length)),
             NameSource::kStored);
     SetMethod(entry, "deflate");
     entry.methodCode = kZipDeflate;
@@ -1253,7 +1554,7 @@ bool Archive::NextTar(Entry& entry)
 
 // ---- Extraction --------------------------------------------------------------------
 
-std::FILE* Archive::Extract(const Entry& entry, Extraction& result)
+std::FILE* Archive::Extract(const Entry& entry, Extraction& result, bool imagesOnly)
 {
     result = Extraction{Damage::kNone, 0, Kind::kNone};
     if (file == nullptr || entry.state != EntryState::kReadable) {
@@ -1264,15 +1565,18 @@ std::FILE* Archive::Extract(const Entry& entry, Extraction& result)
         result.damage = Damage::kArchiveLimit;
         return nullptr;
     }
-    std::FILE* scratch = OpenScratchFile();
-    if (scratch == nullptr) {
-        result.damage = Damage::kScratchFailed;
-        return nullptr;
-    }
-    std::setvbuf(scratch, nullptr, _IONBF, 0);
     static Output out;
     out = Output{};
-    out.file = scratch;
+    if (imagesOnly) {
+        out.fileOnceLong = true;
+    } else {
+        out.file = OpenScratchFile();
+        if (out.file == nullptr) {
+            result.damage = Damage::kScratchFailed;
+            return nullptr;
+        }
+        std::setvbuf(out.file, nullptr, _IONBF, 0);
+    }
     out.room = kMaxArchiveBytes - inflated;
     Damage damage = Damage::kNone;
     bool failed = false;
@@ -1326,30 +1630,54 @@ std::FILE* Archive::Extract(const Entry& entry, Extraction& result)
             damage = Damage::kCrc;
         }
     } else if (tarGzip) {
-        out.skip = entry.headerOffset;
-        out.want = entry.size;
+        // Its own bytes, from the stream's one pass: they alone count toward the limits.
         if (entry.size > 0) {
-            std::uint64_t used = 0;
-            damage = StopDamage(
-                InflateAt(file, gzipDataOffset, fileSize - gzipDataOffset, out, used), out);
+            damage = StopDamage(CopyAt(gzipFile, entry.headerOffset, entry.size, out), out);
         }
         if (damage == Damage::kNone && out.written != entry.size) {
             damage = Damage::kCutOff;
         }
+    } else if (gzipDamage != Damage::kNone) {
+        damage = gzipDamage;
+    } else if (gzipFile != nullptr && out.fileOnceLong && out.file == nullptr) {
+        // The stream's one pass made the entry's file: it is handed out as it is.
+        std::FILE* made = gzipFile;
+        gzipFile = nullptr;
+        inflated += gzipPass.written;
+        result.bytes = gzipPass.written;
+        result.kind = TellKind(gzipPass.lead, gzipPass.leadCount, gzipPass.written);
+        if (!SeekTo(made, 0)) {
+            std::fclose(made);
+            result.damage = Damage::kScratchFailed;
+            return nullptr;
+        }
+        return made;
+    } else if (gzipFile == nullptr && gzipPass.written < static_cast<std::uint64_t>(kLeadBytes)) {
+        // Too short for a file of the pass: its bytes are the lead.
+        ToOutput(&out, gzipPass.lead, static_cast<std::size_t>(gzipPass.written));
+        damage = out.writeFailed ? Damage::kScratchFailed : Damage::kNone;
     } else {
         damage = ExtractGzip(file, fileSize, out);
     }
     inflated += out.produced;
+    if (damage == Damage::kReadFailed || readFailure) {
+        listing.readFailed = true;
+    }
     result.bytes = out.written;
     result.kind = TellKind(out.lead, out.leadCount, out.written);
-    if (damage == Damage::kNone && (std::fflush(scratch) != 0 || !SeekTo(scratch, 0))) {
+    std::FILE* scratch = out.file;
+    if (damage == Damage::kNone && scratch != nullptr &&
+        (std::fflush(scratch) != 0 || !SeekTo(scratch, 0))) {
         damage = Damage::kScratchFailed;
     }
     if (damage != Damage::kNone) {
-        std::fclose(scratch);
+        if (scratch != nullptr) {
+            std::fclose(scratch);
+        }
         result.damage = damage;
         return nullptr;
     }
+    // Null with no damage: read whole and checked, too short to be an image.
     return scratch;
 }
 

@@ -113,6 +113,9 @@ std::uint32_t JudgePath(const std::uint8_t* name, std::int32_t length, NameEncod
 // ---- Entries and their damage ---------------------------------------------------
 
 constexpr std::int32_t kMaxNameBytes = 1024;
+// The entries that one listing holds: a zip's central records, a .tar.gz's members.
+// Those behind are not listed (Listing::entryCap).
+constexpr std::int32_t kMaxListedEntries = 16384;
 constexpr std::uint64_t kMaxEntryBytes = 256ull << 20;  // inflated bytes of one entry
 constexpr std::uint64_t kMaxArchiveBytes = 1ull << 30;  // inflated bytes of one archive
 
@@ -129,16 +132,17 @@ enum class EntryState : std::uint8_t {
 // Why an entry was not extracted whole.
 enum class Damage : std::uint8_t {
     kNone,
-    kCrc,           // its bytes do not match the CRC the archive stores
-    kSize,          // it inflates to another size than the archive stores
-    kBadData,       // its compressed data cannot be decoded
-    kCutOff,        // the file ends inside it
-    kBadHeader,     // its local header or data descriptor is damaged
-    kEntryLimit,    // it inflates past kMaxEntryBytes
-    kArchiveLimit,  // the archive's entries inflate past kMaxArchiveBytes
-    kNotReadable,   // its EntryState is not kReadable
-    kReadFailed,    // the archive could not be read (an I/O error)
-    kScratchFailed  // no temporary file could be made or written
+    kCrc,            // its bytes do not match the CRC the archive stores
+    kSize,           // it inflates to another size than the archive stores
+    kBadData,        // its compressed data cannot be decoded
+    kCutOff,         // the file ends inside it
+    kBadHeader,      // its local header or data descriptor is damaged
+    kEntryLimit,     // it inflates past kMaxEntryBytes
+    kArchiveLimit,   // the archive's entries inflate past kMaxArchiveBytes
+    kNotReadable,    // its EntryState is not kReadable
+    kReadFailed,     // the archive could not be read (an I/O error)
+    kScratchFailed,  // no temporary file could be made or written
+    kSharesData      // its data lies where another entry's does: Entry::sharesWith names it
 };
 // A short English phrase for messages: "its CRC does not match its data", ...
 const char* DamageText(Damage damage);
@@ -165,7 +169,14 @@ struct Entry {
     std::uint32_t crc;
     std::uint16_t methodCode;  // zip's method number; LZH's dictionary bits (0 stored)
     std::uint8_t flags;
+    // For Damage::kSharesData: the other entry's name, escaped (EscapeName), NUL-terminated.
+    char sharesWith[256];
 };
+
+// The damage of an entry as a phrase, with what only the entry knows: "it shares its
+// data with NAME" for kSharesData, DamageText(damage) otherwise. Writes at most room - 1
+// characters and a NUL.
+void DescribeDamage(const Entry& entry, Damage damage, char* text, std::int32_t room);
 
 // What Archive::Extract did.
 struct Extraction {
@@ -182,8 +193,13 @@ struct Listing {
     // The entries end before the archive does: a header cut off or damaged, the end of
     // the local headers, or a recovered entry whose end could not be found.
     bool cutShort;
-    bool limitReached;        // listing had to inflate past kMaxArchiveBytes and stopped
-    bool gzipDamaged;         // .tar.gz: its CRC-32 or ISIZE does not match
+    bool limitReached;  // listing had to inflate past kMaxArchiveBytes and stopped
+    bool gzipDamaged;   // .tar.gz: its CRC-32 or ISIZE does not match
+    bool entryCap;      // more entries than kMaxListedEntries: the first were listed
+    // A read of the archive's file failed (an I/O error): the listing stopped there, or
+    // an entry could not be read. After a failed Open: the open failed by it, and the
+    // file is no archive that could be told from anything else.
+    bool readFailed;
     std::uint64_t endOffset;  // where the listing stopped reading headers
 };
 
@@ -203,6 +219,8 @@ public:
     bool Open(std::FILE* file, std::uint64_t size);
     // As Open, for a path that this archive opens and closes (UTF-8 on Windows).
     bool OpenPath(const char* path);
+    // After Open: the archive closes the file from now on (at Close), as OpenPath's.
+    void OwnFile() { ownsFile = file != nullptr; }
     void Close();
     Kind GetKind() const { return kind; }
     // A gzip whose stream is a ustar archive (a .tar.gz): its members are the entries.
@@ -224,13 +242,17 @@ public:
     // (tmpfile(); on Windows a file deleted on close in the user's temporary folder),
     // checking every CRC and size the archive stores. The result is the file, at its
     // start, which the caller owns (d88::Image::OpenStream takes it), or null with
-    // `result.damage` saying why; no file is handed out for a damaged entry. The limits:
+    // `result.damage` saying why; no file is handed out for a damaged entry. With
+    // `imagesOnly`, none either for an entry shorter than a disk header (688 bytes),
+    // which cannot be an image: it is read and checked whole without a temporary file,
+    // and the result is null with kNone, result.kind and result.bytes telling it. The limits:
     // an entry that inflates past kMaxEntryBytes is stopped there (whatever it
     // declares), and the bytes inflated by all extractions of the archive, damaged ones
     // too, stop at kMaxArchiveBytes. An entry whose result.kind IsArchive is an archive
-    // in the archive: list it by name, do not open it. A .tar.gz member is inflated
-    // from the stream's start (its CRC-32 was checked when the archive was opened).
-    std::FILE* Extract(const Entry& entry, Extraction& result);
+    // in the archive: list it by name, do not open it. A gzip stream is inflated once,
+    // when the archive is opened (its CRC-32 and size checked then): a .tar.gz member is
+    // copied from that pass, and only its own bytes count toward the limits.
+    std::FILE* Extract(const Entry& entry, Extraction& result, bool imagesOnly = false);
     // Inflated bytes spent of kMaxArchiveBytes by Extract so far.
     std::uint64_t GetInflatedBytes() const { return inflated; }
 
@@ -258,9 +280,14 @@ private:
     std::uint64_t directoryCount = 0;
     std::uint64_t base = 0;            // zip: bytes in front of the archive (a self-extractor's)
     std::uint64_t gzipDataOffset = 0;  // the first member's deflate stream
+    // gzip: the stream inflated once at Open (from a disk header's worth on; shorter,
+    // its bytes are the pass's lead), and what that pass found.
+    std::FILE* gzipFile = nullptr;
+    Damage gzipDamage = Damage::kNone;
     std::uint32_t nextIndex = 0;
-    std::uint64_t listed = 0;    // inflated bytes spent by the listing
-    std::uint64_t inflated = 0;  // inflated bytes spent by Extract
+    std::uint64_t recordIndex = 0;  // zip: the central records listed, directories too
+    std::uint64_t listed = 0;       // inflated bytes spent by the listing
+    std::uint64_t inflated = 0;     // inflated bytes spent by Extract
     bool done = false;
 };
 

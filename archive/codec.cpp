@@ -5,6 +5,9 @@
 #include "archive/archive_file.h"
 
 #include <cstring>
+#if defined(D88_FAULT_PLAN)
+#include "d88/d88image.h"
+#endif
 
 namespace d88archive {
 
@@ -62,7 +65,10 @@ bool ByteSource::Refill()
     }
     const std::size_t want =
         remaining < sizeof inputBuffer ? static_cast<std::size_t>(remaining) : sizeof inputBuffer;
-    const bool placed = SeekTo(file, offset);
+    bool placed = SeekTo(file, offset);
+#if defined(D88_FAULT_PLAN)
+    placed = placed && !d88::ReadFaultDue();
+#endif
     const std::size_t got = placed ? std::fread(inputBuffer, 1, want, file) : 0;
     if (got == 0) {
         failed = !placed || std::ferror(file) != 0;
@@ -246,6 +252,14 @@ constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 
 Huffman literals;
 Huffman distances;
 Huffman lengthCode;
+// The fixed codes of block type 1, built at their first use and kept.
+Huffman fixedLiterals;
+Huffman fixedDistances;
+bool fixedBuilt = false;
+
+// The first 10 bits of an empty fixed block that is not the last: BFINAL 0, BTYPE 01,
+// then the end-of-block code, seven 0 bits. Such a block makes no output.
+constexpr std::uint32_t kEmptyFixedBlock = 0x002;
 
 DecodeResult Ended(BitReader& bits, const ByteSource& source)
 {
@@ -255,7 +269,8 @@ DecodeResult Ended(BitReader& bits, const ByteSource& source)
     return bits.Overrun() ? DecodeResult::kCutOff : DecodeResult::kBadData;
 }
 
-DecodeResult InflateCodes(BitReader& bits, const ByteSource& source, Window& window)
+DecodeResult InflateCodes(BitReader& bits, const ByteSource& source, Window& window,
+                          Huffman& literals, Huffman& distances)
 {
     for (;;) {
         if (bits.Overrun()) {
@@ -351,15 +366,19 @@ bool ReadDynamicCodes(BitReader& bits)
 
 void BuildFixedCodes()
 {
+    if (fixedBuilt) {
+        return;
+    }
     std::uint8_t lengths[320];
     for (int i = 0; i < 288; ++i) {
         lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
     }
-    literals.Build(lengths, 288, false);
+    fixedLiterals.Build(lengths, 288, false);
     for (int i = 0; i < 30; ++i) {
         lengths[i] = 5;
     }
-    distances.Build(lengths, 30, false);
+    fixedDistances.Build(lengths, 30, false);
+    fixedBuilt = true;
 }
 
 }  // namespace
@@ -368,6 +387,13 @@ DecodeResult Inflate(BitReader& bits, Window& window)
 {
     const ByteSource& source = bits.Source();
     for (;;) {
+        // Empty fixed blocks cost their ten bits and nothing more, however many follow.
+        while (bits.Peek(10) == kEmptyFixedBlock) {
+            bits.Drop(10);
+            if (bits.Overrun()) {
+                return Ended(bits, source);
+            }
+        }
         const std::uint32_t last = bits.Get(1);
         const std::uint32_t type = bits.Get(2);
         DecodeResult result = DecodeResult::kDone;
@@ -388,12 +414,12 @@ DecodeResult Inflate(BitReader& bits, Window& window)
             }
         } else if (type == 1) {
             BuildFixedCodes();
-            result = InflateCodes(bits, source, window);
+            result = InflateCodes(bits, source, window, fixedLiterals, fixedDistances);
         } else if (type == 2) {
             if (!ReadDynamicCodes(bits)) {
                 return Ended(bits, source);
             }
-            result = InflateCodes(bits, source, window);
+            result = InflateCodes(bits, source, window, literals, distances);
         } else {
             return Ended(bits, source);
         }

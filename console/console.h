@@ -86,8 +86,9 @@ std::ptrdiff_t Utf16ToUtf8(const wchar_t* text, char* out, std::size_t size);
 // when no memory is left or an argument is missing.
 char** Utf8ArgumentVector(int argc, wchar_t** wideArgv);
 
-// The longest Shift_JIS text that ShiftJisToUtf8 takes, in bytes.
-constexpr std::size_t kMaxShiftJisBytes = 64;
+// The longest Shift_JIS text that ShiftJisToUtf8 takes, in bytes: as long as an archive
+// entry's name is kept (d88archive::kMaxNameBytes), which is longer than any disk name.
+constexpr std::size_t kMaxShiftJisBytes = 1024;
 
 // Shift_JIS `bytes` (up to their null, at most kMaxShiftJisBytes of them) as UTF-8 in
 // `text`, which has room for `room` bytes with the null: by the browser's decoder in

@@ -14,6 +14,9 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #endif
 
 namespace {
@@ -54,8 +57,30 @@ std::FILE* MakeScratchFile()
         _close(descriptor);
     }
     return file;
-#else
+#elif defined(__EMSCRIPTEN__)
     return std::tmpfile();
+#else
+    // The folder that TMPDIR names, as the platform's temporary files go: tmpfile()
+    // would make it in /tmp whatever TMPDIR says. The name goes as soon as it is made.
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || folder[0] == '\0') {
+        return std::tmpfile();
+    }
+    static char path[4096];
+    const int length = std::snprintf(path, sizeof path, "%s/d88-XXXXXX", folder);
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof path) {
+        return nullptr;
+    }
+    const int descriptor = mkstemp(path);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    unlink(path);
+    std::FILE* file = fdopen(descriptor, "w+b");
+    if (file == nullptr) {
+        close(descriptor);
+    }
+    return file;
 #endif
 }
 
@@ -143,6 +168,41 @@ std::uint32_t IdOf(const std::uint8_t* id)
 }
 
 }  // namespace
+
+#if defined(D88_FAULT_PLAN)
+namespace {
+std::uint64_t faultAt = 0;
+std::uint64_t readsCounted = 0;
+bool faultFired = false;
+}  // namespace
+
+void d88::PlanReadFault(std::uint64_t failAt)
+{
+    faultAt = failAt;
+    readsCounted = 0;
+    faultFired = false;
+}
+
+bool d88::ReadFaultDue()
+{
+    ++readsCounted;
+    if (faultAt != 0 && readsCounted == faultAt) {
+        faultFired = true;
+        return true;
+    }
+    return false;
+}
+
+bool d88::ReadFaultFired()
+{
+    return faultFired;
+}
+
+std::uint64_t d88::ReadsCounted()
+{
+    return readsCounted;
+}
+#endif
 
 std::FILE* d88::OpenScratchFile()
 {
@@ -299,6 +359,12 @@ bool d88::Image::TakeInStream()
     bool sound = true;
     // The window is free until the directory is read: it serves as the copy's buffer.
     while (sound) {
+#if defined(D88_FAULT_PLAN)
+        if (d88::ReadFaultDue()) {
+            sound = false;
+            break;
+        }
+#endif
         const std::size_t got = std::fread(window, 1, sizeof window, imageFile);
         if (got == 0) {
             sound = std::ferror(imageFile) == 0;
@@ -332,6 +398,14 @@ bool d88::Image::Close()
     fileFacts = {};
     leadingCount = 0;
     return true;
+}
+
+std::FILE* d88::Image::ReleaseFile()
+{
+    std::FILE* file = imageFile;
+    imageFile = nullptr;
+    Close();
+    return file;
 }
 
 std::uint64_t d88::Image::ReadImageBytes(std::uint64_t offset, std::uint8_t* destination,
@@ -1048,6 +1122,12 @@ std::int32_t d88::Image::ReadFromFile(std::uint64_t offset, std::uint8_t* destin
         readFailed = true;
         return 0;
     }
+#if defined(D88_FAULT_PLAN)
+    if (d88::ReadFaultDue()) {
+        readFailed = true;
+        return 0;
+    }
+#endif
     const std::size_t got = std::fread(destination, 1, static_cast<std::size_t>(count), imageFile);
     // Fewer bytes than asked for are the end of the image, or a read that failed: only
     // the stream's error flag tells them apart. The flag is cleared for the next read,

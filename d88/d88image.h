@@ -26,6 +26,17 @@ std::int32_t DecodeLE16(const std::uint8_t* bytes);
 // entry is taken out into one.
 std::FILE* OpenScratchFile();
 
+#if defined(D88_FAULT_PLAN)
+// Fuzz builds only: the file reads of the reader (its image, a stream taken in, a
+// scratch file) and of the archive room are counted from the plan on, and read number
+// `failAt` (1 the next) fails as an I/O error does; 0 plans none. ReadFaultDue counts
+// one read and tells whether it is to fail; ReadFaultFired, whether the planned one has.
+void PlanReadFault(std::uint64_t failAt);
+bool ReadFaultDue();
+bool ReadFaultFired();
+std::uint64_t ReadsCounted();
+#endif
+
 class Image {
 public:
     static constexpr std::int32_t kMaxDisks = 64;
@@ -182,6 +193,12 @@ public:
     bool OpenStream(std::FILE* file);
     // Closes the image, if one is open; always true.
     bool Close();
+    // The open image's stream (null when none), for a reader beside this one that reads
+    // it at offsets of its own (an archive in the file); this reader seeks before each
+    // read, so the two do not disturb each other.
+    std::FILE* GetFile() const { return imageFile; }
+    // Hands the open image's stream to the caller, who closes it, and closes the image.
+    std::FILE* ReleaseFile();
     // Gives the reader an index, or takes it away (null): what the reader's old index
     // held is dropped, and the new one starts empty.
     void UseTrackIndex(TrackIndex* index);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "d88/d88image.h"
 #include "fuzz/scratch.h"
 #include "info/d88info.h"
 
@@ -97,6 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char* listingJson[] = {program, json, imagePath.data(), disk, track, nullptr};
     if (RunD88Info(5, listingJson) != status) {
         Fail("track listing JSON: exit status not the text's", imagePath.c_str());
+    }
+
+    // The whole report again with one read failing (of the image, an archive or an
+    // entry's temporary file, chosen by the input among the reads the report makes):
+    // a failed read never ends with status 0.
+    d88::PlanReadFault(0);
+    RunD88Info(2, whole);
+    const std::uint64_t reads = d88::ReadsCounted();
+    if (reads > 0) {
+        d88::PlanReadFault(1 + (static_cast<std::uint64_t>(data[0]) << 8 | data[1]) % reads);
+        const int failed = RunD88Info(2, whole);
+        if (d88::ReadFaultFired() && failed != 1) {
+            Fail("a failed read ended with status 0", imagePath.c_str());
+        }
+        d88::PlanReadFault(0);
     }
     std::fflush(stdout);
     return 0;

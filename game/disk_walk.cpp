@@ -71,3 +71,22 @@ void ReadWalkedRun(d88::Image& image, const Cut& cut, std::uint8_t* buffer, bool
         image.StepRun(track, c, h, r);
     }
 }
+
+namespace {
+
+struct WriteFinder : DiskWalkListener {
+    bool found = false;
+    void RunRead(const WalkedDisk&, const WalkedRun& run)
+    {
+        found = found || (!run.readFailed && run.got > 0);
+    }
+};
+
+}  // namespace
+
+bool WalkWritesAFile(d88::Image& image, std::uint8_t* buffer)
+{
+    WriteFinder finder;
+    const WalkSummary summary = WalkDisks(image, 0, buffer, finder);
+    return finder.found || summary.readFailures > 0;
+}

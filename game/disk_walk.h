@@ -137,4 +137,12 @@ WalkSummary WalkDisks(d88::Image& image, int forcedKind, std::uint8_t* buffer, L
     return summary;
 }
 
+// Whether d88cut writes a file of the open image: a planned file whose first sector a
+// taken disk delivers whole, with no failed read in its run. d88info's verdict on a file
+// and the intake's on an archive's entry whose first header is implausible decide by it,
+// so that both judge an entry as the same bytes in a plain file are judged. True as well
+// when a read failed in the walk, which the program's own walk then reports. `buffer`
+// holds kLongestRunBytes bytes.
+bool WalkWritesAFile(d88::Image& image, std::uint8_t* buffer);
+
 #endif

@@ -11,6 +11,7 @@
 #include "console/messages.h"
 #include "d88/d88image.h"
 #include "d88cut_version.h"
+#include "game/disk_walk.h"
 #include "info/account.h"
 #include "info/info_messages.h"
 #include "info/json_report.h"
@@ -230,11 +231,13 @@ bool WhyNotImage(const d88intake::EntryReport& report, const char*& word, char* 
                           "its method %s cannot be read; extract it with an archiver first",
                           report.entry.method);
             return true;
-        case Verdict::kDamaged:
+        case Verdict::kDamaged: {
             word = "damaged";
-            std::snprintf(text, room, "damaged, not read (%s)",
-                          d88archive::DamageText(report.damage));
+            char why[320];
+            d88archive::DescribeDamage(report.entry, report.damage, why, sizeof why);
+            std::snprintf(text, room, "damaged, not read (%s)", why);
             return true;
+        }
         default:
             word = "not_d88";
             std::snprintf(text, room, "not a D88 image");
@@ -273,9 +276,19 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
             OutText("\n");
         }
         ++entries;
+        if (report.verdict == d88intake::Verdict::kOverBudget) {
+            WriteMessage(kInfoOverBudgetMessage, path, name.text);
+            if (json) {
+                JsonEntryOther("not_looked_at",
+                               "not looked at, the images before it hold 64 disks");
+            } else {
+                Out("%s: not looked at, the images before it hold 64 disks\n", heading.text);
+            }
+            continue;
+        }
         if (report.verdict != d88intake::Verdict::kImage) {
             const char* word = nullptr;
-            char why[256];
+            char why[640];
             if (WhyNotImage(report, word, why, sizeof why)) {
                 WriteMessage(kEntryNotReadMessage, path, name.text, why);
                 status = 1;
@@ -317,12 +330,19 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
     const d88archive::Listing& listing = intake.GetListing();
     const bool cutShort = listing.cutShort || listing.limitReached || listing.gzipDamaged;
     const bool noImage = intake.ImagesFound() == 0;
+    // Entries that could not be read may have held the image: not "none in it".
+    const bool noneRead = intake.EntriesFailed() > 0 || intake.ListingIncomplete();
     char noImageText[256];
-    std::snprintf(noImageText, sizeof noImageText, "%s: not a D88 image (%s, holding no D88 image)",
+    std::snprintf(noImageText, sizeof noImageText,
+                  noneRead ? "%s: no D88 image could be read (%s, entries not read)"
+                           : "%s: not a D88 image (%s, holding no D88 image)",
                   path, d88archive::KindName(intake.GetKind()));
+    const char* noImageWord = !noneRead             ? "not_d88"
+                              : intake.ReadFailed() ? "read_error"
+                                                    : "entries_not_read";
     if (json) {
         JsonArchiveEnd({listing.recovered, cutShort, intake.ImagesFound(), intake.EntriesFailed(),
-                        noImage ? "not_d88" : nullptr, noImage ? noImageText : nullptr});
+                        noImage ? noImageWord : nullptr, noImage ? noImageText : nullptr});
     } else {
         if (listing.recovered) {
             Out("%s%s: the central directory is missing or cut off; %d %s read from the local "
@@ -334,13 +354,23 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
             Out("%s%s: the archive ends before its last entry\n",
                 entries > 0 && !listing.recovered ? "\n" : "", path);
         }
+        if (listing.entryCap) {
+            Out("%s%s: more than %d entries; those behind were not read\n",
+                entries > 0 && !listing.recovered && !cutShort ? "\n" : "", path,
+                d88archive::kMaxListedEntries);
+        }
     }
     if (intake.ListingIncomplete()) {
         WriteMessage(kArchiveIncompleteMessage, path);
         status = 1;
     }
+    if (intake.ReadFailed()) {
+        WriteMessage(kReadErrorMessage, path);
+        status = 1;
+    }
     if (noImage) {
-        WriteMessage(kInfoNoImageMessage, path, d88archive::KindName(intake.GetKind()));
+        WriteMessage(noneRead ? kInfoNoImageReadMessage : kInfoNoImageMessage, path,
+                     d88archive::KindName(intake.GetKind()));
         status = 1;
     }
     return status;
@@ -427,7 +457,10 @@ int Report(int argc, char** argv, const char*& path)
     static d88::Image::TrackIndex trackIndex;
     d88::Image image(trackIndex);
     // The argument's intake: a plain image, or the images an archive holds.
+    // Each entry judged as the same bytes in a plain file would be reported.
+    static std::uint8_t judgeBuffer[kLongestRunBytes];
     d88intake::Intake intake;
+    intake.JudgeImagesAlsoBy([](d88::Image& entry) { return WalkWritesAFile(entry, judgeBuffer); });
     errno = 0;
     switch (intake.Open(path, image)) {
         case d88intake::Intake::Opened::kFailed: {

@@ -101,6 +101,24 @@ inline constexpr Message kInfoNoImageMessage = {
     "the archive was read, and none of its entries is a D88 image: the report lists them",
 };
 
+// The archive named: entries failed, and none that was read is a D88 image.
+inline constexpr Message kInfoNoImageReadMessage = {
+    "d88info: %s: no D88 image could be read (%s, entries not read)\n",
+    "d88info: %s: no D88 image could be read (%s, entries not read)\n",
+    "%s: no D88 image could be read (%s, entries not read)\n",
+    "none of the archive's entries that could be read is a D88 image, and some could not be "
+    "read (said above): the image may be among them",
+};
+
+// The archive and the entry: the images before it hold 64 disks, as many as one image may.
+inline constexpr Message kInfoOverBudgetMessage = {
+    "d88info: %s: %s: not looked at, the images before it hold 64 disks\n",
+    "d88info: %s: %s: not looked at, the images before it hold 64 disks\n",
+    "%s: %s: not looked at, the images before it hold 64 disks\n",
+    "an archive's images count toward one budget of 64 disks, as the disks of one plain image "
+    "do: the images behind it are not reported",
+};
+
 // The archive, the entry and why it was not read.
 inline constexpr Message kEntryNotReadMessage = {
     "d88info: %s: %s: %s\n",
@@ -156,6 +174,7 @@ inline constexpr const Message* kInfoMessages[] = {
     &kReadErrorMessage,       &kCannotWriteReportMessage, &kTrackWithoutDiskMessage,
     &kTooManyOperandsMessage, &kOtherKindMessage,         &kInfoNoImageMessage,
     &kEntryNotReadMessage,    &kArchiveIncompleteMessage, &kEntryReadErrorMessage,
+    &kInfoNoImageReadMessage, &kInfoOverBudgetMessage,
 };
 
 #endif

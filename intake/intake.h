@@ -34,14 +34,20 @@ enum class Verdict : std::uint8_t {
     kEncrypted,         // encrypted: never read
     kUnknownMethod,     // a method the archive room does not read: Entry::method
     kDamaged,           // corrupt, cut off, too large or unreadable: EntryReport::damage
+    kOverBudget,        // a D88 image behind the archive's 64th disk: judged, not opened
 };
+
+// The disks that the images of one archive may hold together, as one plain image's
+// directory holds at most d88::Image::kMaxDisks: an image that starts behind them is
+// judged and counted, not opened (kOverBudget).
+constexpr std::int32_t kArchiveDiskBudget = d88::Image::kMaxDisks;
 
 struct EntryReport {
     d88archive::Entry entry;  // its name's bytes, encoding, method and sizes
     Verdict verdict;
     d88archive::Damage damage;  // for kDamaged
     d88archive::Kind kind;      // for kArchiveInArchive and kOtherKind
-    std::int32_t image;         // for kImage: its place among the archive's images, from 0
+    std::int32_t image;         // for kImage and kOverBudget: its place among the images, from 0
 };
 
 class Intake {
@@ -65,6 +71,15 @@ public:
     // The next entry of the archive into `report`, in archive order; false at the end.
     // For an entry judged kImage, the caller's reader holds it until the next call.
     bool Next(EntryReport& report);
+    // A second judgement of an entry whose first disk header is implausible and stands
+    // over no D88 structure: true when the program would still read it as an image (as
+    // d88cut cuts such a plain file when a disk of it delivers a planned file). The
+    // intake knows nothing of the game; the program that does gives it.
+    using ImageJudge = bool (*)(d88::Image& image);
+    void JudgeImagesAlsoBy(ImageJudge judge) { alsoImage = judge; }
+    // Starts the entries again from the first, on the file already open: a second look
+    // that opens no name again (a FIFO would give nothing the second time).
+    void Rewind();
 
     // The archive's kind, or the kind told by name; kNone for a plain file.
     d88archive::Kind GetKind() const { return kind; }
@@ -72,12 +87,18 @@ public:
     const d88archive::Listing& GetListing() const { return archive.GetListing(); }
     // The archive's own file, as the reader's Open saw it: what no output may replace.
     const d88::Image::FileFacts& GetFileFacts() const { return facts; }
+    // The images found, those over the budget of disks too.
     std::int32_t ImagesFound() const { return images; }
     // Entries that could not be read whole: encrypted, of an unknown method, damaged.
     std::int32_t EntriesFailed() const { return failed; }
     // Whether the archive could not be read to its end: a listing recovered from local
     // headers, cut short, or stopped at the limit of inflated bytes.
     bool ListingIncomplete() const;
+    // Whether a read of the archive or of an entry's temporary file failed (an I/O
+    // error), whatever step met it: the program says the image could not be read, as of
+    // a plain image, and ends with status 1. A failed read inside an image handed to the
+    // program is the reader's, as ever (d88::Image::ReadFailed).
+    bool ReadFailed() const;
 
 private:
     d88::Image* reader = nullptr;
@@ -86,6 +107,9 @@ private:
     d88::Image::FileFacts facts{};
     std::int32_t images = 0;
     std::int32_t failed = 0;
+    bool scratchReadFailed = false;
+    std::int32_t disksTaken = 0;
+    ImageJudge alsoImage = nullptr;
 };
 
 // Whether the open image's first disk header is one a D88 writer made, or stands over

@@ -763,8 +763,10 @@ void SurveyArchive(d88intake::Intake& intake, const char* archive, bool tellKind
                 break;
             case Verdict::kDamaged:
                 if (!tellKinds) {
-                    WriteMessage(kEntryDamagedMessage, archive, entryName,
-                                 d88archive::DamageText(entryReport.damage));
+                    char why[512];
+                    d88archive::DescribeDamage(entryReport.entry, entryReport.damage, why,
+                                               sizeof why);
+                    WriteMessage(kEntryDamagedMessage, archive, entryName, why);
                 }
                 break;
             default:
@@ -779,9 +781,6 @@ void SurveyArchive(d88intake::Intake& intake, const char* archive, bool tellKind
     }
     survey.failed = intake.EntriesFailed() > 0 || intake.ListingIncomplete();
 }
-
-// The intake of the put's own look into the archive, which holds the image open.
-d88intake::Intake putIntake;
 
 // Opens the one image of the archive open in `first` in the reader, for the put; 0 when
 // it is open, else the status, all said. `newImage` is null for -n.
@@ -810,11 +809,9 @@ int OpenArchiveImage(d88intake::Intake& first, const char* archive, const char* 
     }
     if (images == 0) {
         if (survey.otherKinds > 0) {
-            d88intake::Intake again;
-            if (again.Open(archive, putImage) == d88intake::Intake::Opened::kArchive) {
-                ArchiveSurvey told = {};
-                SurveyArchive(again, archive, true, told);
-            }
+            first.Rewind();
+            ArchiveSurvey told = {};
+            SurveyArchive(first, archive, true, told);
         }
         WriteMessage(kNoImageToPutIntoMessage, archive);
         return 1;
@@ -823,13 +820,13 @@ int OpenArchiveImage(d88intake::Intake& first, const char* archive, const char* 
         WriteMessage(kSeveralImagesMessage, archive, survey.images);
         return 1;
     }
-    // The put's own look, up to the image: it stays open in the reader.
-    errno = 0;
-    if (putIntake.Open(archive, putImage) != d88intake::Intake::Opened::kArchive) {
-        WriteMessage(kImageReadFailedMessage);
-        return 1;
-    }
-    while (putIntake.Next(entryReport)) {
+    // The put's own look, up to the image, on the file already open (a FIFO is not
+    // opened again): it stays open in the reader.
+    first.Rewind();
+    while (first.Next(entryReport)) {
+        if (first.ReadFailed()) {
+            break;
+        }
         if (entryReport.verdict == d88intake::Verdict::kImage) {
             if (StandardErrorIsTerminal()) {
                 FormEntryName(entryReport.entry, entryName, sizeof entryName);

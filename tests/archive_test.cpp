@@ -14,6 +14,7 @@
 #include "archive/archive.h"
 #include "d88/d88image.h"
 #include "imagegen/catalogue.h"
+#include "tests/archive_forms.h"
 #include "tests/support.h"
 
 using namespace testing_support;
@@ -831,6 +832,134 @@ TEST(ArchiveDamage, ABombStopsAtTheLimits)
         EXPECT_EQ(opened.entries[i].damage, Damage::kSize);
     }
     EXPECT_EQ(opened.entries[4].damage, Damage::kArchiveLimit);
+}
+
+// The archive, written to a file of the scratch directory, opened and read entry by
+// entry as the programs read it.
+Opened ReadBuilt(const archive_forms::Bytes& bytes, const std::string& name)
+{
+    const std::string path = Path(name);
+    WriteBytes(path, bytes);
+    return ReadArchive(path);
+}
+
+// Records that share one local header, or data that overlaps another entry's: the
+// first in archive order is read, each other is refused by its name and never read;
+// entries apart, in whatever order the directory lists them, are all read.
+TEST(HostileArchives, EntriesSharingTheirDataAreRefusedByName)
+{
+    using namespace archive_forms;
+    const Bytes data(5000, 'd');
+    const Bytes overlap = Zip({Stored("disk", data)}, 999);
+    WriteBytes(Path("overlap.zip"), overlap);
+    Archive archive;
+    static d88archive::Entry entry;
+    ASSERT_TRUE(archive.OpenPath(Path("overlap.zip").c_str()));
+    int refused = 0;
+    int read = 0;
+    while (archive.Next(entry)) {
+        Extraction result{};
+        std::FILE* file = archive.Extract(entry, result);
+        if (file != nullptr) {
+            std::fclose(file);
+            ++read;
+            EXPECT_EQ(entry.index, 0u);
+            continue;
+        }
+        EXPECT_EQ(result.damage, Damage::kSharesData);
+        char text[300];
+        DescribeDamage(entry, result.damage, text, sizeof text);
+        EXPECT_STREQ(text, "it shares its data with disk");
+        ++refused;
+    }
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(refused, 999);
+    EXPECT_LE(archive.GetInflatedBytes(), data.size());
+    archive.Close();
+
+    // A record whose data starts inside the first entry's, listed first: the one
+    // listed first is read, the other refused by its name.
+    Bytes inside = Zip({Stored("a", data), Stored("b", Bytes(100, 'b'))});
+    const std::size_t local = 30 + 1 + data.size();  // where b's local header stands
+    // b's central record: its local-header offset (the last 4 bytes of its 46) moved
+    // into a's data.
+    const std::size_t record = inside.size() - 22 - (46 + 1);
+    ASSERT_EQ(inside[record + 42] | inside[record + 43] << 8, static_cast<int>(local));
+    inside[record + 42] = 40;
+    inside[record + 43] = 0;
+    const Opened partly = ReadBuilt(inside, "inside.zip");
+    ASSERT_EQ(partly.entries.size(), 2u);
+    EXPECT_EQ(partly.entries[0].damage, Damage::kNone);
+    EXPECT_EQ(partly.entries[1].damage, Damage::kSharesData);
+
+    // Apart, the directory listing them back to front: both read.
+    Bytes apart = Zip({Stored("a", data), Stored("b", Bytes(100, 'b'))});
+    const std::size_t directory = local + 30 + 1 + 100;
+    std::rotate(apart.begin() + static_cast<std::ptrdiff_t>(directory),
+                apart.begin() + static_cast<std::ptrdiff_t>(directory + 47),
+                apart.begin() + static_cast<std::ptrdiff_t>(directory + 94));
+    const Opened both = ReadBuilt(apart, "apart.zip");
+    ASSERT_EQ(both.entries.size(), 2u);
+    EXPECT_EQ(both.entries[0].name, "b");
+    for (const Listed& listed : both.entries) {
+        EXPECT_EQ(listed.damage, Damage::kNone) << listed.name;
+    }
+}
+
+// Empty fixed blocks cost their bits: a stream of many in front of its data gives the
+// data, one of nothing else gives nothing; a gzip name of any length is passed to its
+// end; a .tar.gz of hundreds of members lists them all, each counted by its own bytes.
+TEST(HostileArchives, StreamsAreReadWhole)
+{
+    using namespace archive_forms;
+    Bytes data(3000);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    struct Case {
+        const char* name;
+        Bytes archive;
+        std::size_t entries;
+        std::size_t checked;  // the entry whose bytes are `data`
+    };
+    std::vector<std::pair<std::string, Bytes>> members;
+    for (int i = 0; i < 300; ++i) {
+        members.push_back({"m" + std::to_string(i) + ".txt", Bytes(1 + i % 7, 'x')});
+    }
+    members[280] = {"m280.d88", data};
+    const Case cases[] = {
+        {"empty.zip", Zip({Deflate("empty", {}, 200000), Deflate("data", data, 200000)}), 2, 1},
+        {"empty.gz", Gzip(data, "data", 200000), 1, 0},
+        {"long-name.gz", Gzip(data, std::string(200000, 'n')), 1, 0},
+        {"members.tar.gz", Gzip(Tar(members), ""), 300, 280},
+    };
+    for (const Case& c : cases) {
+        const Opened opened = ReadBuilt(c.archive, c.name);
+        ASSERT_EQ(opened.entries.size(), c.entries) << c.name;
+        EXPECT_FALSE(opened.listing.cutShort || opened.listing.entryCap) << c.name;
+        const Listed& checked = opened.entries[c.checked];
+        EXPECT_EQ(checked.damage, Damage::kNone) << c.name;
+        EXPECT_TRUE(checked.bytes == data) << c.name;
+    }
+    EXPECT_TRUE(ReadBuilt(cases[0].archive, "empty.zip").entries[0].bytes.empty());
+    const Opened named = ReadBuilt(cases[2].archive, "long-name.gz");
+    EXPECT_EQ(named.entries[0].name, std::string(kMaxNameBytes, 'n'));
+
+    // Each member's own bytes count toward the limits, the headers and the members
+    // passed over not.
+    WriteBytes(Path("members.tar.gz"), cases[3].archive);
+    Archive archive;
+    static d88archive::Entry entry;
+    ASSERT_TRUE(archive.OpenPath(Path("members.tar.gz").c_str()));
+    std::uint64_t bytes = 0;
+    while (archive.Next(entry)) {
+        Extraction result{};
+        std::FILE* file = archive.Extract(entry, result);
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+        bytes += result.bytes;
+    }
+    EXPECT_EQ(archive.GetInflatedBytes(), bytes);
 }
 
 }  // namespace

@@ -7,12 +7,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "imagegen/catalogue.h"
 #include "imagegen/game_disks.h"
+#include "tests/archive_forms.h"
 #include "tests/support.h"
 #include "tool/messages.h"
 
@@ -27,6 +34,10 @@ std::string Cut()
 std::string Info()
 {
     return EnvOr("D88INFO_BINARY", D88INFO_BINARY);
+}
+std::string Put()
+{
+    return EnvOr("D88PUT_BINARY", D88PUT_BINARY);
 }
 
 std::string AsString(const Bytes& bytes)
@@ -346,4 +357,205 @@ TEST(FailedImageRead, IsReportedWhereverItFalls)
         ScratchDir work;
         ExpectSame(RunWithFailedRead(command, image, call, work.path()), c.expected, c.what);
     }
+}
+
+namespace {
+
+// The opening disk as a plain image and as a zip's one stored entry.
+struct ZippedImage {
+    Bytes image;
+    Bytes zip;
+};
+const ZippedImage& Zipped()
+{
+    static const ZippedImage zipped = [] {
+        ZippedImage made;
+        made.image = d88gen::BuildDisk(d88gen::MakeGameDisk(1));
+        made.zip = archive_forms::Zip({archive_forms::Stored("game.d88", made.image)});
+        return made;
+    }();
+    return zipped;
+}
+
+double Now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+// A zip through a pipe or a FIFO is read as that zip, as the same file named: its image
+// cut, reported and put into, and the FIFO opened once (a second open would wait for a
+// writer that never comes).
+TEST(ArchiveFromPipe, IsReadAsTheArchive)
+{
+    if (!RunnerWords().empty()) {
+        GTEST_SKIP() << "the programs run under a runner";
+    }
+    ScratchDir home;
+    const std::string zip = home / "game.zip";
+    ASSERT_TRUE(d88gen::WriteBytes(zip, Zipped().zip));
+    ScratchDir fromFile;
+    ScratchDir fromPipe;
+    const Outcome direct = RunDirect(Cut(), {zip}, fromFile.path());
+    EXPECT_EQ(direct.status, 0);
+    EXPECT_FALSE(direct.files.empty());
+    ExpectSame(RunThroughPipe(Cut(), zip, {}, fromPipe.path()), direct, "d88cut through a pipe");
+
+    const std::string fifo = home / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string binary;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"d88cut", Cut(), {fifo}},
+        {"d88info", Info(), {fifo}},
+        {"d88put -n", Put(), {"-n", fifo}},
+    };
+    for (const Case& c : cases) {
+        // The files cut from the zip, for d88put to put back.
+        ScratchDir work;
+        RunDirect(Cut(), {zip}, work.path());
+        std::vector<std::string> argv = {
+            "sh", "-c", "cat \"$1\" > \"$2\" & shift 2; exec timeout 20 \"$@\"", "sh", zip, fifo};
+        argv.push_back(c.binary);
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const Outcome viaFifo = Finish(RunProgram("/bin/sh", argv, work.path()), work.path());
+        EXPECT_EQ(viaFifo.status, 0) << c.what << ": " << viaFifo.err;
+    }
+}
+
+// Every read of an archive that fails, in every program, is a failed read: status 1
+// and a message, never a run that ends well with what was read before it.
+TEST(FailedArchiveRead, NeverEndsWell)
+{
+    if (!RunnerWords().empty() || !StraceRuns()) {
+        GTEST_SKIP() << "strace cannot run here (or the programs run under a runner)";
+    }
+    ScratchDir home;
+    const std::string zip = home / "game.zip";
+    ASSERT_TRUE(d88gen::WriteBytes(zip, Zipped().zip));
+    struct Case {
+        const char* what;
+        std::string binary;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"d88cut", Cut(), {zip}},
+        {"d88info", Info(), {zip}},
+        {"d88info --json", Info(), {"--json", zip}},
+        {"d88put -n", Put(), {"-n", zip}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir traced;
+        RunDirect(Cut(), {zip}, traced.path());
+        const std::vector<std::string> command = Command(c.binary, c.args);
+        const std::size_t reads = TraceImageReads(command, zip, traced.path()).size();
+        ASSERT_GT(reads, 1u) << c.what;
+        // The last read finds the file's end: it fails like the others.
+        for (std::size_t call = 1; call <= reads; ++call) {
+            ScratchDir work;
+            RunDirect(Cut(), {zip}, work.path());
+            const Outcome failed = RunWithFailedRead(command, zip, call, work.path());
+            EXPECT_EQ(failed.status, 1) << c.what << ", read " << call << " of " << reads;
+            EXPECT_FALSE(failed.err.empty()) << c.what << ", read " << call;
+            if (c.binary == Cut()) {
+                const bool said =
+                    failed.err.find(Said(kImageReadFailedMessage, "")) != std::string::npos ||
+                    failed.err.find(kOpenFailedMessage.shiftJis) != std::string::npos;
+                EXPECT_TRUE(said) << "read " << call << ": " << failed.err;
+            }
+        }
+    }
+}
+
+// An entry that fails is not "no image in it": the closing message says entries could
+// not be read, in d88cut's words and d88info's JSON.
+TEST(FailedArchiveRead, TheClosingMessageSaysWhatFailed)
+{
+    Bytes zip = Zipped().zip;
+    zip[14] ^= 0xFF;  // the local header's CRC, which the extraction checks
+    const std::size_t central = zip.size() - 22 - (46 + 8);
+    zip[central + 16] ^= 0xFF;  // and the central record's, which it is checked against
+    ScratchDir home;
+    ASSERT_TRUE(d88gen::WriteBytes(home / "bad.zip", zip));
+    const Outcome cut = RunDirect(Cut(), {"bad.zip"}, home.path());
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find(Said(kNoImageReadMessage, "bad.zip")), std::string::npos) << cut.err;
+    EXPECT_EQ(cut.err.find(Said(kNoImageInArchiveMessage, "bad.zip")), std::string::npos);
+    const Outcome info = RunDirect(Info(), {"--json", "bad.zip"}, home.path());
+    EXPECT_EQ(info.status, 1);
+    EXPECT_NE(info.out.find("\"entries_not_read\""), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.find("\"not_d88\""), std::string::npos) << info.out;
+}
+
+// SIGTERM once an archive's image is cut acts then, not after the long entries behind
+// it are inflated: the killed run ends well before a whole run would.
+TEST(ArchiveInterruption, ASignalActsOnceTheImageIsWritten)
+{
+    if (RunsUnderWine()) {
+        GTEST_SKIP() << "POSIX signals do not reach the Windows build under Wine as signals";
+    }
+    std::vector<archive_forms::ZipEntry> entries = {
+        archive_forms::Stored("game.d88", Zipped().image)};
+    // Three entries of 256 MiB of zeros, within the archive's limit of 1 GiB.
+    for (int i = 0; i < 3; ++i) {
+        std::uint32_t crc = 0;
+        archive_forms::ZipEntry zeros{"zeros" + std::to_string(i), 0, (256u << 20) - 1, 8,
+                                      archive_forms::DeflatedZeros((256u << 20) - 1, crc)};
+        zeros.crc = crc;
+        entries.push_back(zeros);
+    }
+    ScratchDir dir;
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "long.zip", archive_forms::Zip(entries)));
+    const double start = Now();
+    const RunResult whole = RunTool(Cut(), "d88cut", {"long.zip"}, dir.path());
+    const double length = Now() - start;
+    ASSERT_EQ(whole.status, 0);
+    const std::map<std::string, Bytes> cut = ListFiles(dir.path());
+    if (length < 0.4) {
+        GTEST_SKIP() << "a whole run takes " << length << " s here: too quick to tell";
+    }
+    ScratchDir killedDir;
+    ASSERT_TRUE(d88gen::WriteBytes(killedDir / "long.zip", archive_forms::Zip(entries)));
+    const Started started =
+        StartToolWith(Cut(), "d88cut", {"long.zip"}, killedDir.path(), RunOptions());
+    ASSERT_GT(started.pid, 0);
+    // Once the image's last file stands, the long entries are being inflated.
+    const double begun = Now();
+    while (ListFiles(killedDir.path()).size() < cut.size() && Now() - begun < 30) {
+        const timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    const double sent = Now();
+    kill(started.pid, SIGTERM);
+    const RunResult result = WaitFor(started);
+    const double took = Now() - sent;
+    EXPECT_EQ(result.signal, SIGTERM) << "status " << result.status << ": " << AsString(result.err);
+    EXPECT_LT(took, length / 2) << "a whole run takes " << length << " s";
+    EXPECT_TRUE(ListFiles(killedDir.path()) == cut);
+}
+
+// An entry is judged as the same bytes in a plain file are: an image whose first header
+// is implausible but whose disks deliver planned files (long tracks of 65,535 records)
+// is cut from a zip as from the plain file, by d88cut and d88info alike.
+TEST(ArchiveEntries, AreJudgedAsPlainFilesAre)
+{
+    const Bytes image = catalogue::LongTracksImage(4, {0, 19, 1, 4, 5, 6, 7});
+    ScratchDir home;
+    ASSERT_TRUE(d88gen::WriteBytes(home / "long.d88", image));
+    ASSERT_TRUE(d88gen::WriteBytes(home / "long.zip",
+                                   archive_forms::Zip({archive_forms::Stored("long.d88", image)})));
+    ScratchDir plain;
+    ScratchDir zipped;
+    const Outcome fromFile = RunDirect(Cut(), {home / "long.d88"}, plain.path());
+    ASSERT_FALSE(fromFile.files.empty());
+    ExpectSame(RunDirect(Cut(), {home / "long.zip"}, zipped.path()), fromFile, "d88cut");
+    const Outcome report = RunDirect(Info(), {home / "long.zip"}, zipped.path());
+    EXPECT_EQ(report.status, 0) << report.err;
+    EXPECT_EQ(report.out.find("not a D88 image"), std::string::npos) << report.out.substr(0, 400);
 }

@@ -52,7 +52,7 @@ std::vector<Speaker> Speakers()
 
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
-    ASSERT_EQ(std::size(kAllMessages), 26u);
+    ASSERT_EQ(std::size(kAllMessages), 28u);
     ASSERT_EQ(std::size(kAllPutMessages), 30u);
     for (const Speaker& speaker : Speakers()) {
         for (const Message* message : speaker.messages) {
@@ -348,6 +348,15 @@ TEST(Console, Utf8ArgumentVector)
     std::free(argv);
 }
 
+std::string Repeat(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
 TEST(Console, ShiftJisToUtf8)
 {
     struct Case {
@@ -364,9 +373,11 @@ TEST(Console, ShiftJisToUtf8)
         {"\x83\x20", false, ""},  // a lead byte before a byte that cannot follow it
         {std::string(kMaxShiftJisBytes, 'A'), true, std::string(kMaxShiftJisBytes, 'A')},
         {std::string(kMaxShiftJisBytes + 1, 'A'), false, ""},  // longer than any it takes
+        // A name of 36 double-byte characters and ".d88", 76 bytes, as an archive keeps it.
+        {Repeat("\x83\x66", 36) + ".d88", true, Repeat("\xE3\x83\x87", 36) + ".d88"},
     };
     for (const Case& c : cases) {
-        char text[256];
+        char text[4 * kMaxShiftJisBytes + 1];
         EXPECT_EQ(ShiftJisToUtf8(c.bytes.c_str(), text, sizeof text), c.decodes) << c.bytes;
         if (c.decodes) {
             EXPECT_EQ(std::string(text), c.text);

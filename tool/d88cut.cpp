@@ -147,9 +147,12 @@ bool TellEntry(const char* archive, const d88intake::EntryReport& entry, const c
         case Verdict::kUnknownMethod:
             D88CUT_SAY(kEntryMethodMessage, archive, name, entry.entry.method);
             return true;
-        case Verdict::kDamaged:
-            D88CUT_SAY(kEntryDamagedMessage, archive, name, d88archive::DamageText(entry.damage));
+        case Verdict::kDamaged: {
+            char why[512];
+            d88archive::DescribeDamage(entry.entry, entry.damage, why, sizeof why);
+            D88CUT_SAY(kEntryDamagedMessage, archive, name, why);
             return true;
+        }
         case Verdict::kArchiveInArchive:
             D88CUT_SAY(kArchiveInArchiveMessage, archive, name, d88archive::KindName(entry.kind));
             return false;
@@ -180,6 +183,10 @@ int CutArchive(d88intake::Intake& intake, const char* archive, int forcedKind, i
     while (intake.Next(report)) {
         ++entries;
         FormEntryName(report.entry, name, sizeof name);
+        if (report.verdict == d88intake::Verdict::kOverBudget) {
+            D88CUT_SAY(kEntryOverBudgetMessage, archive, name);
+            continue;
+        }
         if (report.verdict != d88intake::Verdict::kImage) {
             if (TellEntry(archive, report, name)) {
                 status = 1;
@@ -201,6 +208,9 @@ int CutArchive(d88intake::Intake& intake, const char* archive, int forcedKind, i
             status = 1;
         }
         image.Close();
+        // The image's files are written: a signal held while they were acts now, not
+        // after the entries behind it are inflated.
+        ReleaseSignals();
     }
     const d88archive::Listing& listing = intake.GetListing();
     if (listing.recovered) {
@@ -211,8 +221,21 @@ int CutArchive(d88intake::Intake& intake, const char* archive, int forcedKind, i
     if (listing.cutShort || listing.limitReached || listing.gzipDamaged) {
         D88CUT_SAY(kListingCutShortMessage, archive);
     }
+    if (listing.entryCap) {
+        D88CUT_SAY(kEntryCapMessage, archive);
+    }
+    // A failed read of the archive or of an entry's temporary file, as of a plain image.
+    if (intake.ReadFailed()) {
+        WriteMessage(kImageReadFailedMessage);
+        status = 1;
+    }
     if (intake.ImagesFound() == 0) {
-        D88CUT_SAY(kNoImageInArchiveMessage, archive);
+        // Entries that could not be read may have held the image: not "none in it".
+        if (intake.EntriesFailed() > 0 || intake.ListingIncomplete()) {
+            D88CUT_SAY(kNoImageReadMessage, archive);
+        } else {
+            D88CUT_SAY(kNoImageInArchiveMessage, archive);
+        }
         return 1;
     }
     return status != 0 || intake.ListingIncomplete() ? 1 : 0;
@@ -248,8 +271,10 @@ int Run(int argc, char** argv, int& written)
         }
     }
 
-    // The argument's intake: a plain image, or the images an archive holds.
+    // The argument's intake: a plain image, or the images an archive holds, each judged
+    // as the same bytes in a plain file would be cut.
     d88intake::Intake intake;
+    intake.JudgeImagesAlsoBy([](d88::Image& entry) { return WalkWritesAFile(entry, transfer); });
     errno = 0;
     switch (intake.Open(argv[1], image)) {
         case d88intake::Intake::Opened::kFailed:

@@ -189,6 +189,41 @@ constexpr Message kNoImageInArchiveMessage = {
     "no entry of the archive is a D88 image: nothing was cut",
 };
 
+constexpr Message kEntryCapMessage = {
+    "%s: \x83G\x83\x93\x83g\x83\x8A\x82\xAA 16384 "
+    "\x8C\xC2\x82\xF0\x92\xB4\x82\xA6\x82\xE9\x82\xBD\x82\xDF, "
+    "\x82\xBB\x82\xCC\x90\xE6\x82\xCD\x93\xC7\x82\xF1\x82\xC5\x82\xA2\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: エントリが 16384 個を超えるため, その先は読んでいません.\n",
+    "%s: more than 16384 entries; those behind were not read\n",
+    "an archive's listing holds its first 16,384 entries (a zip's central records, a .tar.gz's "
+    "members): those behind were not read, the exit status is 1",
+};
+
+constexpr Message kNoImageReadMessage = {
+    "%s: D88 \x83"
+    "C\x83\x81\x81[\x83W\x82\xCD\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD "
+    "(\x93"
+    "\xC7\x82\xDF\x82\xC8\x82\xA2\x83G\x83\x93\x83g\x83\x8A\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7"
+    ").\n",
+    "%s: D88 イメージは読めませんでした (読めないエントリがあります).\n",
+    "%s: no D88 image could be read; some entries could not be read\n",
+    "no entry of the archive that could be read is a D88 image, and some could not be read (said "
+    "above): the image may be among them; nothing was cut",
+};
+
+constexpr Message kEntryOverBudgetMessage = {
+    "%s: %s: \x82\xB1\x82\xCC\x91O\x82\xCC\x83"
+    "C\x83\x81\x81[\x83W\x82\xC5\x83"
+    "f\x83"
+    "B\x83X\x83N\x82\xAA 64 "
+    "\x96\x87\x82\xC9\x82\xC8\x82\xC1\x82\xBD\x82\xBD\x82\xDF\x8C\xA9\x82\xC4\x82"
+    "\xA2\x82\xDC\x82\xB9\x82\xF1.\n",
+    "%s: %s: この前のイメージでディスクが 64 枚になったため見ていません.\n",
+    "%s: %s: not looked at, the images before it hold 64 disks\n",
+    "an archive's images count toward one budget of 64 disks, as the disks of one plain image do: "
+    "the images behind the 64th disk were not cut",
+};
+
 constexpr Message kEntryNameMessage = {
     "%s: %s\n",
     "%s: %s\n",
@@ -263,6 +298,9 @@ constexpr const Message* kAllMessages[] = {
     &kRecoveredListingMessage,
     &kListingCutShortMessage,
     &kNoImageInArchiveMessage,
+    &kNoImageReadMessage,
+    &kEntryOverBudgetMessage,
+    &kEntryCapMessage,
     &kOtherArchiveMessage,
     &kOtherDiskImageMessage,
     &kKeptMessage,
