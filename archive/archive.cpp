@@ -4,6 +4,7 @@
 // entry into a temporary file, within the limits, with every CRC checked.
 #include "archive/archive.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "archive/archive_file.h"
@@ -412,6 +413,7 @@ void StartEntry(Entry& entry)
     entry.methodCode = 0;
     entry.flags = 0;
     entry.sharesWith[0] = '\0';
+    entry.sharesWithLength = 0;
 }
 
 void SetState(Entry& entry)
@@ -674,18 +676,6 @@ const char* DamageText(Damage damage)
     return "";
 }
 
-void DescribeDamage(const Entry& entry, Damage damage, char* text, std::int32_t room)
-{
-    if (room <= 0) {
-        return;
-    }
-    if (damage == Damage::kSharesData && entry.sharesWith[0] != '\0') {
-        std::snprintf(text, static_cast<std::size_t>(room), "it shares its data with %s",
-                      entry.sharesWith);
-    } else {
-        std::snprintf(text, static_cast<std::size_t>(room), "%s", DamageText(damage));
-    }
-}
 
 // ---- Opening -----------------------------------------------------------------------
 
@@ -957,7 +947,10 @@ bool Archive::NextZipCentral(Entry& entry)
         static std::uint8_t otherName[65535];
         if (ReadWhole(file, at, other, sizeof other, failed) &&
             ReadWhole(file, at + 46, otherName, LE16(other + 28), failed)) {
-            EscapeName(otherName, LE16(other + 28), entry.sharesWith, sizeof entry.sharesWith);
+            const std::int32_t length = std::min<std::int32_t>(
+                LE16(other + 28), static_cast<std::int32_t>(sizeof entry.sharesWith));
+            std::memcpy(entry.sharesWith, otherName, static_cast<std::size_t>(length));
+            entry.sharesWithLength = length;
         }
     } else if ((flags & kZipEncrypted) != 0) {
         entry.state = EntryState::kEncrypted;

@@ -169,14 +169,12 @@ struct Entry {
     std::uint32_t crc;
     std::uint16_t methodCode;  // zip's method number; LZH's dictionary bits (0 stored)
     std::uint8_t flags;
-    // For Damage::kSharesData: the other entry's name, escaped (EscapeName), NUL-terminated.
+    // For Damage::kSharesData: the other entry's name as stored (its first bytes), for
+    // the console to form as names are formed.
     char sharesWith[256];
+    std::int32_t sharesWithLength;
 };
 
-// The damage of an entry as a phrase, with what only the entry knows: "it shares its
-// data with NAME" for kSharesData, DamageText(damage) otherwise. Writes at most room - 1
-// characters and a NUL.
-void DescribeDamage(const Entry& entry, Damage damage, char* text, std::int32_t room);
 
 // What Archive::Extract did.
 struct Extraction {

@@ -2,6 +2,7 @@
 #include "console/entry_name.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "console/shown_name.h"
@@ -96,4 +97,20 @@ void FormInputName(const char* name, std::size_t length, TextEncoding stream, ch
                                                                           : NameEncoding::kEscaped;
     FormName(bytes, length, encoding,
              stream == TextEncoding::ShiftJis ? Form::kShownStored : Form::kShownUtf8, text, room);
+}
+
+void FormDamage(const d88archive::Entry& entry, d88archive::Damage damage, TextEncoding stream,
+                char* text, std::size_t room)
+{
+    if (room == 0) {
+        return;
+    }
+    if (damage == d88archive::Damage::kSharesData && entry.sharesWithLength > 0) {
+        char name[4 * sizeof entry.sharesWith + 1];
+        FormInputName(entry.sharesWith, static_cast<std::size_t>(entry.sharesWithLength), stream,
+                      name, sizeof name);
+        std::snprintf(text, room, "it shares its data with %s", name);
+        return;
+    }
+    std::snprintf(text, room, "%s", d88archive::DamageText(damage));
 }

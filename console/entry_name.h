@@ -37,4 +37,10 @@ void FormEntryText(const d88archive::Entry& entry, char* text, std::size_t room)
 void FormInputName(const char* name, std::size_t length, TextEncoding stream, char* text,
                    std::size_t room);
 
+// The damage of an entry as a phrase for a stream of that encoding, with what only the
+// entry knows: "it shares its data with NAME" for a kSharesData, the other entry's name
+// formed as FormInputName forms a name; DamageText(damage) otherwise.
+void FormDamage(const d88archive::Entry& entry, d88archive::Damage damage, TextEncoding stream,
+                char* text, std::size_t room);
+
 #endif

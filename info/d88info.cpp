@@ -234,7 +234,7 @@ bool WhyNotImage(const d88intake::EntryReport& report, const char*& word, char* 
         case Verdict::kDamaged: {
             word = "damaged";
             char why[320];
-            d88archive::DescribeDamage(report.entry, report.damage, why, sizeof why);
+            FormDamage(report.entry, report.damage, TextEncoding::Utf8, why, sizeof why);
             std::snprintf(text, room, "damaged, not read (%s)", why);
             return true;
         }

@@ -764,8 +764,8 @@ void SurveyArchive(d88intake::Intake& intake, const char* archive, bool tellKind
             case Verdict::kDamaged:
                 if (!tellKinds) {
                     char why[512];
-                    d88archive::DescribeDamage(entryReport.entry, entryReport.damage, why,
-                                               sizeof why);
+                    FormDamage(entryReport.entry, entryReport.damage, StandardErrorEncoding(), why,
+                               sizeof why);
                     WriteMessage(kEntryDamagedMessage, archive, entryName, why);
                 }
                 break;

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "archive/archive.h"
+#include "console/entry_name.h"
 #include "d88/d88image.h"
 #include "imagegen/catalogue.h"
 #include "tests/archive_forms.h"
@@ -868,7 +869,9 @@ TEST(HostileArchives, EntriesSharingTheirDataAreRefusedByName)
         }
         EXPECT_EQ(result.damage, Damage::kSharesData);
         char text[300];
-        DescribeDamage(entry, result.damage, text, sizeof text);
+        EXPECT_EQ(std::string(entry.sharesWith, static_cast<std::size_t>(entry.sharesWithLength)),
+                  "disk");
+        FormDamage(entry, result.damage, TextEncoding::ShiftJis, text, sizeof text);
         EXPECT_STREQ(text, "it shares its data with disk");
         ++refused;
     }

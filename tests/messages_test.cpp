@@ -52,7 +52,7 @@ std::vector<Speaker> Speakers()
 
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
-    ASSERT_EQ(std::size(kAllMessages), 28u);
+    ASSERT_EQ(std::size(kAllMessages), 29u);
     ASSERT_EQ(std::size(kAllPutMessages), 30u);
     for (const Speaker& speaker : Speakers()) {
         for (const Message* message : speaker.messages) {

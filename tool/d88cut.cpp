@@ -149,7 +149,7 @@ bool TellEntry(const char* archive, const d88intake::EntryReport& entry, const c
             return true;
         case Verdict::kDamaged: {
             char why[512];
-            d88archive::DescribeDamage(entry.entry, entry.damage, why, sizeof why);
+            FormDamage(entry.entry, entry.damage, StandardErrorEncoding(), why, sizeof why);
             D88CUT_SAY(kEntryDamagedMessage, archive, name, why);
             return true;
         }
