@@ -22,7 +22,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 # The page's build runs npm ci in web/ when its packages are missing; the test script
 # takes playwright-core from there.
 run(${EMCMAKE} ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build-web -DD88CUT_WERROR=${WERROR})
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/build-web -j4 --target d88cut-page)
+# The whole tree, as the README's command builds it: the page is what it makes.
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/build-web -j4)
 
 file(REMOVE_RECURSE ${WORK_DIR}/images ${WORK_DIR}/forced)
 run(${CORPUS} ${WORK_DIR}/images ${WORK_DIR}/forced)
