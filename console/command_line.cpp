@@ -40,7 +40,7 @@ void FormCommand(char* text, std::size_t room, const char* program, const char* 
 {
     int length = std::snprintf(text, room, "%s", program);
     for (int i = 0; i < count && length >= 0 && static_cast<std::size_t>(length) < room; ++i) {
-        length += std::snprintf(text + length, room - static_cast<std::size_t>(length), " %s",
-                                words[i]);
+        length +=
+            std::snprintf(text + length, room - static_cast<std::size_t>(length), " %s", words[i]);
     }
 }

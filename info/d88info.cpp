@@ -484,8 +484,8 @@ int Report(int argc, char** argv, const char*& path)
             // says what it has always said).
             if (error == ENOENT && !json && StandardErrorIsTerminal() &&
                 ((options && LooksLikeOption(path)) || operands == 3)) {
-                const bool swapped = operands == 3 && ParseNumber(path) >= 0 &&
-                                     NamesSomething(argv[first + 2]);
+                const bool swapped =
+                    operands == 3 && ParseNumber(path) >= 0 && NamesSomething(argv[first + 2]);
                 if (swapped || (options && LooksLikeOption(path))) {
                     return Usage(argc, argv, first, options, kNoImageMessage);
                 }

@@ -537,9 +537,10 @@ TEST(Terminal, MistakesOfTheCommandLine)
     ASSERT_TRUE(d88gen::WriteBytes(dir / "game.d88", image));
     ASSERT_TRUE(d88gen::WriteBytes(dir / "-old.d88", image));
     const std::string cutUsage = "Usage: d88cut [d88file] (DiskNo.)\n";
-    const std::string cutTerminal = "Usage: d88cut [--] d88file [DiskNo.]\n"
-                                    "       d88cut --help | -h | --version\n"
-                                    "Try 'd88cut --help'.\n";
+    const std::string cutTerminal =
+        "Usage: d88cut [--] d88file [DiskNo.]\n"
+        "       d88cut --help | -h | --version\n"
+        "Try 'd88cut --help'.\n";
     const std::string infoUsage =
         "usage: d88info [--json] [--] IMAGE [DISK TRACK]\n"
         "  (DISK: a disk's index in the report, counted from 0; TRACK: 0 to 163)\n";
@@ -548,39 +549,79 @@ TEST(Terminal, MistakesOfTheCommandLine)
     struct Case {
         const char* program;
         std::vector<std::string> args;
-        std::string english;  // on an English terminal, before the usage
+        std::string english;   // on an English terminal, before the usage
         std::string japanese;  // on a Japanese UTF-8 terminal, before the usage
         std::string pipe;      // into a pipe, as ever
     };
     const Case cases[] = {
-        {"d88cut", {"--json", "game.d88"},
+        {"d88cut",
+         {"--json", "game.d88"},
          "d88cut: takes no options but --help and --version; for a report, `d88info --json`\n",
-         "d88cut のオプションは --help と --version だけです. レポートは `d88info --json` で出せます.\n",
+         "d88cut のオプションは --help と --version だけです. レポートは `d88info --json` "
+         "で出せます.\n",
          cutUsage},
-        {"d88cut", {"-n", "game.d88"}, "d88cut: unknown option -n\n", "-n というオプションはありません.\n",
+        {"d88cut",
+         {"-n", "game.d88"},
+         "d88cut: unknown option -n\n",
+         "-n というオプションはありません.\n",
          cutUsage},
-        {"d88cut", {"-x"}, "d88cut: unknown option -x\n", "-x というオプションはありません.\n", noOpen},
-        {"d88cut", {"-x", "4"}, "d88cut: unknown option -x\n", "-x というオプションはありません.\n",
+        {"d88cut",
+         {"-x"},
+         "d88cut: unknown option -x\n",
+         "-x というオプションはありません.\n",
          noOpen},
-        {"d88cut", {"game.d88", "-x"}, "d88cut: unknown option -x\n",
-         "-x というオプションはありません.\n", cutUsage},
-        {"d88cut", {"game.d88", "--help"}, "d88cut: --help counts only alone on the command line\n",
-         "--help は単独で指定します.\n", cutUsage},
-        {"d88cut", {"game.d88", "--"}, "d88cut: -- must come before the image\n",
-         "-- はイメージより前に置きます.\n", cutUsage},
-        {"d88cut", {"4", "game.d88"}, "d88cut: 4 is not an image; did you mean `d88cut game.d88 4`?\n",
-         "4 はイメージではありません. `d88cut game.d88 4` のことですか?\n", cutUsage},
-        {"d88info", {"game.d88", "--json"}, "d88info: --json must come before the image\n",
-         "--json はイメージより前に置きます.\n", infoUsage},
-        {"d88info", {"-x", "game.d88"}, "d88info: unknown option -x\n",
-         "-x というオプションはありません.\n", infoUsage},
-        {"d88info", {"-x"}, "d88info: unknown option -x\n", "-x というオプションはありません.\n",
+        {"d88cut",
+         {"-x", "4"},
+         "d88cut: unknown option -x\n",
+         "-x というオプションはありません.\n",
+         noOpen},
+        {"d88cut",
+         {"game.d88", "-x"},
+         "d88cut: unknown option -x\n",
+         "-x というオプションはありません.\n",
+         cutUsage},
+        {"d88cut",
+         {"game.d88", "--help"},
+         "d88cut: --help counts only alone on the command line\n",
+         "--help は単独で指定します.\n",
+         cutUsage},
+        {"d88cut",
+         {"game.d88", "--"},
+         "d88cut: -- must come before the image\n",
+         "-- はイメージより前に置きます.\n",
+         cutUsage},
+        {"d88cut",
+         {"4", "game.d88"},
+         "d88cut: 4 is not an image; did you mean `d88cut game.d88 4`?\n",
+         "4 はイメージではありません. `d88cut game.d88 4` のことですか?\n",
+         cutUsage},
+        {"d88info",
+         {"game.d88", "--json"},
+         "d88info: --json must come before the image\n",
+         "--json はイメージより前に置きます.\n",
+         infoUsage},
+        {"d88info",
+         {"-x", "game.d88"},
+         "d88info: unknown option -x\n",
+         "-x というオプションはありません.\n",
+         infoUsage},
+        {"d88info",
+         {"-x"},
+         "d88info: unknown option -x\n",
+         "-x というオプションはありません.\n",
          "d88info: cannot open -x: No such file or directory\n"},
-        {"d88info", {"--json", "game.d88", "--"}, "d88info: -- must come before the image\n",
-         "-- はイメージより前に置きます.\n", infoUsage},
-        {"d88info", {"game.d88", "1", "-h"}, "d88info: -h counts only alone on the command line\n",
-         "-h は単独で指定します.\n", "d88info: game.d88: 1 is not a disk number (0 to 0)\n"},
-        {"d88info", {"1", "19", "game.d88"},
+        {"d88info",
+         {"--json", "game.d88", "--"},
+         "d88info: -- must come before the image\n",
+         "-- はイメージより前に置きます.\n",
+         infoUsage},
+        {"d88info",
+         {"game.d88", "1", "-h"},
+         "d88info: -h counts only alone on the command line\n",
+         "-h は単独で指定します.\n",
+         "d88info: game.d88: 1 is not a disk number (0 to 0)\n"},
+        {"d88info",
+         {"1", "19", "game.d88"},
          "d88info: 1 is not an image; did you mean `d88info game.d88 1 19`?\n",
          "1 はイメージではありません. `d88info game.d88 1 19` のことですか?\n",
          "d88info: cannot open 1: No such file or directory\n"},
@@ -593,13 +634,15 @@ TEST(Terminal, MistakesOfTheCommandLine)
             line += " " + arg;
         }
         SCOPED_TRACE(line);
-        const Captured english = RunWithStandardErrorOn(
-            Destination::Terminal, {nullptr, nullptr, "C.UTF-8"}, c.args, dir.path(), c.program, binary);
+        const Captured english =
+            RunWithStandardErrorOn(Destination::Terminal, {nullptr, nullptr, "C.UTF-8"}, c.args,
+                                   dir.path(), c.program, binary);
         const Captured japanese =
             RunWithStandardErrorOn(Destination::Terminal, {nullptr, nullptr, "ja_JP.UTF-8"}, c.args,
                                    dir.path(), c.program, binary);
-        const Captured pipe = RunWithStandardErrorOn(
-            Destination::Pipe, {nullptr, nullptr, "ja_JP.UTF-8"}, c.args, dir.path(), c.program, binary);
+        const Captured pipe =
+            RunWithStandardErrorOn(Destination::Pipe, {nullptr, nullptr, "ja_JP.UTF-8"}, c.args,
+                                   dir.path(), c.program, binary);
         const std::string& after = cut ? cutTerminal : infoTerminal;
         EXPECT_EQ(english.err, c.english + after);
         EXPECT_EQ(japanese.err, c.japanese + after);

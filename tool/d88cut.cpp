@@ -47,8 +47,8 @@ void SayMistake(char** operands, int count, bool options, const Message& wrong,
         return;
     }
     // "d88cut 4 game.d88": a DiskNo. where the image goes, an image where the DiskNo. goes.
-    if (count == 2 && operands[0][0] >= '1' && operands[0][0] <= '6' && !NamesSomething(operands[0]) &&
-        NamesSomething(operands[1])) {
+    if (count == 2 && operands[0][0] >= '1' && operands[0][0] <= '6' &&
+        !NamesSomething(operands[0]) && NamesSomething(operands[1])) {
         const char* meant[] = {operands[1], operands[0]};
         char command[2 * 4096 + 16];
         FormCommand(command, sizeof command, kDefaultProgramName, meant, 2);
