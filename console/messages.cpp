@@ -157,7 +157,8 @@ void WriteOpenFailure(const char* name, int error)
     std::fflush(stderr);
 }
 
-void WriteUsage(const char* usage, const char* argv0, const Message* wrong, const char* argument)
+void WriteUsage(const char* usage, const char* argv0, const Message* wrong, const char* argument,
+                const char* synopsis)
 {
     if (!StandardErrorIsTerminal()) {
         std::fprintf(stderr, usage, argv0, argv0);
@@ -169,7 +170,7 @@ void WriteUsage(const char* usage, const char* argv0, const Message* wrong, cons
     char name[64];
     BaseName(argv0, name, sizeof name);
     char text[512];
-    std::snprintf(text, sizeof text, usage, name, name);
+    std::snprintf(text, sizeof text, synopsis != nullptr ? synopsis : usage, name, name);
     WriteUtf8(stderr, text);
     PrintUtf8(stderr, "Try '%s --help'.\n", name);
     std::fflush(stderr);

@@ -52,9 +52,11 @@ void WriteOpenFailure(const char* name, int error);
 // Writes the program's usage text, a format with the program in each %s: into a pipe
 // or a file as ever, the program as `argv0` gives it; on a terminal first what was
 // wrong (`wrong` with `argument`, when given), then the usage with the program's base
-// name, then "Try 'NAME --help'.".
+// name, then "Try 'NAME --help'.". A program whose synopsis has grown since its usage
+// line was fixed gives it as `synopsis`, the text that its help begins with too: a
+// terminal reads it in place of `usage`.
 void WriteUsage(const char* usage, const char* argv0, const Message* wrong = nullptr,
-                const char* argument = nullptr);
+                const char* argument = nullptr, const char* synopsis = nullptr);
 
 // The exit status once standard output has reached its destination in full: what
 // stdio holds is written now; a write that failed on the way (a full disk, a closed

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "archive/archive.h"
+#include "console/command_line.h"
 #include "console/entry_name.h"
 #include "console/messages.h"
 #include "d88/d88image.h"
@@ -423,6 +424,49 @@ int ReportArchiveTrack(d88intake::Intake& intake, d88::Image& image, const char*
                 Digits(disks - 1).text);
 }
 
+// What was wrong with the command line as a terminal's reader should hear it, where it
+// is more than `wrong` says: an option behind the image or one that d88info does not
+// take (a name that is no file; a file of that name is the image), or the disk and
+// the track given before the image. `operands` are the arguments behind the options;
+// `options` is false behind "--". Says it.
+void SayMistake(char** operands, int count, bool options, const Message& wrong)
+{
+    for (int i = 0; options && i < count; ++i) {
+        const char* given = operands[i];
+        if (!LooksLikeOption(given) || (i == 0 && NamesSomething(given))) {
+            continue;
+        }
+        if (AsksAboutProgram(given)) {
+            WriteMessage(kOptionAloneMessage, given);
+        } else if (std::strcmp(given, "--json") == 0 || std::strcmp(given, "--") == 0) {
+            WriteMessage(kOptionBeforeImageMessage, given);
+        } else {
+            WriteMessage(kUnknownOptionMessage, given);
+        }
+        return;
+    }
+    // "d88info 1 19 game.d88": the disk and the track before the image.
+    if (count == 3 && ParseNumber(operands[0]) >= 0 && !NamesSomething(operands[0]) &&
+        NamesSomething(operands[2])) {
+        const char* meant[] = {operands[2], operands[0], operands[1]};
+        char command[3 * 4096 + 16];
+        FormCommand(command, sizeof command, kProgramName, meant, 3);
+        WriteMessage(kNotAnImageMessage, operands[0], command);
+        return;
+    }
+    WriteMessage(wrong);
+}
+
+// The usage line, on a terminal behind what was wrong.
+int Usage(int argc, char** argv, int first, bool options, const Message& wrong)
+{
+    if (StandardErrorIsTerminal()) {
+        SayMistake(argv + first, argc - first, options, wrong);
+    }
+    WriteUsage(kUsage, argc > 0 && argv[0] != nullptr ? argv[0] : kProgramName);
+    return 1;
+}
+
 // The report's forms, each returning its exit status before the checks of the reads
 // and of standard output. `path` is set to the image named, when one is.
 int Report(int argc, char** argv, const char*& path)
@@ -442,16 +486,22 @@ int Report(int argc, char** argv, const char*& path)
         json = true;
         ++first;
     }
+    bool options = true;
     if (first < argc && std::strcmp(argv[first], "--") == 0) {
         ++first;
+        options = false;
     }
     const int operands = argc - first;
     if (operands != 1 && operands != 3) {
         const Message& wrong = operands == 0   ? kNoImageMessage
                                : operands == 2 ? kTrackWithoutDiskMessage
                                                : kTooManyOperandsMessage;
-        WriteUsage(kUsage, argc > 0 && argv[0] != nullptr ? argv[0] : kProgramName, &wrong);
-        return 1;
+        return Usage(argc, argv, first, options, wrong);
+    }
+    // An option where a disk or a track goes, for a terminal.
+    if (operands == 3 && options && !json && StandardErrorIsTerminal() &&
+        (LooksLikeOption(argv[first + 1]) || LooksLikeOption(argv[first + 2]))) {
+        return Usage(argc, argv, first, options, kNoImageMessage);
     }
     path = argv[first];
     static d88::Image::TrackIndex trackIndex;
@@ -466,6 +516,17 @@ int Report(int argc, char** argv, const char*& path)
         case d88intake::Intake::Opened::kFailed: {
             // The system's reason, where the open left one, as d88cut gives it.
             const int error = errno;
+            // A name that is no file and reads as an option is one, or the disk and
+            // the track came first, for a terminal (without --json, whose document
+            // says what it has always said).
+            if (error == ENOENT && !json && StandardErrorIsTerminal() &&
+                ((options && LooksLikeOption(path)) || operands == 3)) {
+                const bool swapped =
+                    operands == 3 && ParseNumber(path) >= 0 && NamesSomething(argv[first + 2]);
+                if (swapped || (options && LooksLikeOption(path))) {
+                    return Usage(argc, argv, first, options, kNoImageMessage);
+                }
+            }
             if (error != 0) {
                 return Fail(path, "cannot_open", error, kCannotOpenReasonMessage, path,
                             std::strerror(error));

@@ -7,6 +7,7 @@
 # their listings and the first differing bytes) and keeps both clones.
 # Uncommitted changes are not in the clones: commit first.
 #   bash packaging/check-reproducible.sh [WORK_DIR]
+# With D88CUT_KEEP_DIST=DIR, the first build's dist/ is kept as DIR when both agree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
@@ -42,6 +43,10 @@ build "$second" 077 Asia/Tokyo C.UTF-8
 if cmp -s "$first/dist/SHA256SUMS" "$second/dist/SHA256SUMS"; then
   echo "check-reproducible: both builds of $commit made the same bytes, in $((SECONDS - started)) s:"
   cat "$first/dist/SHA256SUMS"
+  if [ -n "${D88CUT_KEEP_DIST:-}" ]; then
+    mkdir -p "$(dirname "$D88CUT_KEEP_DIST")"
+    cp -R "$first/dist" "$D88CUT_KEEP_DIST"
+  fi
   rm -rf "$work"
   exit 0
 fi

@@ -55,7 +55,12 @@ TEST(Help, HelpAndVersionAloneOnTheCommandLine)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(AsString(help.err), "");
     const std::string text = AsString(help.out);
-    EXPECT_EQ(text.rfind(Text("Usage: d88cut d88file [DiskNo.]\n"), 0), 0u) << text;
+    // The synopsis, which a terminal reads as the usage line too.
+    EXPECT_EQ(text.rfind(Text("Usage: d88cut [--] d88file [DiskNo.]\n"
+                              "       d88cut --help | -h | --version\n"),
+                         0),
+              0u)
+        << text;
     // Every disk with its number and the first and last file of its plan; the exit
     // statuses, the reading of captured messages, and an image named -name.
     for (int kind = 1; kind <= 6; ++kind) {
@@ -74,8 +79,9 @@ TEST(Help, HelpAndVersionAloneOnTheCommandLine)
         EXPECT_NE(rest.find(files[count - 1].name), std::string::npos) << rest;
     }
     for (const char* piece :
-         {"Exit status: 0", "iconv -f SHIFT_JIS -t UTF-8", "./-name", "'--'", "LANGUAGE=ja",
-          "is a disk of the game", "man d88cut", "/usr/share/doc/d88cut/README.md"}) {
+         {"Exit status: 0", "iconv -f SHIFT_JIS -t UTF-8", "./-name", "-- ends the options",
+          "LANGUAGE=ja", "is a disk of the game", "zip, LZH or gzip archive", "d88info IMAGE",
+          "d88put IMAGE NEW", "man d88cut", "/usr/share/doc/d88cut/README.md"}) {
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
     }
     // Every line fits a terminal of 80 columns.

@@ -457,6 +457,8 @@ TEST(Terminal, OpenFailureAndUsage)
         std::string err;
     };
     const std::string usage = "Usage: d88cut [d88file] (DiskNo.)\n";
+    const std::string synopsis =
+        "Usage: d88cut [--] d88file [DiskNo.]\n       d88cut --help | -h | --version\n";
     const std::string tryHelp = "Try 'd88cut --help'.\n";
     const Case cases[] = {
         {{"missing.d88"},
@@ -483,23 +485,23 @@ TEST(Terminal, OpenFailureAndUsage)
         {{},
          {nullptr, nullptr, "ja_JP.UTF-8"},
          Destination::Terminal,
-         kNoImageMessage.utf8 + usage + tryHelp},
+         kNoImageMessage.utf8 + synopsis + tryHelp},
         {{},
          {nullptr, nullptr, "C"},
          Destination::Terminal,
-         "d88cut: no image named\n" + usage + tryHelp},
+         "d88cut: no image named\n" + synopsis + tryHelp},
         {{"image.d88", "7"},
          {nullptr, nullptr, "C"},
          Destination::Terminal,
-         "d88cut: DiskNo. must be 1 to 6, not 7\n" + usage + tryHelp},
+         "d88cut: DiskNo. must be 1 to 6, not 7\n" + synopsis + tryHelp},
         {{"image.d88", "x"},
          {nullptr, nullptr, "ja_JP.UTF-8"},
          Destination::Terminal,
-         "DiskNo. は 1 から 6 です (x ではありません).\n" + usage + tryHelp},
+         "DiskNo. は 1 から 6 です (x ではありません).\n" + synopsis + tryHelp},
         {{"a.d88", "b.d88", "c.d88"},
          {nullptr, nullptr, "C"},
          Destination::Terminal,
-         "d88cut: too many arguments: one image at a time, and at most a DiskNo.\n" + usage +
+         "d88cut: too many arguments: one image at a time, and at most a DiskNo.\n" + synopsis +
              tryHelp},
         // Into a pipe the usage line alone, as ever.
         {{}, {nullptr, nullptr, "C"}, Destination::Pipe, usage},
@@ -517,10 +519,152 @@ TEST(Terminal, OpenFailureAndUsage)
     const std::string path = std::string(D88CUT_BINARY);
     const Captured terminal = RunWithStandardErrorOn(Destination::Terminal, {nullptr, nullptr, "C"},
                                                      {"image.d88", "0"}, dir.path(), path.c_str());
-    EXPECT_EQ(terminal.err, "d88cut: DiskNo. must be 1 to 6, not 0\n" + usage + tryHelp);
+    EXPECT_EQ(terminal.err, "d88cut: DiskNo. must be 1 to 6, not 0\n" + synopsis + tryHelp);
     const Captured pipe = RunWithStandardErrorOn(Destination::Pipe, {nullptr, nullptr, "C"},
                                                  {"image.d88", "0"}, dir.path(), path.c_str());
     EXPECT_EQ(pipe.err, "Usage: " + path + " [d88file] (DiskNo.)\n");
+}
+
+// The command line's mistakes told as such on a terminal, by d88cut and d88info: an
+// option in the wrong place, one that the program does not take, and an image and a
+// number the other way round; each with status 1 and the usage behind it. A file whose
+// name reads as an option is still the image, and into a pipe every case says what it
+// always said.
+TEST(Terminal, MistakesOfTheCommandLine)
+{
+    ScratchDir dir;
+    const d88gen::Bytes image = d88gen::BuildImage({d88gen::MakeGameDisk(4)});
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "game.d88", image));
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "-old.d88", image));
+    const std::string cutUsage = "Usage: d88cut [d88file] (DiskNo.)\n";
+    const std::string cutTerminal =
+        "Usage: d88cut [--] d88file [DiskNo.]\n"
+        "       d88cut --help | -h | --version\n"
+        "Try 'd88cut --help'.\n";
+    const std::string infoUsage =
+        "usage: d88info [--json] [--] IMAGE [DISK TRACK]\n"
+        "  (DISK: a disk's index in the report, counted from 0; TRACK: 0 to 163)\n";
+    const std::string infoTerminal = infoUsage + "Try 'd88info --help'.\n";
+    const std::string noOpen = kOpenFailedMessage.shiftJis;
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        std::string english;   // on an English terminal, before the usage
+        std::string japanese;  // on a Japanese UTF-8 terminal, before the usage
+        std::string pipe;      // into a pipe, as ever
+    };
+    const Case cases[] = {
+        {"d88cut",
+         {"--json", "game.d88"},
+         "d88cut: takes no options but --help and --version; for a report, `d88info --json`\n",
+         "d88cut のオプションは --help と --version だけです. レポートは `d88info --json` "
+         "で出せます.\n",
+         cutUsage},
+        {"d88cut",
+         {"-n", "game.d88"},
+         "d88cut: unknown option -n\n",
+         "-n というオプションはありません.\n",
+         cutUsage},
+        {"d88cut",
+         {"-x"},
+         "d88cut: unknown option -x\n",
+         "-x というオプションはありません.\n",
+         noOpen},
+        {"d88cut",
+         {"-x", "4"},
+         "d88cut: unknown option -x\n",
+         "-x というオプションはありません.\n",
+         noOpen},
+        {"d88cut",
+         {"game.d88", "-x"},
+         "d88cut: unknown option -x\n",
+         "-x というオプションはありません.\n",
+         cutUsage},
+        {"d88cut",
+         {"game.d88", "--help"},
+         "d88cut: --help counts only alone on the command line\n",
+         "--help は単独で指定します.\n",
+         cutUsage},
+        {"d88cut",
+         {"game.d88", "--"},
+         "d88cut: -- must come before the image\n",
+         "-- はイメージより前に置きます.\n",
+         cutUsage},
+        {"d88cut",
+         {"4", "game.d88"},
+         "d88cut: 4 is not an image; did you mean `d88cut game.d88 4`?\n",
+         "4 はイメージではありません. `d88cut game.d88 4` のことですか?\n",
+         cutUsage},
+        {"d88info",
+         {"game.d88", "--json"},
+         "d88info: --json must come before the image\n",
+         "--json はイメージより前に置きます.\n",
+         infoUsage},
+        {"d88info",
+         {"-x", "game.d88"},
+         "d88info: unknown option -x\n",
+         "-x というオプションはありません.\n",
+         infoUsage},
+        {"d88info",
+         {"-x"},
+         "d88info: unknown option -x\n",
+         "-x というオプションはありません.\n",
+         "d88info: cannot open -x: No such file or directory\n"},
+        {"d88info",
+         {"--json", "game.d88", "--"},
+         "d88info: -- must come before the image\n",
+         "-- はイメージより前に置きます.\n",
+         infoUsage},
+        {"d88info",
+         {"game.d88", "1", "-h"},
+         "d88info: -h counts only alone on the command line\n",
+         "-h は単独で指定します.\n",
+         "d88info: game.d88: 1 is not a disk number (0 to 0)\n"},
+        {"d88info",
+         {"1", "19", "game.d88"},
+         "d88info: 1 is not an image; did you mean `d88info game.d88 1 19`?\n",
+         "1 はイメージではありません. `d88info game.d88 1 19` のことですか?\n",
+         "d88info: cannot open 1: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        const bool cut = std::string(c.program) == "d88cut";
+        const std::string binary = cut ? D88CUT_BINARY : D88INFO_BINARY;
+        std::string line = c.program;
+        for (const std::string& arg : c.args) {
+            line += " " + arg;
+        }
+        SCOPED_TRACE(line);
+        const Captured english =
+            RunWithStandardErrorOn(Destination::Terminal, {nullptr, nullptr, "C.UTF-8"}, c.args,
+                                   dir.path(), c.program, binary);
+        const Captured japanese =
+            RunWithStandardErrorOn(Destination::Terminal, {nullptr, nullptr, "ja_JP.UTF-8"}, c.args,
+                                   dir.path(), c.program, binary);
+        const Captured pipe =
+            RunWithStandardErrorOn(Destination::Pipe, {nullptr, nullptr, "ja_JP.UTF-8"}, c.args,
+                                   dir.path(), c.program, binary);
+        const std::string& after = cut ? cutTerminal : infoTerminal;
+        EXPECT_EQ(english.err, c.english + after);
+        EXPECT_EQ(japanese.err, c.japanese + after);
+        EXPECT_EQ(pipe.err, c.pipe);
+        for (const Captured* run : {&english, &japanese, &pipe}) {
+            EXPECT_EQ(run->status, 1);
+            EXPECT_EQ(run->out, "");
+        }
+    }
+    // A file whose name reads as an option is the image, as ever; behind --, so is any
+    // name, and d88info's report of it is the one the name gets.
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-old.d88", "4"}, {"--", "-old.d88", "4"}}) {
+        const Captured run = RunWithStandardErrorOn(Destination::Terminal, {nullptr, nullptr, "C"},
+                                                    args, dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("cutting ... MUS100"), std::string::npos);
+    }
+    const Captured named = RunWithStandardErrorOn(Destination::Pipe, {nullptr, nullptr, "C"},
+                                                  {"--", "--json"}, dir.path());
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.err, noOpen);
 }
 
 // d88put in the same voice: its name before each English message, the open failure

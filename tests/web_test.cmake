@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
-# The page d88cut.html end to end: builds it with Emscripten into WORK_DIR, writes the
-# image catalogue, then drives the page in headless Chromium from file:// and compares
-# every file, zip entry, message and report it shows with what the native d88cut,
-# d88info and d88put write (tests/web_end_to_end.mjs). Prints "SKIPPED:" and stops when
-# Emscripten, Node or Chromium is missing.
+# The page d88cut.html end to end: builds it with the README's command in a fresh copy
+# of the source tree in WORK_DIR, writes the image catalogue, then drives the page in
+# headless Chromium from file:// and compares every file, zip entry, message and report
+# it shows with what the native d88cut, d88info and d88put write
+# (tests/web_end_to_end.mjs). Prints "SKIPPED:" and stops when Emscripten, Node,
+# Chromium or python3 is missing.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DD88CUT=... -DD88INFO=... -DD88PUT=... -DCORPUS=...
 #         -DSAMPLE=... -DWERROR=ON|OFF -P web_test.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -17,19 +18,30 @@ if(NOT EMCMAKE OR NOT NODE OR NOT CHROMIUM)
   return()
 endif()
 
+find_program(PYTHON3 python3)
+if(NOT PYTHON3)
+  message("SKIPPED: the page is built by the README's own command, which python3 reads from it")
+  return()
+endif()
+
 include(${CMAKE_CURRENT_LIST_DIR}/run_command.cmake)
 
-# The page's build runs npm ci in web/ when its packages are missing; the test script
-# takes playwright-core from there.
-run(${EMCMAKE} ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build-web -DD88CUT_WERROR=${WERROR})
-# The whole tree, as the README's command builds it: the page is what it makes.
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/build-web -j4)
+# The page, built by the README's page command as it stands there, in a fresh copy of
+# the source tree, and installed by its install command (tests/readme_commands.py). The
+# copy gets web/node_modules from the source tree, where the page's build puts them;
+# the test script takes playwright-core from there. Warnings are errors by CXXFLAGS,
+# as the command sets no flag.
+if(WERROR)
+  set(ENV{CXXFLAGS} "-Werror")
+endif()
+run(${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/readme_commands.py page ${SOURCE_DIR} ${WORK_DIR}/readme)
+set(page ${WORK_DIR}/readme/clone/build-web/d88cut.html)
 
 file(REMOVE_RECURSE ${WORK_DIR}/images ${WORK_DIR}/forced)
 run(${CORPUS} ${WORK_DIR}/images ${WORK_DIR}/forced)
 
 execute_process(COMMAND ${NODE} ${CMAKE_CURRENT_LIST_DIR}/web_end_to_end.mjs
-    --page ${WORK_DIR}/build-web/d88cut.html --modules ${SOURCE_DIR}/web/package.json
+    --page ${page} --modules ${SOURCE_DIR}/web/package.json
     --d88cut ${D88CUT} --d88info ${D88INFO} --d88put ${D88PUT} --sample ${SAMPLE}
     --images ${WORK_DIR}/images --forced ${WORK_DIR}/forced --work ${WORK_DIR}/scratch
     --chromium ${CHROMIUM}

@@ -24,13 +24,52 @@ d88::Image::TrackIndex trackIndex;
 d88::Image image(trackIndex);
 std::uint8_t transfer[kLongestRunBytes];
 
-// The usage line; on a terminal after what was wrong, `wrong` with `argument`. On a
+// What was wrong with the command line as a terminal's reader should hear it, where it
+// is more than `wrong` says: an option (a name that is no file; a file of that name is
+// the image), or a DiskNo. given before the image. `operands` are the arguments behind
+// the options; `options` is false behind "--". Says it, with `argument` in place.
+void SayMistake(char** operands, int count, bool options, const Message& wrong,
+                const char* argument)
+{
+    for (int i = 0; options && i < count; ++i) {
+        const char* given = operands[i];
+        if (!LooksLikeOption(given) || (i == 0 && NamesSomething(given))) {
+            continue;
+        }
+        if (AsksAboutProgram(given)) {
+            WriteMessage(kOptionAloneMessage, given);
+        } else if (std::strcmp(given, "--") == 0) {
+            WriteMessage(kOptionBeforeImageMessage, given);
+        } else if (std::strcmp(given, "--json") == 0) {
+            WriteMessage(kTakesNoOptionsMessage);
+        } else {
+            WriteMessage(kUnknownOptionMessage, given);
+        }
+        return;
+    }
+    // "d88cut 4 game.d88": a DiskNo. where the image goes, an image where the DiskNo. goes.
+    if (count == 2 && operands[0][0] >= '1' && operands[0][0] <= '6' &&
+        !NamesSomething(operands[0]) && NamesSomething(operands[1])) {
+        const char* meant[] = {operands[1], operands[0]};
+        char command[2 * 4096 + 16];
+        FormCommand(command, sizeof command, kDefaultProgramName, meant, 2);
+        WriteMessage(kNotAnImageMessage, operands[0], command);
+        return;
+    }
+    WriteMessage(wrong, argument);
+}
+
+// The usage line; on a terminal after what was wrong, `wrong` with `argument` or the
+// mistake that SayMistake finds, then the synopsis that the help begins with. On a
 // console of its own nobody typed the arguments: more than one of them are images
 // dropped on the program together.
-int Usage(char** argv, int argc, const Message& wrong, const char* argument = nullptr)
+int Usage(char** argv, int argc, int first, const Message& wrong, const char* argument = nullptr)
 {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : kDefaultProgramName;
-    WriteUsage(kUsageMessage, program, &wrong, argument);
+    if (StandardErrorIsTerminal()) {
+        SayMistake(argv + first, argc - first, first == 1, wrong, argument);
+    }
+    WriteUsage(kUsageMessage, program, nullptr, nullptr, kSynopsis);
     if (argc > 2 && ConsoleIsOwn()) {
         WriteMessage(kDroppedSeveralMessage);
     }
@@ -38,8 +77,6 @@ int Usage(char** argv, int argc, const Message& wrong, const char* argument = nu
 }
 
 constexpr char kHelpIntroduction[] =
-    "Usage: d88cut d88file [DiskNo.]\n"
-    "       d88cut --help | -h | --version\n"
     "\n"
     "Cuts the data files of one six-disk game out of a D88 floppy image. Each disk\n"
     "of the image is recognised by its signature bytes, and the files that lie at\n"
@@ -49,8 +86,12 @@ constexpr char kHelpIntroduction[] =
     "image: the image's first disk is taken as that game disk, whatever its\n"
     "signatures say, and the disks behind it are not looked at.\n"
     "\n"
-    "The options count only alone on the command line. There is no '--': name an\n"
-    "image whose name starts with '-' as ./-name.\n"
+    "d88file may be a zip, LZH or gzip archive: each D88 image in it is cut in\n"
+    "archive order, DiskNo. taking the first image's first disk; every other entry\n"
+    "is named with why it is none.\n"
+    "\n"
+    "The options count only alone on the command line. -- ends the options, so that\n"
+    "an image may be named -name (./-name works too).\n"
     "\n"
     "DiskNo. and the files that each disk yields:\n";
 
@@ -70,13 +111,18 @@ constexpr char kHelpConclusion[] =
     "error, when the image cannot be opened or a read of it failed, or when an\n"
     "output file or standard output could not be written.\n"
     "\n"
-    "More in the manual page, man d88cut, and in the README (in the Debian package:\n"
-    "/usr/share/doc/d88cut/README.md).\n";
+    "d88info IMAGE shows what the image holds and why d88cut takes or skips each\n"
+    "disk (d88info --json IMAGE, the same as JSON); d88put IMAGE NEW puts edited\n"
+    "files back into a copy of the image.\n"
+    "\n"
+    "More in the manual pages, man d88cut, d88info and d88put, and in the README (in\n"
+    "the Debian package: /usr/share/doc/d88cut/README.md).\n";
 
 // The help on standard output: the disks, their names and their files come from the
 // game's table of disks and the plans that the tool cuts by.
 int Help()
 {
+    std::printf(kSynopsis, kDefaultProgramName, kDefaultProgramName);
     std::fputs(kHelpIntroduction, stdout);
     for (int kind = kFirstDiskKind; kind <= kLastDiskKind; ++kind) {
         PlanRoom room;
@@ -244,15 +290,9 @@ int CutArchive(d88intake::Intake& intake, const char* archive, int forcedKind, i
 // The run; `written` counts the files written.
 int Run(int argc, char** argv, int& written)
 {
-    if (argc < 2) {
-        return Usage(argv, argc, kNoImageMessage);
-    }
-    if (argc > 3) {
-        return Usage(argv, argc, kTooManyArgumentsMessage);
-    }
     // Alone on the command line, these ask about the tool; an image of such a name is
-    // still read when named as ./--help. (An image name rarely starts with '-': most
-    // runs compare nothing.)
+    // still read when named as ./--help or behind --. (An image name rarely starts
+    // with '-': most runs compare nothing.)
     if (argc == 2 && argv[1][0] == '-') {
         if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
             return Help();
@@ -262,12 +302,21 @@ int Run(int argc, char** argv, int& written)
             return 0;
         }
     }
+    // "--" ends the options: the image and the DiskNo. stand behind it.
+    const int first = argc > 1 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
+    if (argc - first < 1) {
+        return Usage(argv, argc, first, kNoImageMessage);
+    }
+    if (argc - first > 2) {
+        return Usage(argv, argc, first, kTooManyArgumentsMessage);
+    }
+    const char* imageName = argv[first];
     // Only the first character of DiskNo. counts: "45" and "4x" both force kind 4.
     int forcedKind = 0;
-    if (argc == 3) {
-        forcedKind = argv[2][0] - '0';
+    if (argc - first == 2) {
+        forcedKind = argv[first + 1][0] - '0';
         if (forcedKind < kFirstDiskKind || forcedKind > kLastDiskKind) {
-            return Usage(argv, argc, kBadDiskNoMessage, argv[2]);
+            return Usage(argv, argc, first, kBadDiskNoMessage, argv[first + 1]);
         }
     }
 
@@ -276,22 +325,27 @@ int Run(int argc, char** argv, int& written)
     d88intake::Intake intake;
     intake.JudgeImagesAlsoBy([](d88::Image& entry) { return WalkWritesAFile(entry, transfer); });
     errno = 0;
-    switch (intake.Open(argv[1], image)) {
+    switch (intake.Open(imageName, image)) {
         case d88intake::Intake::Opened::kFailed:
-            WriteOpenFailure(argv[1], errno);
+            // A name that is no file and reads as an option is one, for a terminal.
+            if (errno == ENOENT && first == 1 && LooksLikeOption(imageName) &&
+                StandardErrorIsTerminal()) {
+                return Usage(argv, argc, first, kNoImageMessage);
+            }
+            WriteOpenFailure(imageName, errno);
             return 1;
         case d88intake::Intake::Opened::kOtherKind:
-            return TellOtherKind(argv[1], intake.GetKind());
+            return TellOtherKind(imageName, intake.GetKind());
         case d88intake::Intake::Opened::kArchive:
             // The archive is the file that no output file may replace.
-            RememberImage(argv[1], intake.GetFileFacts());
-            return CutArchive(intake, argv[1], forcedKind, written);
+            RememberImage(imageName, intake.GetFileFacts());
+            return CutArchive(intake, imageName, forcedKind, written);
         case d88intake::Intake::Opened::kPlain:
             break;
     }
     // Which file the image is, so that no output file ever replaces it.
-    RememberImage(argv[1], image.GetFileFacts());
-    return CutImage(argv[1], forcedKind, written);
+    RememberImage(imageName, image.GetFileFacts());
+    return CutImage(imageName, forcedKind, written);
 }
 
 }  // namespace

@@ -14,11 +14,18 @@
 #include <initializer_list>
 
 #include "console/archive_messages.h"
+#include "console/command_line.h"
 #include "console/messages.h"
 #include "game/disk_kind.h"
 
-// "Usage: %s [d88file] (DiskNo.)\n"
+// "Usage: %s [d88file] (DiskNo.)\n", into pipes and files as it has always been.
 constexpr char kUsageMessage[] = "Usage: %s [d88file] (DiskNo.)\n";
+
+// The synopsis, which the help begins with and a terminal reads in place of the usage
+// line; the program in each %s.
+constexpr char kSynopsis[] =
+    "Usage: %s [--] d88file [DiskNo.]\n"
+    "       %s --help | -h | --version\n";
 
 // The program's name: its English messages begin with it, and the usage line names it
 // so when the argument vector holds none.
@@ -38,6 +45,17 @@ constexpr Message kTooManyArgumentsMessage = {
     "引数が多すぎます: イメージは1つずつ, DiskNo. は1つまでです.\n",
     "too many arguments: one image at a time, and at most a DiskNo.\n",
     "the command line names more than one image and a DiskNo.",
+};
+
+// An option that d88cut does not take, where another program takes it.
+constexpr Message kTakesNoOptionsMessage = {
+    "d88cut \x82\xCC\x83I\x83v\x83V\x83\x87\x83\x93\x82\xCD --help \x82\xC6 --version "
+    "\x82\xBE\x82\xAF\x82\xC5\x82\xB7. \x83\x8C\x83|\x81[\x83g\x82\xCD `d88info --json` "
+    "\x82\xC5\x8Fo\x82\xB9\x82\xDC\x82\xB7.\n",
+    "d88cut のオプションは --help と --version だけです. レポートは `d88info --json` で出せます.\n",
+    "takes no options but --help and --version; for a report, `d88info --json`\n",
+    "the command line holds an option of another program: d88cut takes none but --help and "
+    "--version, and d88info gives the report",
 };
 
 // On a console of its own, after the usage line: the images dropped on the program
@@ -469,7 +487,9 @@ constexpr const Message* kTerminalMessages[] = {
     &kNothingWrittenMessage,          &kGiveDiskNoMessage,
     &kImageEndsInsideDiskMessage,     &kNoImageMessage,
     &kTooManyArgumentsMessage,        &kBadDiskNoMessage,
-    &kDroppedSeveralMessage,          &kTakenAsMessages[Opening],
+    &kDroppedSeveralMessage,          &kTakesNoOptionsMessage,
+    &kUnknownOptionMessage,           &kOptionAloneMessage,
+    &kNotAnImageMessage,              &kTakenAsMessages[Opening],
     &kTakenAsMessages[CharacterReal], &kTakenAsMessages[CharacterFantasy],
     &kTakenAsMessages[Map1],          &kTakenAsMessages[Map2],
     &kTakenAsMessages[Map3],          &kEntryNameMessage,
