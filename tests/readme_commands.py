@@ -68,7 +68,8 @@ BLOCKS = {
     ('d88info: what an image holds', 0): ('run', 'build'),
     ('d88info: what an image holds', 1): ('text', 'a report, as man/d88info.1 describes it'),
     ('d88info: what an image holds', 2): ('run', 'scratch'),
-    ('d88put: the way back', 0): ('run', 'scratch'),
+    ("The modder's loop", 0): ('run', 'scratch'),
+    ('d88put: the way back', 0): ('text', 'the synopsis'),
     ('In the browser', 0): ('page',),
     ('In the browser', 1): ('page',),
     ('From source', 0): ('build',),
@@ -268,7 +269,7 @@ def run_mode(source, binary, work, blocks):
             if not run(line, folder, env):
                 break
     # The modder's loop changed the image twice: the edits must be in it.
-    loop = os.path.join(work, "d88put-the-way-back-0")
+    loop = os.path.join(work, "The-modder's-loop-0")
     with open(os.path.join(loop, 'game.d88'), 'rb') as f, open(sample, 'rb') as g:
         if f.read() == g.read():
             fault('the modder\'s loop left game.d88 as the sample was')
