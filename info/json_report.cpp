@@ -10,6 +10,10 @@
 
 namespace {
 
+// Between the disks of a document and the entries of an archive: a new line, but for
+// JSON Lines, where each document is one line.
+bool jsonLines = false;
+
 // Text as a JSON string: valid UTF-8 as it is, but for the quote, the backslash and
 // the control characters (C0, DEL and C1), which are escaped; every byte that is no
 // part of valid UTF-8 is taken as its Latin-1 character and escaped as \u00XX, so that
@@ -259,6 +263,11 @@ void JsonEntryName(const EntryName& entry)
 
 }  // namespace
 
+void SetJsonLines(bool on)
+{
+    jsonLines = on;
+}
+
 void JsonImage(const char* path, const ImageAccount& account)
 {
     JsonImageDocument(path, account);
@@ -273,7 +282,7 @@ void JsonImageDocument(const char* path, const ImageAccount& account)
         static_cast<unsigned long long>(account.imageSize), JsonBool(AnyReadFailed()),
         JsonBool(account.moreDisksUnread), JsonBool(account.verdict == ImageVerdict::Damaged));
     for (std::int32_t i = 0; i < account.diskCount; ++i) {
-        OutText(i == 0 ? "\n" : ",\n");
+        OutText(jsonLines ? (i == 0 ? "" : ",") : (i == 0 ? "\n" : ",\n"));
         JsonDisk(account.disks[i]);
     }
     OutText("]}");
@@ -332,7 +341,8 @@ void JsonArchiveStart(const char* path, const char* kind)
 
 void JsonEntryStart(bool first, const EntryName& entry)
 {
-    OutText(first ? "\n{\"name\": " : ",\n{\"name\": ");
+    OutText(jsonLines ? (first ? "{\"name\": " : ",{\"name\": ")
+                      : (first ? "\n{\"name\": " : ",\n{\"name\": "));
     JsonString(entry.text);
     OutText(", \"name_bytes\": \"");
     // The bytes as two hexadecimal digits each, a chunk at a time.

@@ -875,7 +875,11 @@ TEST(InfoEndToEnd, HelpAndVersion)
         {{"d88info", "--json", "--", "-h.d88"}, 0, "{\"format\": 1, \"image\": \"-h.d88\", ", ""},
         {{"d88info", "--json"}, 1, "", usage},
         {{"d88info", "--"}, 1, "", usage},
-        {{"d88info", "--", "--json", "-h.d88"}, 1, "", usage},
+        // Behind --, --json is an image's name like any other: one of two images.
+        {{"d88info", "--", "--json", "-h.d88"},
+         1,
+         "-h.d88: 1 disk\n",
+         "d88info: cannot open --json: No such file or directory\n"},
     };
     ASSERT_TRUE(d88gen::WriteBytes(dir / "--help", [] {
         Disk disk;
@@ -1613,3 +1617,84 @@ TEST(InfoOnArchives, WhatIsNoReadableImageIsToldByName)
         EXPECT_EQ(Text(run.err), c.err);
     }
 }
+
+namespace {
+
+// Many images in one run: each report is the one a run of its own gives, in the order
+// named (on the command line and in @FILE), text behind a blank line, JSON one line
+// each; a missing image fails the run and the others are still reported.
+TEST(InfoEndToEnd, ManyImagesInOneRunAsInSingleRuns)
+{
+    ScratchDir dir;
+    std::vector<std::string> names;
+    for (const catalogue::Entry& entry : catalogue::Entries()) {
+        ASSERT_TRUE(d88gen::WriteBytes(dir / entry.name, entry.image));
+        names.push_back(entry.name);
+    }
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "1", d88gen::BuildImage({d88gen::MakeGameDisk(2)})));
+    names.push_back("./1");
+    names.push_back("missing.d88");
+    std::reverse(names.begin() + names.size() / 2, names.end());
+    for (bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        std::string expected;
+        std::string expectedErr;
+        int expectedStatus = 0;
+        for (const std::string& name : names) {
+            std::vector<std::string> args = {"d88info"};
+            if (json) {
+                args.push_back("--json");
+            }
+            args.push_back(name);
+            const RunResult single = RunProgram(InfoBinary(), args, dir.path());
+            std::string out = Text(single.out);
+            if (json) {
+                // The document's lines joined: one line of JSON Lines.
+                std::string joined;
+                for (std::size_t i = 0; i < out.size(); ++i) {
+                    if (out[i] == '\n' && i + 1 < out.size()) {
+                        continue;
+                    }
+                    joined += out[i];
+                }
+                out = joined;
+            } else if (!expected.empty() && !out.empty()) {
+                out = "\n" + out;
+            }
+            expected += out;
+            expectedErr += Text(single.err);
+            expectedStatus |= single.status;
+        }
+        std::vector<std::string> args = {"d88info"};
+        if (json) {
+            args.push_back("--json");
+        }
+        args.insert(args.end(), names.begin(), names.end());
+        const RunResult many = RunProgram(InfoBinary(), args, dir.path());
+        EXPECT_EQ(many.status, expectedStatus);
+        EXPECT_EQ(expectedStatus, 1);
+        EXPECT_EQ(Text(many.out), expected);
+        EXPECT_EQ(Text(many.err), expectedErr);
+
+        // The same names from a list of names, with a CR LF line and an empty line.
+        std::string list;
+        for (const std::string& name : names) {
+            list += name + (name == "./1" ? "\r\n\n" : "\n");
+        }
+        ASSERT_TRUE(d88gen::WriteBytes(dir / "names.txt", testing_support::ToBytes(list)));
+        args.resize(json ? 2 : 1);
+        args.push_back("@names.txt");
+        const RunResult listed = RunProgram(InfoBinary(), args, dir.path());
+        EXPECT_EQ(listed.status, expectedStatus);
+        EXPECT_EQ(Text(listed.out), expected);
+    }
+    // A list that cannot be read fails the run; the images beside it are reported.
+    const RunResult noList =
+        RunProgram(InfoBinary(), {"d88info", "@nosuch.txt", "./1"}, dir.path());
+    EXPECT_EQ(noList.status, 1);
+    EXPECT_EQ(Text(noList.err),
+              "d88info: cannot read the list of names nosuch.txt: No such file or directory\n");
+    EXPECT_EQ(Text(noList.out).substr(0, 12), "./1: 1 disk\n");
+}
+
+}  // namespace
