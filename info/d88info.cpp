@@ -15,6 +15,7 @@
 #include "info/account.h"
 #include "info/info_messages.h"
 #include "info/json_report.h"
+#include "info/known_good.h"
 #include "info/output.h"
 #include "info/text_report.h"
 #include "intake/intake.h"
@@ -129,6 +130,7 @@ int ReportImage(d88::Image& image, const char* path)
         ++counts.notD88;
         return Fail(path, "not_d88", -1, kNotD88Message, path, account.notD88Reasons);
     }
+    CheckImage(image, account, path);
     if (json) {
         JsonImage(path, account);
     } else {
@@ -308,7 +310,7 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
             } else {
                 Out("%s: %s\n", heading.text, why);
             }
-        } else if (json) {
+        } else if (CheckImage(image, account, heading.text), json) {
             JsonEntryImage(name.text, account);
         } else {
             Out("%s\n", heading.text);
@@ -414,7 +416,8 @@ void SayMistake(char** operands, int count, bool options, const Message& wrong)
         }
         if (AsksAboutProgram(given)) {
             WriteMessage(kOptionAloneMessage, given);
-        } else if (std::strcmp(given, "--json") == 0 || std::strcmp(given, "--") == 0) {
+        } else if (std::strcmp(given, "--json") == 0 || std::strcmp(given, "--dat") == 0 ||
+                   std::strcmp(given, "--") == 0) {
             WriteMessage(kOptionBeforeImageMessage, given);
         } else {
             WriteMessage(kUnknownOptionMessage, given);
@@ -586,10 +589,19 @@ int Report(int argc, char** argv)
     }
     // Options come first, then -- that ends them, so that an image may be named -name.
     int first = 1;
+    int listStatus = 0;
+    bool lists = false;
     while (first < argc) {
         if (std::strcmp(argv[first], "--json") == 0) {
             json = true;
             ++first;
+        } else if (std::strcmp(argv[first], "--dat") == 0 && first + 1 < argc) {
+            // Each list is read before any image; a bad one is said and gives no verdict.
+            lists = true;
+            if (!ReadKnownGoodList(argv[first + 1])) {
+                listStatus = 1;
+            }
+            first += 2;
         } else {
             break;
         }
@@ -615,7 +627,7 @@ int Report(int argc, char** argv)
             !NamesSomething(given[0]) && NamesSomething(given[2])) {
             return Usage(argc, argv, first, options, kNoImageMessage);
         }
-        return ReportPath(given[0], given[1], given[2]);
+        return ReportPath(given[0], given[1], given[2]) | listStatus;
     }
     if (operands == 1 && !IsNameList(given[0])) {
         // A name that is no file and reads as an option is one, for a terminal (without
@@ -624,7 +636,11 @@ int Report(int argc, char** argv)
             !NamesSomething(given[0])) {
             return Usage(argc, argv, first, options, kNoImageMessage);
         }
-        return ReportPath(given[0], nullptr, nullptr);
+        const int status = ReportPath(given[0], nullptr, nullptr) | listStatus;
+        if (!json && lists && AnyKnownGoodList()) {
+            PrintSets();
+        }
+        return status;
     }
     // Several images. A number that names no file, or an option that names none, is a
     // mistake of the command line, as it was before several images were taken.
@@ -636,9 +652,16 @@ int Report(int argc, char** argv)
         }
     }
     SetJsonLines(json);
-    int status = 0;
+    int status = listStatus;
     for (int i = 0; i < operands; ++i) {
         status |= IsNameList(given[i]) ? ReportNameList(given[i]) : ReportOneOfMany(given[i]);
+    }
+    if (lists && AnyKnownGoodList()) {
+        if (json) {
+            JsonSetsLine();
+        } else {
+            PrintSets();
+        }
     }
     if (StandardErrorIsTerminal()) {
         std::fflush(stdout);
@@ -659,6 +682,7 @@ int RunD88Info(int argc, char** argv)
     json = false;
     counts = RunCounts();
     SetJsonLines(false);
+    ResetKnownGood();
     int status = Report(argc, argv);
     const int outputError = FinishOutput();
     if (outputError != 0) {
