@@ -16,6 +16,7 @@
 #include "info/account.h"
 #include "info/info_messages.h"
 #include "info/json_report.h"
+#include "info/known_good.h"
 #include "info/output.h"
 #include "info/text_report.h"
 #include "intake/intake.h"
@@ -45,6 +46,15 @@ constexpr char kHelp[] =
     "                             the disk's index in the report, counted from 0\n"
     "  d88info --json IMAGE [DISK TRACK]\n"
     "                             the same account as one JSON document\n"
+    "  d88info IMAGE...           several images, in order; @FILE (@- for standard\n"
+    "                             input) names images one a line; with --json, one\n"
+    "                             document a line (JSON Lines)\n"
+    "  d88info --dat LIST IMAGE...\n"
+    "                             each disk against the known-good LIST (Logiqx or\n"
+    "                             software-list XML, ClrMamePro text; --dat may be\n"
+    "                             repeated): exact, with another header (naming the\n"
+    "                             differences), or none with the nearest by size;\n"
+    "                             then the sets' parts found and missing\n"
     "  d88info --help, -h         this help\n"
     "  d88info --version          the version\n"
     "\n"
@@ -114,12 +124,23 @@ struct Digits {
     explicit Digits(long value) { std::snprintf(text, sizeof text, "%ld", value); }
 };
 
+// What a run over several images counts, for the closing summary on a terminal.
+struct RunCounts {
+    std::int32_t images = 0;
+    std::int32_t reported = 0;
+    std::int32_t notD88 = 0;      // not a D88 image, nor an archive holding one
+    std::int32_t unreadable = 0;  // could not be opened
+};
+RunCounts counts;
+
 int ReportImage(d88::Image& image, const char* path)
 {
     const ImageAccount& account = BuildAccount(image);
     if (account.verdict == ImageVerdict::NotD88) {
+        ++counts.notD88;
         return Fail(path, "not_d88", -1, kNotD88Message, path, account.notD88Reasons);
     }
+    CheckImage(image, account, path);
     if (json) {
         JsonImage(path, account);
     } else {
@@ -315,7 +336,7 @@ int ReportArchive(d88intake::Intake& intake, d88::Image& image, const char* path
             } else {
                 Out("%s: %s\n", heading.text, why);
             }
-        } else if (json) {
+        } else if (CheckImage(image, account, heading.text), json) {
             JsonEntryImage(name.jsonText, account);
         } else {
             Out("%s\n", heading.text);
@@ -438,7 +459,8 @@ void SayMistake(char** operands, int count, bool options, const Message& wrong)
         }
         if (AsksAboutProgram(given)) {
             WriteMessage(kOptionAloneMessage, given);
-        } else if (std::strcmp(given, "--json") == 0 || std::strcmp(given, "--") == 0) {
+        } else if (std::strcmp(given, "--json") == 0 || std::strcmp(given, "--dat") == 0 ||
+                   std::strcmp(given, "--") == 0) {
             WriteMessage(kOptionBeforeImageMessage, given);
         } else {
             WriteMessage(kUnknownOptionMessage, given);
@@ -467,9 +489,141 @@ int Usage(int argc, char** argv, int first, bool options, const Message& wrong)
     return 1;
 }
 
-// The report's forms, each returning its exit status before the checks of the reads
-// and of standard output. `path` is set to the image named, when one is.
-int Report(int argc, char** argv, const char*& path)
+// One image argument's report (its track's, with `diskText` and `trackText`): its
+// exit status, with a failed read of it said here.
+int ReportPath(const char* path, const char* diskText, const char* trackText)
+{
+    static d88::Image::TrackIndex trackIndex;
+    d88::Image image(trackIndex);
+    ResetReads();
+    ++counts.images;
+    // The argument's intake: a plain image, or the images an archive holds. Each entry
+    // judged as the same bytes in a plain file would be reported.
+    static std::uint8_t judgeBuffer[kLongestRunBytes];
+    d88intake::Intake intake;
+    intake.JudgeImagesAlsoBy([](d88::Image& entry) { return WalkWritesAFile(entry, judgeBuffer); });
+    errno = 0;
+    int status = 0;
+    switch (intake.Open(path, image)) {
+        case d88intake::Intake::Opened::kFailed: {
+            const int error = errno;
+            ++counts.unreadable;
+            if (error != 0) {
+                return Fail(path, "cannot_open", error, kCannotOpenReasonMessage, path,
+                            std::strerror(error));
+            }
+            return Fail(path, "cannot_open", 0, kCannotOpenMessage, path);
+        }
+        case d88intake::Intake::Opened::kOtherKind:
+            ++counts.notD88;
+            return TellOtherKind(path, intake.GetKind());
+        case d88intake::Intake::Opened::kArchive:
+            status = diskText != nullptr
+                         ? ReportArchiveTrack(intake, image, path, diskText, trackText)
+                         : ReportArchive(intake, image, path);
+            break;
+        case d88intake::Intake::Opened::kPlain:
+            NoteRead(image);
+            status = diskText != nullptr ? ReportTrack(image, path, diskText, trackText)
+                                         : ReportImage(image, path);
+            break;
+    }
+    if (AnyReadFailed()) {
+        WriteMessage(kReadErrorMessage, path);
+        status = 1;
+    }
+    ResetReads();
+    if (status == 0) {
+        ++counts.reported;
+    }
+    return status;
+}
+
+// "@FILE" or "@-": a list of image names, one a line; any other argument, an image.
+bool IsNameList(const char* argument)
+{
+    return argument[0] == '@' && argument[1] != '\0';
+}
+
+// One of several images: in text, behind a blank line when a report stands before it.
+int ReportOneOfMany(const char* path)
+{
+    if (!json && AnyOutput()) {
+        OutBeforeNext("\n");
+    }
+    const int status = ReportPath(path, nullptr, nullptr);
+    OutBeforeNext(nullptr);
+    return status;
+}
+
+// Each image that the list of names `argument` ("@FILE", "@-": standard input) names,
+// one name a line (a CR before the line's end is dropped, empty lines are skipped).
+int ReportNameList(const char* argument)
+{
+    const char* listPath = argument + 1;
+    const bool standardInput = std::strcmp(listPath, "-") == 0;
+    errno = 0;
+    std::FILE* list = standardInput ? stdin : std::fopen(listPath, "rb");
+    if (list == nullptr) {
+        WriteMessage(kCannotReadNamesMessage, listPath, std::strerror(errno != 0 ? errno : EIO));
+        return 1;
+    }
+    int status = 0;
+    char name[4096 + 2];
+    bool longLine = false;
+    while (std::fgets(name, sizeof name, list) != nullptr) {
+        std::size_t length = std::strlen(name);
+        const bool ended = length > 0 && name[length - 1] == '\n';
+        if (longLine || !ended) {
+            // A line longer than any path is no name: skipped to its end, and said.
+            if (!longLine && !std::feof(list)) {
+                WriteMessage(kCannotReadNamesMessage, listPath, "a line longer than 4096 bytes");
+                status = 1;
+            }
+            longLine = !ended && !std::feof(list);
+            if (longLine || !ended) {
+                if (!std::feof(list)) {
+                    continue;
+                }
+            }
+        }
+        while (length > 0 && (name[length - 1] == '\n' || name[length - 1] == '\r')) {
+            name[--length] = '\0';
+        }
+        if (length == 0) {
+            continue;
+        }
+        status |= ReportOneOfMany(name);
+    }
+    if (std::ferror(list)) {
+        WriteMessage(kCannotReadNamesMessage, listPath, std::strerror(errno != 0 ? errno : EIO));
+        status = 1;
+    }
+    if (!standardInput) {
+        std::fclose(list);
+    }
+    return status;
+}
+
+// The images' form for three operands unless they are an image, a disk and a track:
+// the track's form when each of the last two is a number or names no file (so that
+// "-1" and "1x" are still told as no disk number), or when a number that names no file
+// comes first and an image last (the disk and the track given before the image).
+bool IsTrackForm(char** operands)
+{
+    const auto numberOrNothing = [](const char* text) {
+        return ParseNumber(text) >= 0 || !NamesSomething(text);
+    };
+    if (numberOrNothing(operands[1]) && numberOrNothing(operands[2])) {
+        return true;
+    }
+    return ParseNumber(operands[0]) >= 0 && !NamesSomething(operands[0]) &&
+           NamesSomething(operands[2]);
+}
+
+// The report's forms, each returning its exit status before the check of standard
+// output.
+int Report(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         OutText(kHelp);
@@ -479,12 +633,24 @@ int Report(int argc, char** argv, const char*& path)
         OutText(kVersion);
         return 0;
     }
-    // Options come first: --json, then -- that ends them, so that an image may be
-    // named -name.
+    // Options come first, then -- that ends them, so that an image may be named -name.
     int first = 1;
-    if (first < argc && std::strcmp(argv[first], "--json") == 0) {
-        json = true;
-        ++first;
+    int listStatus = 0;
+    bool lists = false;
+    while (first < argc) {
+        if (std::strcmp(argv[first], "--json") == 0) {
+            json = true;
+            ++first;
+        } else if (std::strcmp(argv[first], "--dat") == 0 && first + 1 < argc) {
+            // Each list is read before any image; a bad one is said and gives no verdict.
+            lists = true;
+            if (!ReadKnownGoodList(argv[first + 1])) {
+                listStatus = 1;
+            }
+            first += 2;
+        } else {
+            break;
+        }
     }
     bool options = true;
     if (first < argc && std::strcmp(argv[first], "--") == 0) {
@@ -492,62 +658,64 @@ int Report(int argc, char** argv, const char*& path)
         options = false;
     }
     const int operands = argc - first;
-    if (operands != 1 && operands != 3) {
-        const Message& wrong = operands == 0   ? kNoImageMessage
-                               : operands == 2 ? kTrackWithoutDiskMessage
-                                               : kTooManyOperandsMessage;
-        return Usage(argc, argv, first, options, wrong);
-    }
-    // An option where a disk or a track goes, for a terminal.
-    if (operands == 3 && options && !json && StandardErrorIsTerminal() &&
-        (LooksLikeOption(argv[first + 1]) || LooksLikeOption(argv[first + 2]))) {
+    if (operands == 0) {
         return Usage(argc, argv, first, options, kNoImageMessage);
     }
-    path = argv[first];
-    static d88::Image::TrackIndex trackIndex;
-    d88::Image image(trackIndex);
-    // The argument's intake: a plain image, or the images an archive holds.
-    // Each entry judged as the same bytes in a plain file would be reported.
-    static std::uint8_t judgeBuffer[kLongestRunBytes];
-    d88intake::Intake intake;
-    intake.JudgeImagesAlsoBy([](d88::Image& entry) { return WalkWritesAFile(entry, judgeBuffer); });
-    errno = 0;
-    switch (intake.Open(path, image)) {
-        case d88intake::Intake::Opened::kFailed: {
-            // The system's reason, where the open left one, as d88cut gives it.
-            const int error = errno;
-            // A name that is no file and reads as an option is one, or the disk and
-            // the track came first, for a terminal (without --json, whose document
-            // says what it has always said).
-            if (error == ENOENT && !json && StandardErrorIsTerminal() &&
-                ((options && LooksLikeOption(path)) || operands == 3)) {
-                const bool swapped =
-                    operands == 3 && ParseNumber(path) >= 0 && NamesSomething(argv[first + 2]);
-                if (swapped || (options && LooksLikeOption(path))) {
-                    return Usage(argc, argv, first, options, kNoImageMessage);
-                }
-            }
-            if (error != 0) {
-                return Fail(path, "cannot_open", error, kCannotOpenReasonMessage, path,
-                            std::strerror(error));
-            }
-            return Fail(path, "cannot_open", 0, kCannotOpenMessage, path);
+    char** given = argv + first;
+    if (operands == 3 && IsTrackForm(given)) {
+        // An option where a disk or a track goes, for a terminal.
+        if (options && !json && StandardErrorIsTerminal() &&
+            (LooksLikeOption(given[1]) || LooksLikeOption(given[2]))) {
+            return Usage(argc, argv, first, options, kNoImageMessage);
         }
-        case d88intake::Intake::Opened::kOtherKind:
-            return TellOtherKind(path, intake.GetKind());
-        case d88intake::Intake::Opened::kArchive:
-            if (operands == 3) {
-                return ReportArchiveTrack(intake, image, path, argv[first + 1], argv[first + 2]);
-            }
-            return ReportArchive(intake, image, path);
-        case d88intake::Intake::Opened::kPlain:
-            break;
+        // The disk and the track before the image, for a terminal.
+        if (!json && StandardErrorIsTerminal() && ParseNumber(given[0]) >= 0 &&
+            !NamesSomething(given[0]) && NamesSomething(given[2])) {
+            return Usage(argc, argv, first, options, kNoImageMessage);
+        }
+        return ReportPath(given[0], given[1], given[2]) | listStatus;
     }
-    NoteRead(image);
-    if (operands == 3) {
-        return ReportTrack(image, path, argv[first + 1], argv[first + 2]);
+    if (operands == 1 && !IsNameList(given[0])) {
+        // A name that is no file and reads as an option is one, for a terminal (without
+        // --json, whose document says what it has always said).
+        if (options && !json && StandardErrorIsTerminal() && LooksLikeOption(given[0]) &&
+            !NamesSomething(given[0])) {
+            return Usage(argc, argv, first, options, kNoImageMessage);
+        }
+        const int status = ReportPath(given[0], nullptr, nullptr) | listStatus;
+        if (!json && lists && AnyKnownGoodList()) {
+            PrintSets();
+        }
+        return status;
     }
-    return ReportImage(image, path);
+    // Several images. A number that names no file, or an option that names none, is a
+    // mistake of the command line, as it was before several images were taken.
+    for (int i = 0; i < operands; ++i) {
+        if ((ParseNumber(given[i]) >= 0 && !NamesSomething(given[i])) ||
+            (options && LooksLikeOption(given[i]) && !NamesSomething(given[i]))) {
+            return Usage(argc, argv, first, options,
+                         operands == 2 ? kTrackWithoutDiskMessage : kTooManyOperandsMessage);
+        }
+    }
+    SetJsonLines(json);
+    int status = listStatus;
+    for (int i = 0; i < operands; ++i) {
+        status |= IsNameList(given[i]) ? ReportNameList(given[i]) : ReportOneOfMany(given[i]);
+    }
+    if (lists && AnyKnownGoodList()) {
+        if (json) {
+            JsonSetsLine();
+        } else {
+            PrintSets();
+        }
+    }
+    if (StandardErrorIsTerminal()) {
+        std::fflush(stdout);
+        WriteMessage(kRunSummaryMessage, Digits(counts.images).text,
+                     Digits(counts.reported).text,
+                     Digits(counts.notD88 + counts.unreadable).text);
+    }
+    return status;
 }
 
 }  // namespace
@@ -558,12 +726,10 @@ int RunD88Info(int argc, char** argv)
     ResetOutput();
     ResetReads();
     json = false;
-    const char* path = nullptr;
-    int status = Report(argc, argv, path);
-    if (AnyReadFailed()) {
-        WriteMessage(kReadErrorMessage, path);
-        status = 1;
-    }
+    counts = RunCounts();
+    SetJsonLines(false);
+    ResetKnownGood();
+    int status = Report(argc, argv);
     const int outputError = FinishOutput();
     if (outputError != 0) {
         // A pipe whose reader has gone ends the program quietly, as SIGPIPE does.

@@ -145,6 +145,43 @@ inline constexpr Message kEntryReadErrorMessage = {
     "a read of an image taken out of the archive failed: the report says what could be read",
 };
 
+// The list of names (@FILE) and the system's reason.
+inline constexpr Message kCannotReadNamesMessage = {
+    "d88info: cannot read the list of names %s: %s\n",
+    "d88info: cannot read the list of names %s: %s\n",
+    "cannot read the list of names %s: %s\n",
+    "a list of image names (@FILE) cannot be opened or read: the images it names are not "
+    "reported",
+};
+
+// The known-good list, the line and what is wrong there.
+inline constexpr Message kBadListMessage = {
+    "d88info: %s: line %s: %s\n",
+    "d88info: %s: line %s: %s\n",
+    "%s: line %s: %s\n",
+    "a known-good list (--dat) cannot be read or is not one: the images are reported without "
+    "a verdict",
+};
+
+// The list written (--make-dat) and the system's reason.
+inline constexpr Message kCannotWriteListMessage = {
+    "d88info: cannot write %s: %s\n",
+    "d88info: cannot write %s: %s\n",
+    "cannot write %s: %s\n",
+    "the known-good list asked for (--make-dat) cannot be written, or would stand over one of "
+    "the images: no list is left behind",
+};
+
+// After several images' reports, on a terminal only: the images named, those reported
+// and those that were not (each said on its own line above).
+inline constexpr Message kRunSummaryMessage = {
+    "d88info: %s images: %s reported, %s not reported\n",
+    "d88info: %s images: %s reported, %s not reported\n",
+    "%s images: %s reported, %s not reported\n",
+    "several images were named: how many, how many were reported, and how many could not be "
+    "opened, read or were no D88 image",
+};
+
 // On a terminal, before the usage line: what was wrong with the command line (and the
 // shared kNoImageMessage).
 
@@ -174,7 +211,8 @@ inline constexpr const Message* kInfoMessages[] = {
     &kReadErrorMessage,       &kCannotWriteReportMessage, &kTrackWithoutDiskMessage,
     &kTooManyOperandsMessage, &kOtherKindMessage,         &kInfoNoImageMessage,
     &kEntryNotReadMessage,    &kArchiveIncompleteMessage, &kEntryReadErrorMessage,
-    &kInfoNoImageReadMessage, &kInfoOverBudgetMessage,
+    &kInfoNoImageReadMessage, &kInfoOverBudgetMessage,    &kCannotReadNamesMessage,
+    &kBadListMessage,         &kCannotWriteListMessage,   &kRunSummaryMessage,
 };
 
 #endif

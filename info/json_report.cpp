@@ -5,10 +5,15 @@
 #include <cstring>
 
 #include "game/disk_kind.h"
+#include "info/known_good.h"
 #include "info/meanings.h"
 #include "info/output.h"
 
 namespace {
+
+// Between the disks of a document and the entries of an archive: a new line, but for
+// JSON Lines, where each document is one line.
+bool jsonLines = false;
 
 // Text as a JSON string: valid UTF-8 as it is, but for the quote, the backslash, the
 // control characters (C0, DEL and C1) and the bidirectional embeddings, overrides and
@@ -196,7 +201,50 @@ void JsonMarkedRecords(const DiskAccount& disk)
     Out("], \"more_records\": %s", JsonBool(disk.moreMarked));
 }
 
-void JsonDisk(const DiskAccount& disk)
+// A rom as the known-good object names it.
+void JsonRom(const char* key, std::int32_t rom)
+{
+    Out(", \"%s\": ", key);
+    if (rom < 0) {
+        OutText("null");
+        return;
+    }
+    const RomFacts facts = FactsOf(rom);
+    OutText("{");
+    JsonKeyString("list", facts.list);
+    OutText(", ");
+    JsonKeyString("software", facts.software);
+    OutText(", ");
+    JsonKeyString("part", facts.part);
+    OutText(", ");
+    JsonKeyString("part_id", facts.label);
+    OutText(", ");
+    JsonKeyString("rom", facts.rom);
+    Out(", \"size\": %lu, \"bad_dump\": %s}", static_cast<unsigned long>(facts.size),
+        JsonBool(facts.badDump));
+}
+
+// The disk against the known-good lists: its verdict, the differences of its header
+// from the listed form, the rom it matches or the nearest by size.
+void JsonKnownGood(const DiskCheck& check)
+{
+    static const char* const kWords[] = {"none", "exact", "header"};
+    Out(", \"known_good\": {\"verdict\": \"%s\", \"differences\": [",
+        kWords[static_cast<int>(check.verdict)]);
+    const char* separator = "";
+    for (int bit = 0; bit < 5; ++bit) {
+        if ((check.differences & (1u << bit)) != 0) {
+            Out("%s\"%s\"", separator, kDifferenceWords[bit]);
+            separator = ", ";
+        }
+    }
+    Out("], \"crc_only\": %s", JsonBool(check.crcOnly));
+    JsonRom("rom", check.rom);
+    JsonRom("nearest", check.nearest);
+    OutText("}");
+}
+
+void JsonDisk(const DiskAccount& disk, const DiskCheck* check)
 {
     Out("{\"index\": %d, \"offset\": %lu, ", disk.index, static_cast<unsigned long>(disk.offset));
     JsonKeyString("name", disk.nameDecodes          ? disk.decodedName
@@ -244,7 +292,60 @@ void JsonDisk(const DiskAccount& disk)
         OutText(f == 0 ? "" : ", ");
         JsonFile(disk.files[f]);
     }
-    OutText("]}");
+    OutText("]");
+    if (check != nullptr) {
+        JsonKnownGood(*check);
+    }
+    OutText("}");
+}
+
+struct SetWriter {
+    bool anySoftware = false;
+    bool anyPart = false;
+};
+
+void JsonSetPart(void* context, bool firstOfSoftware, std::int32_t rom, const FoundPart* found)
+{
+    SetWriter& writer = *static_cast<SetWriter*>(context);
+    const RomFacts facts = FactsOf(rom);
+    if (firstOfSoftware) {
+        OutText(writer.anySoftware ? "]}, {" : "{");
+        writer.anySoftware = true;
+        writer.anyPart = false;
+        JsonKeyString("list", facts.list);
+        OutText(", ");
+        JsonKeyString("software", facts.software);
+        OutText(", \"parts\": [");
+    }
+    OutText(writer.anyPart ? ", {" : "{");
+    writer.anyPart = true;
+    JsonKeyString("part", facts.part);
+    OutText(", ");
+    JsonKeyString("part_id", facts.label);
+    OutText(", ");
+    JsonKeyString("rom", facts.rom);
+    Out(", \"bad_dump\": %s, \"found\": ", JsonBool(facts.badDump));
+    if (found == nullptr) {
+        OutText("null}");
+        return;
+    }
+    OutText("{");
+    JsonKeyString("image", found->image);
+    OutText(", \"disk\": ");
+    if (found->disk < 0) {
+        OutText("null, \"whole_image\": true}}");
+    } else {
+        Out("%d, \"whole_image\": false}}", found->disk);
+    }
+}
+
+// `"known_good_sets": [...]`: each software of which a part was found, every part.
+void JsonSets()
+{
+    OutText("\"known_good_sets\": [");
+    SetWriter writer;
+    ForEachSetPart(JsonSetPart, &writer);
+    OutText(writer.anySoftware ? "]}]" : "]");
 }
 
 // `{"format": 1, "image": PATH, ` with which every document starts.
@@ -268,6 +369,18 @@ void JsonEntryName(const EntryName& entry)
 
 }  // namespace
 
+void JsonSetsLine()
+{
+    OutText("{\"format\": 1, ");
+    JsonSets();
+    OutText("}\n");
+}
+
+void SetJsonLines(bool on)
+{
+    jsonLines = on;
+}
+
 void JsonImage(const char* path, const ImageAccount& account)
 {
     JsonImageDocument(path, account);
@@ -282,10 +395,20 @@ void JsonImageDocument(const char* path, const ImageAccount& account)
         static_cast<unsigned long long>(account.imageSize), JsonBool(AnyReadFailed()),
         JsonBool(account.moreDisksUnread), JsonBool(account.verdict == ImageVerdict::Damaged));
     for (std::int32_t i = 0; i < account.diskCount; ++i) {
-        OutText(i == 0 ? "\n" : ",\n");
-        JsonDisk(account.disks[i]);
+        OutText(jsonLines ? (i == 0 ? "" : ",") : (i == 0 ? "\n" : ",\n"));
+        const ImageCheck& check = LastCheck();
+        JsonDisk(account.disks[i], check.checked ? &check.disks[i] : nullptr);
     }
-    OutText("]}");
+    OutText("]");
+    const ImageCheck& check = LastCheck();
+    if (check.checked) {
+        JsonRom("whole_image", check.wholeImage);
+        if (!jsonLines) {
+            OutText(", ");
+            JsonSets();
+        }
+    }
+    OutText("}");
 }
 
 void JsonTrack(const char* path, const TrackAccount& t, const EntryName* entry)
@@ -341,7 +464,8 @@ void JsonArchiveStart(const char* path, const char* kind)
 
 void JsonEntryStart(bool first, const EntryName& entry)
 {
-    OutText(first ? "\n{\"name\": " : ",\n{\"name\": ");
+    OutText(jsonLines ? (first ? "{\"name\": " : ",{\"name\": ")
+                      : (first ? "\n{\"name\": " : ",\n{\"name\": "));
     JsonString(entry.text);
     OutText(", \"name_bytes\": \"");
     // The bytes as two hexadecimal digits each, a chunk at a time.

@@ -19,6 +19,12 @@ struct EntryName {
     const char* encoding;
 };
 
+// Each document on one line of its own (JSON Lines), for a run over several images.
+void SetJsonLines(bool on);
+
+// After several images, the known-good sets on a line of their own.
+void JsonSetsLine();
+
 void JsonImage(const char* path, const ImageAccount& account);
 // The image's document without the line's end, as an archive's entry holds it.
 void JsonImageDocument(const char* path, const ImageAccount& account);

@@ -11,6 +11,10 @@ namespace {
 
 // The errno of the first write to standard output that failed; 0 while all went out.
 int outputError = 0;
+// Whether any of the report has been written.
+bool anyOutput = false;
+// Text that goes out before the next text, when any does.
+const char* pending = nullptr;
 
 // Every write to standard output is checked as it is made, so that the reason of the
 // first failure is the one reported, whatever the calls after it do to errno.
@@ -25,7 +29,13 @@ void NoteOutput()
 
 void OutText(const char* text)
 {
+    if (pending != nullptr && text[0] != '\0') {
+        const char* before = pending;
+        pending = nullptr;
+        OutText(before);
+    }
     WriteUtf8(stdout, text);
+    anyOutput = anyOutput || text[0] != '\0';
     NoteOutput();
 }
 
@@ -44,6 +54,18 @@ void Out(const char* format, ...)
 void ResetOutput()
 {
     outputError = 0;
+    anyOutput = false;
+    pending = nullptr;
+}
+
+void OutBeforeNext(const char* text)
+{
+    pending = text;
+}
+
+bool AnyOutput()
+{
+    return anyOutput;
 }
 
 int FinishOutput()

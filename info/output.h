@@ -14,6 +14,12 @@ void Out(const char* format, ...);
 // Forgets the failures of an earlier run of the program.
 void ResetOutput();
 
+// `text` (a literal) goes out before the next text that does, if any does.
+void OutBeforeNext(const char* text);
+
+// True once any text has been written.
+bool AnyOutput();
+
 // Flushes standard output; the errno of the first write that failed, 0 when all of
 // the report has left the process.
 int FinishOutput();

@@ -6,6 +6,7 @@
 
 #include "console/shown_name.h"
 #include "game/disk_kind.h"
+#include "info/known_good.h"
 #include "info/meanings.h"
 #include "info/output.h"
 
@@ -290,7 +291,38 @@ void PrintHeaderWarnings(const DiskAccount& disk)
     }
 }
 
-void PrintDisk(const DiskAccount& disk)
+// The disk against the known-good lists, in a line or two.
+void PrintKnownGood(const DiskCheck& check)
+{
+    if (check.rom >= 0) {
+        const RomFacts facts = FactsOf(check.rom);
+        Out("  known-good: %s %s (%s, %s%s%s%s) in %s%s%s\n",
+            check.verdict == KnownVerdict::Exact ? "exact," : "with another header,", facts.rom,
+            facts.software, facts.part, facts.label != nullptr ? " \"" : "",
+            facts.label != nullptr ? facts.label : "", facts.label != nullptr ? "\"" : "",
+            facts.list, check.crcOnly ? ", by size and CRC-32 only" : "",
+            facts.badDump ? "; the list marks it a bad dump" : "");
+        if (check.differences != 0) {
+            OutText("  known-good: the list's header differs in:");
+            for (int bit = 0; bit < 5; ++bit) {
+                if ((check.differences & (1u << bit)) != 0) {
+                    Out(" %s", kDifferenceWords[bit]);
+                }
+            }
+            OutText("\n");
+        }
+        return;
+    }
+    if (check.nearest >= 0) {
+        const RomFacts facts = FactsOf(check.nearest);
+        Out("  known-good: none; nearest %s of %s (same size, other checksums), in %s\n", facts.rom,
+            facts.software, facts.list);
+    } else {
+        OutText("  known-good: none; no listed rom has its size\n");
+    }
+}
+
+void PrintDisk(const DiskAccount& disk, std::int32_t position)
 {
     Out("disk %d\n", disk.index);
     Out("  header offset: %lu (0x%lX)\n", static_cast<unsigned long>(disk.offset),
@@ -304,6 +336,10 @@ void PrintDisk(const DiskAccount& disk)
     PrintHeaderWarnings(disk);
     PrintTracks(disk);
     PrintRecognition(disk);
+    const ImageCheck& check = LastCheck();
+    if (check.checked) {
+        PrintKnownGood(check.disks[position]);
+    }
 }
 
 // The disks whose headers are implausible, as "disk 0" or "disks 0, 3, 5".
@@ -339,7 +375,7 @@ void PrintImage(const char* path, const ImageAccount& account)
     }
     for (std::int32_t i = 0; i < count; ++i) {
         OutText("\n");
-        PrintDisk(account.disks[i]);
+        PrintDisk(account.disks[i], i);
     }
 }
 
@@ -368,4 +404,43 @@ void PrintTrack(const TrackAccount& t)
             record.density, DensityName(record.density), record.deletedMark,
             DeletedMarkName(record.deletedMark), record.status, StatusName(record.status));
     }
+}
+
+namespace {
+
+struct SetLines {
+    std::int32_t parts = 0;
+    std::int32_t foundParts = 0;
+};
+
+void PrintSetPart(void* context, bool firstOfSoftware, std::int32_t rom, const FoundPart* found)
+{
+    SetLines& lines = *static_cast<SetLines*>(context);
+    const RomFacts facts = FactsOf(rom);
+    if (firstOfSoftware) {
+        Out("\nknown-good set %s, in %s\n", facts.software, facts.list);
+    }
+    ++lines.parts;
+    const bool named = std::strcmp(facts.part, facts.rom) != 0;  // a part of its own name
+    Out("  %s%s%s%s%s%s: ", facts.part, facts.label != nullptr ? " \"" : "",
+        facts.label != nullptr ? facts.label : "", facts.label != nullptr ? "\"" : "",
+        named ? " " : "", named ? facts.rom : "");
+    if (found == nullptr) {
+        OutText("missing");
+    } else if (found->disk < 0) {
+        ++lines.foundParts;
+        Out("found: %s, the whole image", found->image);
+    } else {
+        ++lines.foundParts;
+        Out("found: %s, disk %d", found->image, found->disk);
+    }
+    OutText(facts.badDump ? " (a bad dump, the list says)\n" : "\n");
+}
+
+}  // namespace
+
+void PrintSets()
+{
+    SetLines lines;
+    ForEachSetPart(PrintSetPart, &lines);
 }

@@ -9,4 +9,7 @@
 void PrintImage(const char* path, const ImageAccount& account);
 void PrintTrack(const TrackAccount& track);
 
+// Each known-good set of which a part was found: every part, found where or missing.
+void PrintSets();
+
 #endif

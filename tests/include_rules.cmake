@@ -12,13 +12,15 @@ cmake_minimum_required(VERSION 3.20)
 # the folders below it reach (tool/ includes d88/'s types through game/'s interfaces),
 # so each row lists all of it. "d88cut_version.h" is the version header that CMake
 # writes into the build. A new folder gets a row here and its arrows in the design.
-set(rooms d88 game console tool info put web imagegen packaging archive intake record)
+set(rooms d88 hash game console tool info put web imagegen packaging archive intake record)
 set(allowed_d88 d88/)
+# The checksums of the known-good lists: the standard headers alone.
+set(allowed_hash hash/)
 set(allowed_game game/ d88/)
 # The names of archives' entries are formed for people here, for d88cut and d88info.
 set(allowed_console console/ archive/)
 set(allowed_tool tool/ game/ d88/ console/ intake/ archive/ record/ d88cut_version.h)
-set(allowed_info info/ game/ d88/ console/ intake/ archive/ d88cut_version.h)
+set(allowed_info info/ hash/ game/ d88/ console/ intake/ archive/ d88cut_version.h)
 # d88put writes its new image through the output file, a library of its own that
 # stands in tool/; nothing else of the cutter. Its image comes through the intake.
 set(allowed_put put/ game/ d88/ console/ tool/output_file.h intake/ archive/ record/ d88cut_version.h)
@@ -37,7 +39,7 @@ set(allowed_intake intake/ archive/ d88/)
 # <algorithm>: no extension, no folder), but for their file layer (a file named
 # *_file.cpp, where the platforms' scratch files are made); the others may use their
 # platform's headers.
-set(standard_only archive intake record)
+set(standard_only archive intake record hash)
 
 find_package(Git QUIET)
 if(NOT GIT_FOUND OR NOT EXISTS ${SOURCE_DIR}/.git)

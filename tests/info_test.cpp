@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "d88/d88image.h"
+#include "hash/hash.h"
 #include "imagegen/catalogue.h"
 #include "game/disk_kind.h"
 #include "game/plans.h"
@@ -875,7 +876,11 @@ TEST(InfoEndToEnd, HelpAndVersion)
         {{"d88info", "--json", "--", "-h.d88"}, 0, "{\"format\": 1, \"image\": \"-h.d88\", ", ""},
         {{"d88info", "--json"}, 1, "", usage},
         {{"d88info", "--"}, 1, "", usage},
-        {{"d88info", "--", "--json", "-h.d88"}, 1, "", usage},
+        // Behind --, --json is an image's name like any other: one of two images.
+        {{"d88info", "--", "--json", "-h.d88"},
+         1,
+         "-h.d88: 1 disk\n",
+         "d88info: cannot open --json: No such file or directory\n"},
     };
     ASSERT_TRUE(d88gen::WriteBytes(dir / "--help", [] {
         Disk disk;
@@ -1613,3 +1618,323 @@ TEST(InfoOnArchives, WhatIsNoReadableImageIsToldByName)
         EXPECT_EQ(Text(run.err), c.err);
     }
 }
+
+namespace {
+
+// Many images in one run: each report is the one a run of its own gives, in the order
+// named (on the command line and in @FILE), text behind a blank line, JSON one line
+// each; a missing image fails the run and the others are still reported.
+TEST(InfoEndToEnd, ManyImagesInOneRunAsInSingleRuns)
+{
+    ScratchDir dir;
+    std::vector<std::string> names;
+    for (const catalogue::Entry& entry : catalogue::Entries()) {
+        ASSERT_TRUE(d88gen::WriteBytes(dir / entry.name, entry.image));
+        names.push_back(entry.name);
+    }
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "1", d88gen::BuildImage({d88gen::MakeGameDisk(2)})));
+    names.push_back("./1");
+    names.push_back("missing.d88");
+    std::reverse(names.begin() + names.size() / 2, names.end());
+    for (bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        std::string expected;
+        std::string expectedErr;
+        int expectedStatus = 0;
+        for (const std::string& name : names) {
+            std::vector<std::string> args = {"d88info"};
+            if (json) {
+                args.push_back("--json");
+            }
+            args.push_back(name);
+            const RunResult single = RunProgram(InfoBinary(), args, dir.path());
+            std::string out = Text(single.out);
+            if (json) {
+                // The document's lines joined: one line of JSON Lines.
+                std::string joined;
+                for (std::size_t i = 0; i < out.size(); ++i) {
+                    if (out[i] == '\n' && i + 1 < out.size()) {
+                        continue;
+                    }
+                    joined += out[i];
+                }
+                out = joined;
+            } else if (!expected.empty() && !out.empty()) {
+                out = "\n" + out;
+            }
+            expected += out;
+            expectedErr += Text(single.err);
+            expectedStatus |= single.status;
+        }
+        std::vector<std::string> args = {"d88info"};
+        if (json) {
+            args.push_back("--json");
+        }
+        args.insert(args.end(), names.begin(), names.end());
+        const RunResult many = RunProgram(InfoBinary(), args, dir.path());
+        EXPECT_EQ(many.status, expectedStatus);
+        EXPECT_EQ(expectedStatus, 1);
+        EXPECT_EQ(Text(many.out), expected);
+        EXPECT_EQ(Text(many.err), expectedErr);
+
+        // The same names from a list of names, with a CR LF line and an empty line.
+        std::string list;
+        for (const std::string& name : names) {
+            list += name + (name == "./1" ? "\r\n\n" : "\n");
+        }
+        ASSERT_TRUE(d88gen::WriteBytes(dir / "names.txt", testing_support::ToBytes(list)));
+        args.resize(json ? 2 : 1);
+        args.push_back("@names.txt");
+        const RunResult listed = RunProgram(InfoBinary(), args, dir.path());
+        EXPECT_EQ(listed.status, expectedStatus);
+        EXPECT_EQ(Text(listed.out), expected);
+    }
+    // A list that cannot be read fails the run; the images beside it are reported.
+    const RunResult noList =
+        RunProgram(InfoBinary(), {"d88info", "@nosuch.txt", "./1"}, dir.path());
+    EXPECT_EQ(noList.status, 1);
+    EXPECT_EQ(Text(noList.err),
+              "d88info: cannot read the list of names nosuch.txt: No such file or directory\n");
+    EXPECT_EQ(Text(noList.out).substr(0, 12), "./1: 1 disk\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Known-good lists built from the game's own six disks, in the three formats: each
+// disk's verdict for the copies that differ from the listed form as other writers'
+// copies do, and the sets.
+struct Listed {
+    std::uint32_t size, crc;
+    std::string sha1;
+};
+
+Listed ListedOf(const Bytes& bytes)
+{
+    d88hash::Sha1 sha1;
+    sha1.Update(bytes.data(), bytes.size());
+    std::uint8_t digest[20];
+    sha1.Finish(digest);
+    char text[41];
+    d88hash::ToHex(digest, 20, text);
+    return {static_cast<std::uint32_t>(bytes.size()),
+            d88hash::Crc32(0, bytes.data(), bytes.size()), text};
+}
+
+std::string Hex8(std::uint32_t value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+std::string MakeList(const std::string& format, const std::vector<Listed>& disks,
+                     const Listed& whole, int badDump)
+{
+    std::string list;
+    if (format == "software") {
+        list = "<?xml version=\"1.0\"?>\n<!DOCTYPE softwarelist [<!ENTITY x \"y\">]>\n"
+               "<softwarelist name=\"t\">\n<software name=\"game\">\n";
+        for (std::size_t i = 0; i < disks.size(); ++i) {
+            const std::string n = std::to_string(i + 1);
+            list += "<part name=\"flop" + n + "\" interface=\"floppy_5_25\">\n"
+                    "<feature name=\"part_id\" value=\"Disk &#x" + std::to_string(41 + i) +
+                    ";\"/>\n<dataarea name=\"flop\" size=\"" + std::to_string(disks[i].size) +
+                    "\">\n<rom name=\"game" + n + ".d88\" size=\"" +
+                    std::to_string(disks[i].size) + "\" crc=\"" + Hex8(disks[i].crc) +
+                    "\" sha1=\"" + disks[i].sha1 + "\"" +
+                    (static_cast<int>(i) == badDump ? " status=\"baddump\"" : "") +
+                    "/>\n</dataarea>\n</part>\n";
+        }
+        // The combined image, kept in a comment as such lists keep it: never matched.
+        list += "<!-- <rom name=\"all.d88\" size=\"" + std::to_string(whole.size) + "\" crc=\"" +
+                Hex8(whole.crc) + "\" sha1=\"" + whole.sha1 + "\"/> -->\n</software>\n"
+                "</softwarelist>\n";
+    } else if (format == "logiqx") {
+        list = "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>t &amp; u</name></header>\n"
+               "<game name=\"game\">\n<description><![CDATA[<rom>]]></description>\n";
+        for (std::size_t i = 0; i < disks.size(); ++i) {
+            list += "<rom name=\"game" + std::to_string(i + 1) + ".d88\" size=\"" +
+                    std::to_string(disks[i].size) + "\" crc=\"" + Hex8(disks[i].crc) +
+                    "\" sha1=\"" + disks[i].sha1 + "\"" +
+                    (static_cast<int>(i) == badDump ? " status=\"baddump\"" : "") + "/>\n";
+        }
+        list += "</game>\n</datafile>\n";
+    } else {
+        list = "clrmamepro (\n\tname \"t\"\n)\n\ngame (\n\tname \"game\"\n";
+        for (std::size_t i = 0; i < disks.size(); ++i) {
+            list += "\trom ( name game" + std::to_string(i + 1) + ".d88 size " +
+                    std::to_string(disks[i].size) + " crc " + Hex8(disks[i].crc) + " sha1 " +
+                    disks[i].sha1 + (static_cast<int>(i) == badDump ? " flags baddump" : "") +
+                    " )\n";
+        }
+        list += ")\n";
+    }
+    return list;
+}
+
+// Disk `index` of a built image with a 672-byte header: the track table's last four
+// entries dropped, every offset and the disk size 16 less.
+Bytes WithShortHeader(const Bytes& disk)
+{
+    Bytes out(disk.begin(), disk.begin() + 672);
+    out.insert(out.end(), disk.begin() + 688, disk.end());
+    auto put = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    };
+    auto get = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(out[at]) | out[at + 1] << 8 | out[at + 2] << 16 |
+               static_cast<std::uint32_t>(out[at + 3]) << 24;
+    };
+    put(0x1C, static_cast<std::uint32_t>(out.size()));
+    for (int i = 0; i < 160; ++i) {
+        const std::uint32_t track = get(0x20 + 4 * i);
+        put(0x20 + 4 * i, track == 0 ? 0 : track - 16);
+    }
+    return out;
+}
+
+Bytes Joined(const std::vector<Bytes>& disks)
+{
+    Bytes out;
+    for (const Bytes& disk : disks) {
+        out.insert(out.end(), disk.begin(), disk.end());
+    }
+    return out;
+}
+
+TEST(InfoKnownGood, EachDisksVerdictAgainstListsInEveryFormat)
+{
+    ScratchDir dir;
+    std::vector<Bytes> disks;
+    std::vector<Listed> listed;
+    for (int kind = 1; kind <= 6; ++kind) {
+        disks.push_back(d88gen::BuildDisk(d88gen::MakeGameDisk(kind)));
+        listed.push_back(ListedOf(disks.back()));
+    }
+    const Bytes whole = Joined(disks);
+    Bytes padded = disks[3];
+    padded.resize(padded.size() + 512, 0);
+    padded[0x1C] = static_cast<std::uint8_t>(padded.size());
+    padded[0x1D] = static_cast<std::uint8_t>(padded.size() >> 8);
+    padded[0x1E] = static_cast<std::uint8_t>(padded.size() >> 16);
+    Bytes protect = disks[1];
+    protect[0x1A] = 0x10;
+    Bytes flipped = disks[5];
+    flipped[flipped.size() - 3] ^= 0x01;
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::string lines;
+    };
+    const std::string exact = "  known-good: exact, game";
+    const std::vector<Case> cases = {
+        {"the six disks as listed", whole, ""},
+        {"a 672-byte header", WithShortHeader(disks[0]),
+         "  known-good: with another header, game1.d88 (game, flop1 \"Disk A\") in LIST\n"
+         "  known-good: the list's header differs in: header_688\n"},
+        {"write-protected", protect,
+         "  known-good: with another header, game2.d88 (game, flop2 \"Disk B\") in LIST\n"
+         "  known-good: the list's header differs in: write_protect\n"},
+        {"padded behind its last track", padded,
+         "  known-good: with another header, game4.d88 (game, flop4 \"Disk D\") in LIST\n"
+         "  known-good: the list's header differs in: padding\n"},
+        {"one flipped bit", flipped,
+         "  known-good: none; nearest game1.d88 of game (same size, other checksums), in LIST\n"},
+        {"the disks in another order", Joined({disks[2], disks[0]}), ""},
+    };
+    for (const char* format : {"software", "logiqx", "clrmamepro"}) {
+        const std::string list = MakeList(format, listed, ListedOf(whole), 2);
+        ASSERT_TRUE(d88gen::WriteBytes(dir / format, testing_support::ToBytes(list)));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(format) + ": " + c.what);
+            ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", c.image));
+            const RunResult run =
+                RunProgram(InfoBinary(), {"d88info", "--dat", format, "image.d88"}, dir.path());
+            EXPECT_EQ(run.status, 0) << Text(run.err);
+            std::string lines = LinesStartingWith(Text(run.out), {"  known-good:"});
+            if (c.lines.empty()) {
+                // Every disk exact, whatever its place in the image.
+                EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'),
+                          static_cast<long>(c.image.size() == whole.size() ? 6 : 2));
+                EXPECT_EQ(lines.find("none"), std::string::npos) << lines;
+                EXPECT_EQ(lines.find("another header"), std::string::npos) << lines;
+                continue;
+            }
+            std::string expected = c.lines;
+            for (std::size_t at; (at = expected.find("LIST")) != std::string::npos;) {
+                expected.replace(at, 4, format);
+            }
+            if (std::string(format) != "software") {
+                // Without parts, a rom is its own part, and has no label.
+                for (int i = 1; i <= 6; ++i) {
+                    const std::string part = "flop" + std::to_string(i) + " \"Disk " +
+                                             std::string(1, static_cast<char>('A' + i - 1)) + "\"";
+                    const std::string rom = "game" + std::to_string(i) + ".d88";
+                    for (std::size_t at; (at = expected.find(part)) != std::string::npos;) {
+                        expected.replace(at, part.size(), rom);
+                    }
+                }
+            }
+            EXPECT_EQ(lines, expected);
+        }
+        // The set: six parts found across two images, the third a bad dump; with the
+        // sixth disk left out, it is missing.
+        ASSERT_TRUE(d88gen::WriteBytes(dir / "first.d88", Joined({disks[0], disks[1], disks[2]})));
+        ASSERT_TRUE(d88gen::WriteBytes(dir / "second.d88", Joined({disks[4], disks[3]})));
+        const RunResult set = RunProgram(
+            InfoBinary(), {"d88info", "--dat", format, "first.d88", "second.d88"}, dir.path());
+        const std::string out = Text(set.out);
+        const std::string setLines = out.substr(out.find("known-good set game"));
+        EXPECT_NE(setLines.find("game3.d88: found: first.d88, disk 2 (a bad dump, the list says)"),
+                  std::string::npos)
+            << setLines;
+        EXPECT_NE(setLines.find("game4.d88: found: second.d88, disk 1\n"), std::string::npos);
+        EXPECT_NE(setLines.find("game6.d88: missing\n"), std::string::npos);
+    }
+}
+
+// A bad list is said with its name and line, fails the run, and the image is still
+// reported, without a verdict.
+TEST(InfoKnownGood, BadListsAreSaidAndGiveNoVerdict)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "image.d88", d88gen::BuildImage({d88gen::MakeGameDisk(1)})));
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"game (\n name g\n rom ( name a size 1 crc 00000000 )\n",
+         "bad: line 4: the list ends inside a block: it is cut off"},
+        {"<datafile>\n<game name=\"g\">\n</datafile>\n",
+         "bad: line 3: an end tag that closes no open element of its name"},
+        {"<datafile>\n<game name=\"&ent;\"/>\n</datafile>\n",
+         "bad: line 2: an entity that is not one of XML's five (a DOCTYPE's are never expanded)"},
+        {"<datafile>\n<game name=\"g\"></game>\n</datafile>\n", "bad: line 4: the list holds no rom"},
+        {"<datafile>\n<!-- <rom name=\"a\" size=\"1\" crc=\"00000000\"/> -->\n</datafile>\n",
+         "bad: line 4: the list holds no rom"},
+        {"<datafile>\n<game name=\"g\">", "bad: line 2: the list ends inside an element"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(d88gen::WriteBytes(dir / "bad", testing_support::ToBytes(c.text)));
+        const RunResult run =
+            RunProgram(InfoBinary(), {"d88info", "--dat", "bad", "image.d88"}, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(Text(run.err), std::string("d88info: ") + c.message + "\n");
+        EXPECT_EQ(Text(run.out).substr(0, 18), "image.d88: 1 disk\n");
+        EXPECT_EQ(Text(run.out).find("known-good"), std::string::npos);
+    }
+    std::string huge = "<datafile><game name=\"g\"><rom name=\"";
+    huge += std::string(5000, 'a') + "\" size=\"1\" crc=\"00000000\"/></game></datafile>\n";
+    ASSERT_TRUE(d88gen::WriteBytes(dir / "bad", testing_support::ToBytes(huge)));
+    const RunResult run =
+        RunProgram(InfoBinary(), {"d88info", "--dat", "bad", "image.d88"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Text(run.err), "d88info: bad: line 1: an attribute longer than 4,096 bytes\n");
+}
+
+}  // namespace
