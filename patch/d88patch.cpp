@@ -214,6 +214,20 @@ bool ReadPatchZip(const char* path)
                           std::memcmp(patchEntry.name, d88patch::kPatchTextName,
                                       std::strlen(d88patch::kPatchTextName)) == 0;
         if (text) {
+            // Not read, but checked as every entry is: a damaged zip is not applied.
+            d88archive::Extraction extraction;
+            std::FILE* file = patchEntry.state == d88archive::EntryState::kReadable
+                                  ? patchArchive.Extract(patchEntry, extraction)
+                                  : nullptr;
+            if (file == nullptr) {
+                WriteMessage(kDamagedPatchMessage, both, d88archive::DamageText(
+                                                             patchEntry.state == d88archive::EntryState::kReadable
+                                                                 ? extraction.damage
+                                                                 : d88archive::Damage::kNotReadable));
+                sound = false;
+            } else {
+                std::fclose(file);
+            }
             continue;
         }
         char name[8];
