@@ -611,7 +611,7 @@ int Apply(const char* patchPath, const char* imagePath, const char* newPath, int
         if (patched.failed) {
             WriteMessage(kImageReadFailedMessage);
         }
-        WriteMessage(kWriteFailedMessage, newPath);
+        WriteMessage(kOutputWriteFailedMessage, newPath);
         return 1;
     }
     return 0;
@@ -679,7 +679,7 @@ int CutPutResult()
 {
     std::FILE* scratch = d88::OpenScratchFile();
     if (scratch == nullptr) {
-        WriteMessage(kWriteFailedMessage, "a scratch file");
+        WriteMessage(kOutputWriteFailedMessage, "a scratch file");
         return 1;
     }
     PatchedImage patched = {image.GetImageSize(), 0, false};
@@ -697,7 +697,7 @@ int CutPutResult()
         if (std::fwrite(bytes, 1, static_cast<std::size_t>(got), scratch) !=
             static_cast<std::size_t>(got)) {
             std::fclose(scratch);
-            WriteMessage(kWriteFailedMessage, "a scratch file");
+            WriteMessage(kOutputWriteFailedMessage, "a scratch file");
             return 1;
         }
     }
@@ -819,7 +819,7 @@ int Make(const char* patchPath, const char* originalPath, const char* editedPath
     if (zipSize == 0 ||
         ReplaceFileAtPath(patchPath, kPatchProgramName, {NextOfBlock, &block}, true) !=
             PathWrite::Written) {
-        WriteMessage(kWriteFailedMessage, patchPath);
+        WriteMessage(kOutputWriteFailedMessage, patchPath);
         return 1;
     }
     return 0;

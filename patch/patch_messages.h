@@ -138,20 +138,20 @@ constexpr Message kImagePatchMessage = {
     "b\x83`\x82\xC5\x82\xB7: \x83t\x83@\x83"
     "C\x83\x8B\x82\xCC\x83p\x83"
     "b\x83`\x82\xF0, \x82\xBB\x82\xEA\x82\xAA\x8D\xEC\x82\xE7\x82\xEA\x82\xBD\x83"
-    "C\x83\x81\x81[\x83W\x82\xA9\x82\xE7 d88patch --make \x82\xC5\x8D\xEC\x82\xC1\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2.\n",
-    "%s: イメージ全体 (%s) のパッチです: ファイルのパッチを, それが作られたイメージから d88patch --make で作ってください.\n",
-    "%s: this patch is of a whole image (%s); make a patch of the files with `d88patch --make`, from the image it was made for\n",
+    "C\x83\x81\x81[\x83W\x82\xA9\x82\xE7 --make \x82\xC5\x8D\xEC\x82\xC1\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2.\n",
+    "%s: イメージ全体 (%s) のパッチです: ファイルのパッチを, それが作られたイメージから --make で作ってください.\n",
+    "%s: this patch is of a whole image (%s); make a patch of the files with --make, from the image it was made for\n",
     "PATCH: N bytes, CRC-32 X: a BPS of a whole image pins one layout; d88patch applies patches of the game's files",
 };
 
 constexpr Message kForeignPatchMessage = {
-    "%s \x82\xCD %s \x82\xC5\x82\xB7: d88patch \x82\xCD BPS \x82\xF0\x93K\x97p\x82\xB5\x82\xDC\x82\xB7. \x82\xBB\x82\xEA\x82\xAA\x8D\xEC\x82\xE7\x82\xEA\x82\xBD\x83"
+    "%s \x82\xCD %s \x82\xC5\x82\xB7: \x93K\x97p\x82\xC5\x82\xAB\x82\xE9\x82\xCC\x82\xCD BPS \x82\xC5\x82\xB7. \x82\xBB\x82\xEA\x82\xAA\x8D\xEC\x82\xE7\x82\xEA\x82\xBD\x83"
     "C\x83\x81\x81[\x83W\x82\xC9\x8C\xB3\x82\xCC\x83p\x83"
-    "b\x83`\x83\x83\x82\xC5\x93K\x97p\x82\xB5, d88patch --make \x8C\xB3 \x8C\x8B\x89\xCA \x82\xC5\x83t\x83@\x83"
+    "b\x83`\x83\x83\x82\xC5\x93K\x97p\x82\xB5, --make \x8C\xB3 \x8C\x8B\x89\xCA \x82\xC5\x83t\x83@\x83"
     "C\x83\x8B\x82\xCC\x83p\x83"
     "b\x83`\x82\xF0\x8D\xEC\x82\xC1\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2.\n",
-    "%s は %s です: d88patch は BPS を適用します. それが作られたイメージに元のパッチャで適用し, d88patch --make 元 結果 でファイルのパッチを作ってください.\n",
-    "%s is an %s: d88patch applies BPS; apply it with its own patcher to the image it was made for, then make a patch of the files with `d88patch --make ORIGINAL PATCHED`\n",
+    "%s は %s です: 適用できるのは BPS です. それが作られたイメージに元のパッチャで適用し, --make 元 結果 でファイルのパッチを作ってください.\n",
+    "%s is an %s: only BPS applies here; apply it with its own patcher to the image it was made for, then make a patch of the files with --make ORIGINAL PATCHED\n",
     "PATCH, KIND: an IPS, UPS, xdelta or PPF patch; nothing is written",
 };
 
@@ -229,7 +229,7 @@ constexpr Message kEditRefusedMessage = {
     "NAME, WHY: an edited file that d88put would refuse; no patch is written",
 };
 
-constexpr Message kWriteFailedMessage = {
+constexpr Message kOutputWriteFailedMessage = {
     "%s \x82\xF0\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1.\n",
     "%s を書き込めません.\n",
     "cannot write %s\n",
@@ -280,7 +280,7 @@ constexpr const Message* kAllPatchMessages[] = {
     &kSameFilesMessage,
     &kFileOnlyInMessage,
     &kEditRefusedMessage,
-    &kWriteFailedMessage,
+    &kOutputWriteFailedMessage,
     &kSeveralPatchImagesMessage,
     &kNoPatchImageMessage,
 };
