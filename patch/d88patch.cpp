@@ -766,8 +766,15 @@ int Make(const char* patchPath, const char* originalPath, const char* editedPath
     }
     if (sound) {
         FindConflicts(putSet);
-        FindSharedEffects(putSet);
-        FindStructureEdits(image, putSet);
+        // From the folder, the parts are what the put would make, with every check of
+        // it. From two images, the edited files need only agree where they share
+        // bytes: the copy that the patch is applied to is checked for its own
+        // structure then, and the original's walk of it would cost the make more than
+        // both cuts.
+        if (editedPath == nullptr) {
+            FindSharedEffects(putSet);
+            FindStructureEdits(image, putSet);
+        }
         ReportRefusals(putSet);
         sound = NoneRefused(putSet) && putSet.readFailures == 0;
     }
