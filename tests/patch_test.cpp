@@ -452,3 +452,38 @@ TEST(Patch, RefusalsSayWhatIsWrongAndWriteNothing)
         EXPECT_TRUE(ReadBytes(dir / "patch.zip") == translation.patch);
     }
 }
+
+// Both ways with an independent BPS implementation (npm's bps, run by Node): it applies
+// each part to the cut file, and a part that it builds, with SourceCopy and TargetCopy
+// among its steps, is applied by d88patch.
+TEST(Patch, InteroperatesWithAnotherBpsImplementation)
+{
+    const std::string node = D88CUT_TEST_NODE;
+    const std::string module = std::string(D88CUT_SOURCE_DIR) + "/web/node_modules/bps/bps.js";
+    if (node.empty() || !std::ifstream(module).good()) {
+        GTEST_SKIP() << "needs Node and npm's bps (npm ci in web/)";
+    }
+    Translation translation;
+    const ScratchDir& dir = translation.dir;
+    const std::map<std::string, Bytes> originalFiles = CutFiles(translation.original);
+    ASSERT_EQ(std::system(("cd '" + dir.path() + "' && mkdir parts source edited").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + dir.path() + "/parts' && python3 -c \"import zipfile; zipfile.ZipFile('../patch.zip').extractall()\"").c_str()), 0);
+    std::string command = "'" + node + "' '" + std::string(D88CUT_SOURCE_DIR) + "/tests/bps_interop.mjs' '" + module + "' '" + dir.path() + "'";
+    for (const auto& edit : kEdits) {
+        ASSERT_TRUE(d88gen::WriteBytes(dir / ("source/" + std::string(edit.name)), originalFiles.at(edit.name)));
+        ASSERT_TRUE(d88gen::WriteBytes(dir / ("edited/" + std::string(edit.name)), translation.editedFiles.at(edit.name)));
+        command += std::string(" ") + edit.name;
+    }
+    const RunResult run = RunProgram("/bin/sh", {"sh", "-c", command}, dir.path());
+    ASSERT_EQ(run.status, 0) << AsString(run.out) << AsString(run.err);
+    const std::string said = AsString(run.out);
+    EXPECT_NE(said.find("applied MUS100"), std::string::npos) << said;
+    EXPECT_NE(said.find("SourceCopy"), std::string::npos) << said;
+    EXPECT_NE(said.find("TargetCopy"), std::string::npos) << said;
+
+    const RunResult applied = RunPatch({"own/OP1.bps", "game.d88", "new.d88"}, dir.path());
+    ASSERT_EQ(applied.status, 0) << AsString(applied.err);
+    std::map<std::string, Bytes> expected = originalFiles;
+    expected["OP1"] = ReadBytes(dir / "own/OP1");
+    EXPECT_TRUE(CutFiles(ReadBytes(dir / "new.d88")) == expected);
+}
