@@ -670,6 +670,13 @@ void ReadFolderFiles(const char* originalPath)
         JudgeFile(file, size != file.cut.size ? size : got);
     }
     ApplyTimes(putSet);
+    // A stale file is not put, as d88put puts none: said, and left out of the patch.
+    for (int f = 0; f < putSet.count; ++f) {
+        if (putSet.files[f].state == PutState::Stale) {
+            WriteMessage(kEditRefusedMessage, putSet.files[f].name,
+                         "not newer than the image, in a folder without a record of its cut");
+        }
+    }
 }
 
 // The original as the put of the folder's files leaves it, cut into `editSet`: the

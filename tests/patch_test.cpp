@@ -281,10 +281,20 @@ TEST(Patch, AppliesToEveryLayoutOfTheSameFiles)
                                                               "would patch ... CHR1A (5 bytes)\n"
                                                               "would patch ... MUS100 (1 bytes)\n")));
 
-        if (std::system(("cd '" + dir.path() + "' && rm -f copy.zip && zip -q copy.zip copy.d88").c_str()) == 0) {
-            const RunResult zipped = RunPatch({"patch.zip", "copy.zip", "fromzip.d88"}, dir.path());
-            EXPECT_EQ(zipped.status, 0) << AsString(zipped.err);
-            EXPECT_TRUE(ReadBytes(dir / "fromzip.d88") == result);
+        // The copy in a zip and in an LZH archive: the same image comes out.
+        const struct {
+            const char* archive;
+            const char* command;
+        } archives[] = {{"copy.zip", "zip -q copy.zip copy.d88"},
+                        {"copy.lzh", "jlha a2o5 copy.lzh copy.d88"}};
+        for (const auto& archive : archives) {
+            std::remove((dir / archive.archive).c_str());
+            if (std::system(("cd '" + dir.path() + "' && " + archive.command + " >/dev/null 2>&1").c_str()) != 0) {
+                continue;  // the archiver is not installed
+            }
+            const RunResult unpacked = RunPatch({"patch.zip", archive.archive, "unpacked.d88"}, dir.path());
+            EXPECT_EQ(unpacked.status, 0) << archive.archive << AsString(unpacked.err);
+            EXPECT_TRUE(ReadBytes(dir / "unpacked.d88") == result) << archive.archive;
         }
     }
 }
