@@ -106,11 +106,7 @@ constexpr char kHelp[] =
 int Usage(char** argv, int argc, const Message& wrong)
 {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : kPatchProgramName;
-    char usage[sizeof kPatchUsageMessage + 64];
-    // The usage names the program three times; WriteUsage fills two, so the third is
-    // given by name.
-    Format(usage, sizeof usage, "%s", kPatchUsageMessage);
-    WriteUsage(usage, program, &wrong, nullptr);
+    WriteUsage(kPatchUsageMessage, program, &wrong, nullptr);
     return 1;
 }
 

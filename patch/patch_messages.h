@@ -12,10 +12,10 @@
 
 constexpr char kPatchProgramName[] = "d88patch";
 
-// The usage line, with the program's name in each %s.
+// The usage lines, with the program's name in each %s (two, as the writer fills them):
+// without -n a new image is named, with -n none.
 constexpr char kPatchUsageMessage[] =
-    "Usage: %s PATCH d88file newd88file [DiskNo.]\n"
-    "       %s -n PATCH d88file [DiskNo.]\n"
+    "Usage: %s [-n] PATCH d88file [newd88file] [DiskNo.]\n"
     "       %s --make PATCH original.d88 [edited.d88]\n";
 
 // Standard output: a line for each part, as it is put or made.

@@ -497,3 +497,28 @@ TEST(Patch, InteroperatesWithAnotherBpsImplementation)
     expected["OP1"] = ReadBytes(dir / "own/OP1");
     EXPECT_TRUE(CutFiles(ReadBytes(dir / "new.d88")) == expected);
 }
+
+// The command line: help and version alone, the usage line for too little or too much.
+TEST(Patch, CommandLine)
+{
+    ScratchDir dir;
+    const RunResult help = RunPatch({"--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(AsString(help.out).rfind("Usage: d88patch PATCH d88file newd88file [DiskNo.]", 0), 0u);
+    const RunResult version = RunPatch({"--version"}, dir.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(AsString(version.out), AsString(PlatformText("d88patch " D88CUT_VERSION "\n")));
+    const std::vector<std::vector<std::string>> wrong = {
+        {}, {"patch.zip"}, {"patch.zip", "game.d88"}, {"-n", "patch.zip"},
+        {"patch.zip", "game.d88", "new.d88", "1", "2"}, {"-n", "patch.zip", "game.d88", "1", "2"},
+        {"patch.zip", "game.d88", "new.d88", "7"}, {"--make"}, {"--make", "patch.zip"},
+        {"--make", "patch.zip", "a.d88", "b.d88", "c.d88"},
+    };
+    for (const auto& args : wrong) {
+        const RunResult run = RunPatch(args, dir.path());
+        EXPECT_EQ(run.status, 1) << args.size();
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_EQ(AsString(run.err).rfind("Usage: ", 0), 0u) << AsString(run.err);
+        EXPECT_TRUE(ListFiles(dir.path()).empty());
+    }
+}
