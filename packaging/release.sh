@@ -255,7 +255,8 @@ try_sample() {
   (cd "$dir/cut" && "$@" "$prefix/d88cut$ext" "$image" >../stdout 2>../stderr) ||
     fail "$name: d88cut failed on the sample: $(cat "$dir/stderr")"
   local count
-  count=$(find "$dir/cut" -type f | wc -l)
+  # The folder's record of the cut, .d88base, is no file of the game.
+  count=$(find "$dir/cut" -type f ! -name .d88base | wc -l)
   [ "$count" -eq "$sample_files" ] || fail "$name: d88cut wrote $count files, not $sample_files"
   if [ -d "$work/check/reference" ]; then
     diff -r "$work/check/reference" "$dir/cut" >&2 || fail "$name: d88cut wrote other files than the native build"
