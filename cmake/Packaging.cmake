@@ -49,7 +49,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "which of the six disks of one particular game it is, and writes the game's\n"
   "data files on that disk into the current directory. d88info shows what an\n"
   "image holds and why d88cut takes or skips each of its disks; d88put writes\n"
-  "edited files back into a copy of the image, where d88cut cut them from.\n"
+  "edited files back into a copy of the image, where d88cut cut them from;\n"
+  "d88patch makes a patch of the edited files (BPS parts in a zip) that applies\n"
+  "to any copy of the game whose files are the original's, whatever its layout.\n"
   "\n"
   "The package also holds the D88 image reader as a static C++ library, with\n"
   "its header and a CMake package: find_package(d88image).")

@@ -13,10 +13,14 @@ build=${D88CUT_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -B "$build" -DD88CUT_FUZZ=ON -DBUILD_TESTING=OFF -DD88CUT_WERROR=ON
 cmake --build "$build" -j4
 
-for target in reader tool info put archive lzh; do
+for target in reader tool info put archive lzh bps; do
   fuzzer="$build/fuzz/${target}_fuzzer"
-  # d88put's fuzzer reads the tool's inputs.
-  seeds="$build/fuzz/seeds/${target/put/tool}"
+  # d88put's fuzzer reads the tool's inputs, d88patch's the archives' (zips among them).
+  case $target in
+    put) seeds="$build/fuzz/seeds/tool" ;;
+    bps) seeds="$build/fuzz/seeds/archive" ;;
+    *) seeds="$build/fuzz/seeds/$target" ;;
+  esac
   work="$build/smoke/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts"

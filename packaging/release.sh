@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 # The programs of a release, each with its manual page man/PROGRAM.1.
-programs=(d88cut d88info d88put)
+programs=(d88cut d88info d88put d88patch)
 # The static Linux builds: the name in the archive's name, and the toolchain file and
 # emulator of a cross build ("-" for the native one).
 linux_targets=(x86_64 armhf aarch64)
@@ -243,8 +243,9 @@ fi
 # archive, PROGRAMS/d88cutEXT and so on, run (after RUNNER, if any) in FOLDER/cut on the
 # sample unpacked with them, SAMPLE, which must be the sample the build made: d88cut
 # must succeed and write the same files as the first archive tried (the native static
-# d88cut), d88info must report the image, and d88put must put the files cut back into
-# a copy that is the sample's bytes again.
+# d88cut), d88info must report the image, d88put must put the files cut back into
+# a copy that is the sample's bytes again, and d88patch must carry an edit of OP1 from
+# a patch that it made.
 try_sample() {
   local name=$1 dir=$2 prefix=$3 ext=$4 image=$5
   shift 5
@@ -254,7 +255,8 @@ try_sample() {
   (cd "$dir/cut" && "$@" "$prefix/d88cut$ext" "$image" >../stdout 2>../stderr) ||
     fail "$name: d88cut failed on the sample: $(cat "$dir/stderr")"
   local count
-  count=$(find "$dir/cut" -type f | wc -l)
+  # The folder's record of the cut, .d88base, is no file of the game.
+  count=$(find "$dir/cut" -type f ! -name .d88base | wc -l)
   [ "$count" -eq "$sample_files" ] || fail "$name: d88cut wrote $count files, not $sample_files"
   if [ -d "$work/check/reference" ]; then
     diff -r "$work/check/reference" "$dir/cut" >&2 || fail "$name: d88cut wrote other files than the native build"
@@ -266,7 +268,17 @@ try_sample() {
   (cd "$dir/cut" && "$@" "$prefix/d88put$ext" "$image" ../put-back.d88 >../put.stdout 2>../put.stderr) ||
     fail "$name: d88put failed on the files cut from the sample: $(cat "$dir/put.stderr")"
   cmp "$image" "$dir/put-back.d88" || fail "$name: d88put made another image of the unchanged files"
-  echo "release: $name: d88cut cut the $sample_files files of the sample inside it, d88put put them back"
+  # A translator's patch of one edited file, made from the sample and the edited copy,
+  # applied to the sample, gives the edited copy.
+  printf 'PATCHED' | dd of="$dir/cut/OP1" bs=1 seek=16 conv=notrunc 2>/dev/null
+  (cd "$dir/cut" && "$@" "$prefix/d88put$ext" "$image" ../edited.d88 >/dev/null 2>&1) ||
+    fail "$name: d88put failed on the edited OP1"
+  (cd "$dir" && "$@" "$prefix/d88patch$ext" --make patch.zip "$image" edited.d88 >patch.stdout 2>patch.stderr) ||
+    fail "$name: d88patch --make failed: $(cat "$dir/patch.stderr")"
+  (cd "$dir" && "$@" "$prefix/d88patch$ext" patch.zip "$image" patched.d88 >patch.stdout 2>patch.stderr) ||
+    fail "$name: d88patch failed on the sample: $(cat "$dir/patch.stderr")"
+  cmp "$dir/edited.d88" "$dir/patched.d88" || fail "$name: d88patch made another image than the edited one"
+  echo "release: $name: d88cut cut the $sample_files files of the sample inside it, d88put put them back, d88patch patched it"
 }
 unpack() {
   mkdir -p "$work/check/$1"

@@ -21,8 +21,9 @@ set(build ${WORK_DIR}/build)
 file(REMOVE_RECURSE ${WORK_DIR})
 
 run(${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${prefix})
-foreach(installed bin/d88cut bin/d88info bin/d88put include/d88/d88image.h
-    share/man/man1/d88cut.1* share/man/man1/d88info.1* share/man/man1/d88put.1*)
+foreach(installed bin/d88cut bin/d88info bin/d88put bin/d88patch include/d88/d88image.h
+    share/man/man1/d88cut.1* share/man/man1/d88info.1* share/man/man1/d88put.1*
+    share/man/man1/d88patch.1*)
   file(GLOB present ${prefix}/${installed})
   if(NOT present)
     message(FATAL_ERROR "not installed: ${installed}")

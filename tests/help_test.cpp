@@ -138,7 +138,8 @@ TEST(Help, ManualPagesCarryTheVersion)
 {
     const std::pair<const char*, const char*> pages[] = {{D88CUT_MANUAL_PAGE, "\n.TH D88CUT 1 "},
                                                          {D88INFO_MANUAL_PAGE, "\n.TH D88INFO 1 "},
-                                                         {D88PUT_MANUAL_PAGE, "\n.TH D88PUT 1 "}};
+                                                         {D88PUT_MANUAL_PAGE, "\n.TH D88PUT 1 "},
+                                                         {D88PATCH_MANUAL_PAGE, "\n.TH D88PATCH 1 "}};
     for (const auto& [path, title] : pages) {
         std::ifstream page(path);
         std::stringstream text;

@@ -12,7 +12,7 @@ cmake_minimum_required(VERSION 3.20)
 # the folders below it reach (tool/ includes d88/'s types through game/'s interfaces),
 # so each row lists all of it. "d88cut_version.h" is the version header that CMake
 # writes into the build. A new folder gets a row here and its arrows in the design.
-set(rooms d88 hash game console tool info put web imagegen packaging archive intake record)
+set(rooms d88 hash game console tool info put patch web imagegen packaging archive intake record)
 set(allowed_d88 d88/)
 # The checksums of the known-good lists: the standard headers alone.
 set(allowed_hash hash/)
@@ -24,6 +24,9 @@ set(allowed_info info/ hash/ game/ d88/ console/ intake/ archive/ d88cut_version
 # d88put writes its new image through the output file, a library of its own that
 # stands in tool/; nothing else of the cutter. Its image comes through the intake.
 set(allowed_put put/ game/ d88/ console/ tool/output_file.h intake/ archive/ record/ d88cut_version.h)
+# d88patch puts its parts back through d88put's core (put_core.h) and reads the folder's
+# files as d88put does (directory_file.h); its BPS takes the archive room's CRC-32.
+set(allowed_patch patch/ game/ d88/ console/ put/put_core.h put/directory_file.h tool/output_file.h intake/ archive/ record/ d88cut_version.h)
 set(allowed_web web/ tool/ info/ put/ game/ archive/ console/ record/)
 # The image writer is independent of the reader that the tests check against it.
 set(allowed_imagegen imagegen/)

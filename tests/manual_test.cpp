@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support.h"
+#include "patch/patch_messages.h"
 #include "put/put_messages.h"
 #include "tool/messages.h"
 
@@ -42,6 +43,7 @@ bool HaveGroff()
 
 const std::string kPage = D88CUT_MANUAL_PAGE;
 const std::string kPutPage = D88PUT_MANUAL_PAGE;
+const std::string kPatchPage = D88PATCH_MANUAL_PAGE;
 
 // Every message stands in the page as a UTF-8 terminal shows it, in the pieces around
 // its "%s", where the page names the file or program.
@@ -75,7 +77,7 @@ TEST(ManualPage, GroffReadsItWithoutAWarning)
     if (!HaveGroff()) {
         GTEST_SKIP() << "groff is not installed";
     }
-    for (const std::string& page : {kPage, kPutPage}) {
+    for (const std::string& page : {kPage, kPutPage, kPatchPage}) {
         for (const char* device : {"ps", "utf8", "ascii"}) {
             const CommandOutput run =
                 RunCommand("groff -man -ww -z -T" + std::string(device) + " " + page);
@@ -130,4 +132,17 @@ TEST(ManualPage, QuotesEveryMessageOfD88put)
         messages.push_back(message->english);
     }
     ExpectQuoted(kPutPage, messages);
+}
+
+TEST(ManualPage, QuotesEveryMessageOfD88patch)
+{
+    if (!HaveGroff()) {
+        GTEST_SKIP() << "groff is not installed";
+    }
+    std::vector<std::string> messages = {kPatchingLine, kAlreadyLine};
+    for (const Message* message : kAllPatchMessages) {
+        messages.push_back(message->shiftJis);
+        messages.push_back(message->english);
+    }
+    ExpectQuoted(kPatchPage, messages);
 }

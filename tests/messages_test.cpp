@@ -13,6 +13,7 @@
 #include "console/entry_name.h"
 #include "console/shown_name.h"
 #include "tests/support.h"
+#include "patch/patch_messages.h"
 #include "put/put_messages.h"
 #include "tool/messages.h"
 
@@ -37,6 +38,14 @@ std::vector<const Message*> EveryPutMessage()
     return messages;
 }
 
+// Every message that d88patch can say: its own table and the shared.
+std::vector<const Message*> EveryPatchMessage()
+{
+    std::vector<const Message*> messages(std::begin(kAllPatchMessages), std::end(kAllPatchMessages));
+    messages.insert(messages.end(), std::begin(kSharedMessages), std::end(kSharedMessages));
+    return messages;
+}
+
 // Each program and every message it can say.
 struct Speaker {
     const char* program;
@@ -47,7 +56,8 @@ std::vector<Speaker> Speakers()
 {
     return {{"d88cut", EveryMessage()},
             {"d88put", EveryPutMessage()},
-            {"d88info", {std::begin(kSharedMessages), std::end(kSharedMessages)}}};
+            {"d88info", {std::begin(kSharedMessages), std::end(kSharedMessages)}},
+            {"d88patch", EveryPatchMessage()}};
 }
 
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
