@@ -43,7 +43,9 @@ FILLS = {
 
 # (section, index of the block in it, how). How:
 #   ('run', FOLDER)          run line by line in a scratch folder (FOLDER: 'scratch', or
-#                            'build' for one that holds a link named build to the build)
+#                            'build' for one that holds a link named build to the build,
+#                            or 'patch' for the one folder of a translator's edits that
+#                            the blocks marked so share)
 #   ('build',)               run in a fresh copy of the source tree (mode build)
 #   ('page',)                run in a fresh copy of the source tree (mode page)
 #   ('release', ARCHIVE)     run in the unpacked release archive (mode release)
@@ -70,6 +72,11 @@ BLOCKS = {
     ('d88info: what an image holds', 2): ('run', 'scratch'),
     ("The modder's loop", 0): ('run', 'scratch'),
     ('d88put: the way back', 0): ('text', 'the synopsis'),
+    # The translator's commands and then the player's, in one folder that holds the
+    # sample cut, CHR1A edited and put into edited.d88, as a translator's would.
+    ('d88patch: patches that travel', 0): ('text', 'the synopsis'),
+    ('d88patch: patches that travel', 1): ('run', 'patch'),
+    ('d88patch: patches that travel', 2): ('run', 'patch'),
     ('In the browser', 0): ('page',),
     ('In the browser', 1): ('page',),
     ('From source', 0): ('build',),
@@ -257,11 +264,18 @@ def run_mode(source, binary, work, blocks):
     for key, how in BLOCKS.items():
         if how[0] != 'run' or key not in blocks:
             continue
-        folder = fresh(os.path.join(work, f'{key[0]}-{key[1]}'.replace(' ', '-').replace(':', '')))
-        sample_copy(sample, folder)
-        archives(sample, folder)
-        if how[1] == 'build':
-            os.symlink(binary, os.path.join(folder, 'build'))
+        if how[1] == 'patch' and os.path.isdir(os.path.join(work, 'patch')):
+            folder = os.path.join(work, 'patch')
+        else:
+            folder = fresh(os.path.join(work, 'patch' if how[1] == 'patch' else
+                                        f'{key[0]}-{key[1]}'.replace(' ', '-').replace(':', '')))
+            sample_copy(sample, folder)
+            archives(sample, folder)
+            if how[1] == 'build':
+                os.symlink(binary, os.path.join(folder, 'build'))
+            if how[1] == 'patch':
+                for line in ('d88cut game.d88', '$EDITOR CHR1A', 'd88put game.d88 edited.d88'):
+                    run(line, folder, env)
         for line in commands(blocks[key]):
             if line.startswith('d88info --json') and '| jq' in line and not shutil.which('jq'):
                 print(f'  skipped, no jq: {line}', flush=True)
