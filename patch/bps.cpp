@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "patch/bps.h"
 
-#include "archive/codec.h"
+#include "hash/hash.h"
 
 namespace d88patch {
 
@@ -64,7 +64,7 @@ void WriteLe32(std::uint32_t value, std::uint8_t* out)
 
 std::uint32_t Crc32Of(const std::uint8_t* bytes, std::size_t count)
 {
-    return d88archive::Crc32(0, bytes, count);
+    return d88hash::Crc32(0, bytes, count);
 }
 
 const char* BpsFaultText(BpsFault fault)

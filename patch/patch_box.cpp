@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "game/disk_kind.h"
-#include "patch/sha1.h"
+#include "hash/hash.h"
 #include "record/record.h"
 
 namespace d88patch {
@@ -202,8 +202,12 @@ std::size_t FormPatchText(const PartFacts* parts, int count, std::uint8_t* out, 
     Add(text, "\nWhat it applies to: any copy whose files are these, whatever its layout\n");
     Add(text, "(headers, names, write-protect, the order of the disks, padding):\n");
     for (int i = 0; i < count; ++i) {
-        char sha1[2 * kSha1Bytes + 1];
-        Sha1Hex(parts[i].source, static_cast<std::size_t>(parts[i].size), sha1);
+        std::uint8_t digest[20];
+        d88hash::Sha1 hasher;
+        hasher.Update(parts[i].source, static_cast<std::size_t>(parts[i].size));
+        hasher.Finish(digest);
+        char sha1[2 * sizeof digest + 1];
+        d88hash::ToHex(digest, sizeof digest, sha1);
         Add(text, "  %-8s %5ld bytes  CRC-32 %08lX  SHA-1 %s\n", parts[i].name,
             static_cast<long>(parts[i].size),
             static_cast<unsigned long>(

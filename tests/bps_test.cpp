@@ -14,7 +14,6 @@
 #include "game/plans.h"
 #include "patch/bps.h"
 #include "patch/patch_box.h"
-#include "patch/sha1.h"
 
 using namespace d88patch;
 using Bytes = std::vector<std::uint8_t>;
@@ -184,29 +183,6 @@ TEST(Bps, MadePatchesApplyBack)
         const Applied applied = Apply(patch, source);
         ASSERT_EQ(applied.fault, BpsFault::kNone) << round;
         EXPECT_EQ(applied.target, target) << round;
-    }
-}
-
-TEST(Sha1, PublishedVectors)
-{
-    const struct {
-        std::string text;
-        const char* digest;
-    } vectors[] = {
-        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
-        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
-        // 55, 56 and 64 bytes: the length in the last block or in one of its own.
-        {std::string(55, 'a'), "c1c8bbdc22796e28c0e15163d20899b65621d65a"},
-        {std::string(56, 'a'), "c2db330f6083854c99d4b5bfb6e8f29f201be699"},
-        {std::string(64, 'a'), "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
-    };
-    for (const auto& v : vectors) {
-        char text[2 * kSha1Bytes + 1];
-        Sha1Hex(reinterpret_cast<const std::uint8_t*>(v.text.data()), v.text.size(), text);
-        EXPECT_STREQ(text, v.digest) << v.text.size();
     }
 }
 

@@ -80,6 +80,19 @@ TEST(Hash, PublishedVectors)
         {million, 0xdc25bfbc, "7707d6ae4e027c70eea2a935c2296f21",
          "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
     };
+    // 55, 56 and 64 bytes: SHA-1's length in the last block, or in one of its own.
+    const struct {
+        std::size_t size;
+        const char* sha1;
+    } edges[] = {
+        {55, "c1c8bbdc22796e28c0e15163d20899b65621d65a"},
+        {56, "c2db330f6083854c99d4b5bfb6e8f29f201be699"},
+        {64, "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
+    };
+    for (const auto& e : edges) {
+        const std::string text(e.size, 'a');
+        EXPECT_EQ(Sha1Hex(text.data(), text.size()), e.sha1) << e.size;
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
         EXPECT_EQ(d88hash::Crc32(0, c.text.data(), c.text.size()), c.crc);
