@@ -8,6 +8,7 @@
 #include "d88cut_version.h"
 #include "game/disk_kind.h"
 #include "game/plans.h"
+#include "console/command_line.h"
 #include "console/entry_name.h"
 #include "intake/intake.h"
 #include "put/directory_file.h"
@@ -31,10 +32,38 @@ constexpr std::size_t kDetailRoom = 400;
 constexpr std::size_t kSectorsRoom = 360;
 
 // The usage line; on a terminal after what was wrong, `wrong` with `argument`.
-int Usage(char** argv, int argc, const Message& wrong, const char* argument = nullptr)
+// The operands from `first` on, when one of them reads as an option and names no
+// file: the mistake a terminal hears in place of `wrong` (an option behind the image,
+// one that d88put does not take, one that counts only alone).
+bool SayMisplacedOption(char** operands, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const char* given = operands[i];
+        if (!LooksLikeOption(given) || NamesSomething(given)) {
+            continue;
+        }
+        if (AsksAboutProgram(given)) {
+            WriteMessage(kOptionAloneMessage, given);
+        } else if (std::strcmp(given, "-n") == 0 || std::strcmp(given, "-f") == 0 ||
+                   std::strcmp(given, "--") == 0) {
+            WriteMessage(kOptionBeforeImageMessage, given);
+        } else {
+            WriteMessage(kUnknownOptionMessage, given);
+        }
+        return true;
+    }
+    return false;
+}
+
+// The usage line; on a terminal after what was wrong: the misplaced or unknown option
+// among the operands from `first` on, else `wrong` with `argument`.
+int Usage(char** argv, int argc, int first, const Message& wrong, const char* argument = nullptr)
 {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : kPutProgramName;
-    WriteUsage(kPutUsageMessage, program, &wrong, argument);
+    if (StandardErrorIsTerminal() && !SayMisplacedOption(argv + first, argc - first)) {
+        WriteMessage(wrong, argument);
+    }
+    WriteUsage(kPutUsageMessage, program, nullptr, nullptr);
     return 1;
 }
 
@@ -50,7 +79,7 @@ constexpr char kHelp[] =
     "would not change is then left as it stands. With -n nothing is written: each\n"
     "file is listed as unchanged, changed, stale or refused (why). d88file may be a\n"
     "zip, LZH or gzip archive of one D88 image; newd88file is then that image,\n"
-    "patched, as a plain D88 file.\n"
+    "patched, as a plain D88 file. The options come before the names; -- ends them.\n"
     "\n"
     "DiskNo., 1 to 6, is a disk of the game, not a place in the image: the image's\n"
     "first disk is taken as that game disk, as d88cut takes it, and only its files\n"
@@ -860,6 +889,9 @@ int Run(int argc, char** argv)
     for (; next < argc; ++next) {
         if (std::strcmp(argv[next], "-n") == 0 && !dryRun) {
             dryRun = true;
+        } else if (std::strcmp(argv[next], "--") == 0) {
+            ++next;  // the end of the options: the names stand behind it
+            break;
         } else if (std::strcmp(argv[next], "-f") == 0 && next + 1 < argc) {
             const char* name = argv[++next];
             if (d88record::PlanSlot(name) < 0) {
@@ -880,14 +912,24 @@ int Run(int argc, char** argv)
         }
     }
     const int names = argc - next;
+    const bool ended = next > 1 && std::strcmp(argv[next - 1], "--") == 0;
     if (names < 1) {
-        return Usage(argv, argc, kNoImageMessage);
+        return Usage(argv, argc, next, kNoImageMessage);
+    }
+    // An option behind the image where no file has that name: a mistake of the command
+    // line, never the name of a new image to write. One in the image's place, on a
+    // terminal (into pipes the open failure says what it always said).
+    for (int i = next; i < argc && !ended; ++i) {
+        if (LooksLikeOption(argv[i]) && !NamesSomething(argv[i]) &&
+            (i > next || StandardErrorIsTerminal())) {
+            return Usage(argv, argc, next, kPutTooManyArgumentsMessage);
+        }
     }
     if (!dryRun && names < 2) {
-        return Usage(argv, argc, kNoNewImageMessage);
+        return Usage(argv, argc, next, kNoNewImageMessage);
     }
     if (names > (dryRun ? 2 : 3)) {
-        return Usage(argv, argc, kPutTooManyArgumentsMessage);
+        return Usage(argv, argc, next, kPutTooManyArgumentsMessage);
     }
     const char* imagePath = argv[next];
     const char* newImagePath = dryRun ? nullptr : argv[next + 1];
@@ -897,7 +939,9 @@ int Run(int argc, char** argv)
     if (diskArgument != nullptr) {
         forcedKind = diskArgument[0] - '0';
         if (forcedKind < kFirstDiskKind || forcedKind > kLastDiskKind) {
-            return Usage(argv, argc, kBadDiskNoMessage, diskArgument);
+            return Usage(argv, argc, next, dryRun && names == 2 ? kDryRunNoNewImageMessage
+                                                                : kBadDiskNoMessage,
+                         diskArgument);
         }
     }
 

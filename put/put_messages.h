@@ -32,6 +32,15 @@ constexpr Message kNoNewImageMessage = {
     "the command line names the image but not the new image, and has no -n",
 };
 
+// With -n, the argument in the DiskNo.'s place in place of %s: "out.d88".
+constexpr Message kDryRunNoNewImageMessage = {
+    "-n \x82\xC5\x82\xCD\x90V\x82\xB5\x82\xA2\x83"
+    "C\x83\x81\x81[\x83W\x82\xF0\x8Ew\x92\xE8\x82\xB5\x82\xDC\x82\xB9\x82\xF1 (%s \x82\xCD DiskNo. \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1).\n",
+    "-n では新しいイメージを指定しません (%s は DiskNo. ではありません).\n",
+    "-n writes no new image: %s is not a DiskNo.\n",
+    "with -n the command line names the image and at most a DiskNo.: what stands behind the image is no DiskNo. (a terminal only)",
+};
+
 constexpr Message kPutTooManyArgumentsMessage = {
     "\x88\xF8\x90\x94\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xDC\x82\xB7: \x83"
     "C\x83\x81\x81[\x83W\x82\xC6\x90V\x82\xB5\x82\xA2\x83"
@@ -498,6 +507,7 @@ constexpr const Message* kAllPutMessages[] = {
 constexpr const Message* kPutUsageMessages[] = {
     &kNoNewImageMessage,
     &kPutTooManyArgumentsMessage,
+    &kDryRunNoNewImageMessage,
 };
 
 // The messages of NEWIMAGE as a stream or as a file of the wrong kind, which the page

@@ -525,7 +525,7 @@ TEST(Terminal, OpenFailureAndUsage)
     EXPECT_EQ(pipe.err, "Usage: " + path + " [d88file] (DiskNo.)\n");
 }
 
-// The command line's mistakes told as such on a terminal, by d88cut and d88info: an
+// The command line's mistakes told as such on a terminal, by d88cut, d88info and d88put: an
 // option in the wrong place, one that the program does not take, and an image and a
 // number the other way round; each with status 1 and the usage behind it. A file whose
 // name reads as an option is still the image, and into a pipe every case says what it
@@ -546,6 +546,10 @@ TEST(Terminal, MistakesOfTheCommandLine)
         "  (DISK: a disk's index in the report, counted from 0; TRACK: 0 to 163)\n";
     const std::string infoTerminal = infoUsage + "Try 'd88info --help'.\n";
     const std::string noOpen = kOpenFailedMessage.shiftJis;
+    const std::string putUsage =
+        "Usage: d88put [-f NAME]... d88file newd88file [DiskNo.]\n"
+        "       d88put -n [-f NAME]... d88file [DiskNo.]\n";
+    const std::string putTerminal = putUsage + "Try 'd88put --help'.\n";
     struct Case {
         const char* program;
         std::vector<std::string> args;
@@ -625,10 +629,31 @@ TEST(Terminal, MistakesOfTheCommandLine)
          "d88info: 1 is not an image; did you mean `d88info game.d88 1 19`?\n",
          "1 はイメージではありません. `d88info game.d88 1 19` のことですか?\n",
          "d88info: cannot open 1: No such file or directory\n"},
+        {"d88put",
+         {"-n", "game.d88", "out.d88"},
+         "d88put: -n writes no new image: out.d88 is not a DiskNo.\n",
+         "-n では新しいイメージを指定しません (out.d88 は DiskNo. ではありません).\n",
+         putUsage},
+        {"d88put",
+         {"-x", "game.d88", "out.d88"},
+         "d88put: unknown option -x\n",
+         "-x というオプションはありません.\n",
+         putUsage},
+        {"d88put",
+         {"game.d88", "-n"},
+         "d88put: -n must come before the image\n",
+         "-n はイメージより前に置きます.\n",
+         putUsage},
+        {"d88put",
+         {"game.d88", "out.d88", "--help"},
+         "d88put: --help counts only alone on the command line\n",
+         "--help は単独で指定します.\n",
+         putUsage},
     };
     for (const Case& c : cases) {
         const bool cut = std::string(c.program) == "d88cut";
-        const std::string binary = cut ? D88CUT_BINARY : D88INFO_BINARY;
+        const bool put = std::string(c.program) == "d88put";
+        const std::string binary = cut ? D88CUT_BINARY : put ? D88PUT_BINARY : D88INFO_BINARY;
         std::string line = c.program;
         for (const std::string& arg : c.args) {
             line += " " + arg;
@@ -643,7 +668,7 @@ TEST(Terminal, MistakesOfTheCommandLine)
         const Captured pipe =
             RunWithStandardErrorOn(Destination::Pipe, {nullptr, nullptr, "ja_JP.UTF-8"}, c.args,
                                    dir.path(), c.program, binary);
-        const std::string& after = cut ? cutTerminal : infoTerminal;
+        const std::string& after = cut ? cutTerminal : put ? putTerminal : infoTerminal;
         EXPECT_EQ(english.err, c.english + after);
         EXPECT_EQ(japanese.err, c.japanese + after);
         EXPECT_EQ(pipe.err, c.pipe);
