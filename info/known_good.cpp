@@ -926,10 +926,15 @@ void CheckDisk(d88::Image& image, const DiskAccount& disk, DiskCheck& result, co
         PutLittle32(header + d88format::kDiskSizeField, total);
         const int entries = headerBytes == kLong ? 164 : 160;
         const int storedEntries = storedHeader == kLong ? 164 : 160;
-        for (int i = 0; i < entries && i < storedEntries; ++i) {
-            const std::uint32_t track = Little32(stored + d88format::kTrackTableField + 4 * i);
-            PutLittle32(header + d88format::kTrackTableField + 4 * i,
-                        track == 0 ? 0 : track - storedHeader + headerBytes);
+        const int shared = entries < storedEntries ? entries : storedEntries;
+        static_assert(d88format::kTrackTableField + 4 * 164 == sizeof header,
+                      "the track table ends the long header");
+        for (int i = 0; i < shared && i < 164; ++i) {
+            const std::size_t at = d88format::kTrackTableField + 4 * static_cast<std::size_t>(i);
+            const std::uint32_t track = Little32(stored + at);
+            std::uint8_t field[4];
+            PutLittle32(field, track == 0 ? 0 : track - storedHeader + headerBytes);
+            std::memcpy(header + at, field, sizeof field);
         }
         const std::uint32_t crc = d88hash::Crc32Combine(d88hash::Crc32(0, header, headerBytes),
                                                         dropPadding ? crcNoPad : crcFull, dataBytes);
