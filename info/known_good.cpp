@@ -11,8 +11,6 @@
 #include "hash/hash.h"
 #include "info/info_messages.h"
 
-const char* const kDifferenceWords[5] = {"header_672", "header_688", "write_protect", "media_type",
-                                         "padding"};
 
 namespace {
 

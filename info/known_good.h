@@ -25,7 +25,8 @@ constexpr std::uint32_t kWriteProtect = 4;
 constexpr std::uint32_t kMediaType = 8;
 constexpr std::uint32_t kPadding = 16;
 // The words of the differences, in the order of their bits.
-extern const char* const kDifferenceWords[5];
+inline constexpr const char* kDifferenceWords[5] = {"header_672", "header_688", "write_protect",
+                                                    "media_type", "padding"};
 
 enum class KnownVerdict { None, Exact, Header };
 

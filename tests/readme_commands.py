@@ -296,8 +296,10 @@ def build_mode(source, work, blocks):
         for line in commands(blocks[key]):
             if not run(line, clone, env):
                 return
-        if key == ('Build it', 0) and len(os.listdir(os.path.join(clone, 'out'))) != 31:
-            fault(f'the README\'s first command cut {len(os.listdir(os.path.join(clone, "out")))} files, not 31')
+        # The 31 files of the game, beside the folder's record of the cut.
+        cut = [name for name in os.listdir(os.path.join(clone, 'out')) if name != '.d88base']
+        if key == ('Build it', 0) and len(cut) != 31:
+            fault(f'the README\'s first command cut {len(cut)} files, not 31')
     # The installs: into /usr/local under DESTDIR (as root), and into ~/.local.
     for prefix in ([os.path.join(work, 'root', 'usr', 'local')] if os.geteuid() == 0 else []) + [
             os.path.join(env['DESTDIR'], env['HOME'].lstrip('/'), '.local')]:
