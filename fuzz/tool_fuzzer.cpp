@@ -14,10 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "archive/archive.h"
 #include "fuzz/reader_model.h"
 #include "fuzz/scratch.h"
+#include "record/record.h"
 #include "imagegen/game_files.h"
 #include "tool/d88cut.h"
 #include "tool/messages.h"
@@ -155,9 +159,38 @@ void CheckAndClearOutputs(std::map<std::string, std::vector<std::uint8_t>> expec
     if (dir == nullptr) {
         Fail("cannot list", scratchDir.c_str());
     }
+    bool recorded = false;
+    const bool anyWritten = !expected.empty();
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+            continue;
+        }
+        // The folder's record of the run: an entry for each file written, its bytes
+        // what the file holds.
+        if (std::strcmp(name, d88record::kRecordName) == 0) {
+            std::ifstream file(name, std::ios::binary);
+            const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                                  std::istreambuf_iterator<char>());
+            static d88record::Record record;
+            d88record::ParseRecord(bytes.data(), bytes.size(), record);
+            if (record.state != d88record::RecordState::Valid ||
+                record.count != static_cast<int>(expected.size())) {
+                Fail("a record that is not the run's", name);
+            }
+            for (int e = 0; e < record.count; ++e) {
+                const auto wanted = expected.find(record.entries[e].name);
+                if (wanted == expected.end() ||
+                    !std::equal(wanted->second.begin(), wanted->second.end(),
+                                record.entries[e].bytes) ||
+                    static_cast<std::size_t>(record.entries[e].size) != wanted->second.size()) {
+                    Fail("a record's entry that is not the file written", record.entries[e].name);
+                }
+            }
+            recorded = true;
+            if (unlink(name) != 0) {
+                Fail("cannot remove", name);
+            }
             continue;
         }
         struct stat info;
@@ -186,6 +219,10 @@ void CheckAndClearOutputs(std::map<std::string, std::vector<std::uint8_t>> expec
     closedir(dir);
     if (!expected.empty()) {
         Fail("a file that the run did not write", expected.begin()->first.c_str());
+    }
+    if (recorded != anyWritten) {
+        Fail(anyWritten ? "no record of the files written" : "a record of no file",
+             d88record::kRecordName);
     }
 }
 

@@ -354,6 +354,7 @@ int RunD88Cut(int argc, char** argv)
 {
     SetProgramName(kDefaultProgramName);
     int written = 0;
+    StartFolderRecord();
     int status = Run(argc, argv, written);
     // The folder's record of what this run wrote, while the signals are still held.
     if (!FinishFolderRecord()) {

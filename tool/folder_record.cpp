@@ -61,6 +61,11 @@ void ReadRecord()
 
 }  // namespace
 
+void StartFolderRecord()
+{
+    started = false;
+}
+
 bool WriteCutFile(const char* name, int slot, const std::uint8_t* bytes, std::int32_t size,
                   int kind, int diskNo)
 {

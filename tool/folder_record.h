@@ -17,6 +17,10 @@
 bool WriteCutFile(const char* name, int slot, const std::uint8_t* bytes, std::int32_t size,
                   int kind, int diskNo);
 
+// Forgets the record of an earlier run in the same process (the fuzzers and the page
+// run the cut more than once): the next write reads the folder's record afresh.
+void StartFolderRecord();
+
 // After the last file: the record of the folder, its entries for the names this run
 // wrote replaced and the others kept, written atomically as `.d88base`; nothing when
 // the run wrote no file, or where that name is the image itself. False, said, when the
