@@ -170,8 +170,7 @@ void CheckRecord(const std::uint8_t* data, std::size_t size)
         const d88record::Entry& entry = parsed.entries[e];
         const int slot = d88record::PlanSlot(entry.name);
         Check(slot >= 0 && !d88record::HasEntry(writer, slot), "a record's names planned, once");
-        d88record::PutEntry(writer, slot, entry.name, entry.kind, entry.diskNo, entry.bytes,
-                            entry.size);
+        d88record::PutEntry(writer, slot, entry.kind, entry.diskNo, entry.bytes, entry.size);
     }
     Check(d88record::FinishRecord(writer) == size && std::memcmp(formed, data, size) == 0,
           "a record formed again as it was read");

@@ -75,6 +75,12 @@ struct DiskWalkListener {
     void DiskTaken(const WalkedDisk&) {}
     // One file of the plan of a taken disk, in the plan's order.
     void RunRead(const WalkedDisk&, const WalkedRun&) {}
+    // Where the run of `cut` is read, kLongestRunBytes bytes: the walk's own buffer, or
+    // one of the listener's that its bytes should land in (d88cut's record of its cut).
+    std::uint8_t* RunBuffer(const WalkedDisk&, const Cut&, int, std::uint8_t* buffer)
+    {
+        return buffer;
+    }
 };
 
 // The steps of the walk, which WalkDisks takes in order.
@@ -128,7 +134,8 @@ WalkSummary WalkDisks(d88::Image& image, int forcedKind, std::uint8_t* buffer, L
         WalkedRun run;
         run.order = 0;
         for (const Cut* cut = ListPlan(disk.kind, room); cut->name != nullptr; ++cut, ++run.order) {
-            ReadWalkedRun(image, *cut, buffer, Listener::kListsSectors, run);
+            ReadWalkedRun(image, *cut, listener.RunBuffer(disk, *cut, run.order, buffer),
+                          Listener::kListsSectors, run);
             summary.readFailures += run.readFailed ? 1 : 0;
             listener.RunRead(disk, run);
         }

@@ -584,8 +584,8 @@ bool UpdateFolderRecord(const char* imagePath)
              std::memcmp(file.fileBytes, file.runBytes + file.cut.offset,
                          static_cast<std::size_t>(file.cut.size)) == 0)) {
             const int slot = (file.kind - kFirstDiskKind) * kMaxPlanFiles + file.order;
-            d88record::PutEntry(writer, slot, file.name, file.kind, putSet.forcedKind,
-                                file.fileBytes, file.cut.size);
+            d88record::PutEntry(writer, slot, file.kind, putSet.forcedKind, file.fileBytes,
+                                file.cut.size);
             changed = true;
         }
     }
@@ -939,8 +939,8 @@ int Run(int argc, char** argv)
     if (diskArgument != nullptr) {
         forcedKind = diskArgument[0] - '0';
         if (forcedKind < kFirstDiskKind || forcedKind > kLastDiskKind) {
-            return Usage(argv, argc, next, dryRun && names == 2 ? kDryRunNoNewImageMessage
-                                                                : kBadDiskNoMessage,
+            return Usage(argv, argc, next,
+                         dryRun && names == 2 ? kDryRunNoNewImageMessage : kBadDiskNoMessage,
                          diskArgument);
         }
     }

@@ -135,34 +135,67 @@ const Entry* FindEntry(const Record& record, const char* name)
     return nullptr;
 }
 
-void StartRecord(RecordWriter& writer, std::uint8_t* out)
+void StartRecord(RecordWriter& writer, std::uint8_t* out, std::size_t room)
 {
     writer.out = out;
+    writer.room = room;
     writer.length = kHeaderSize;
     writer.count = 0;
+    writer.gaps = false;
     for (std::int32_t& at : writer.at) {
         at = -1;
     }
 }
 
-void PutEntry(RecordWriter& writer, int slot, const char* name, int kind, int diskNo,
-              const std::uint8_t* bytes, std::int32_t size)
+namespace {
+
+void NoteEntry(RecordWriter& writer, int slot, int kind, int diskNo, std::int32_t size)
 {
-    std::uint8_t* entry = nullptr;
-    if (writer.at[slot] >= 0) {
-        entry = writer.out + writer.at[slot];
-    } else {
+    writer.kind[slot] = static_cast<std::uint8_t>(kind);
+    writer.diskNo[slot] = static_cast<std::uint8_t>(diskNo);
+    writer.size[slot] = size;
+}
+
+}  // namespace
+
+void PutEntry(RecordWriter& writer, int slot, int kind, int diskNo, const std::uint8_t* bytes,
+              std::int32_t size)
+{
+    if (writer.at[slot] < 0) {
         writer.at[slot] = static_cast<std::int32_t>(writer.length);
-        entry = writer.out + writer.length;
         writer.length += kEntryHeaderSize + static_cast<std::size_t>(size);
         ++writer.count;
     }
-    std::memset(entry, 0, kEntryHeaderSize);
-    std::memcpy(entry, name, std::strlen(name));
-    entry[8] = static_cast<std::uint8_t>(kind);
-    entry[9] = static_cast<std::uint8_t>(diskNo);
-    PutLe(entry + 12, static_cast<std::uint32_t>(size), 4);
-    std::memcpy(entry + kEntryHeaderSize, bytes, static_cast<std::size_t>(size));
+    NoteEntry(writer, slot, kind, diskNo, size);
+    std::memcpy(writer.out + writer.at[slot] + kEntryHeaderSize, bytes,
+                static_cast<std::size_t>(size));
+}
+
+std::uint8_t* ReserveRun(RecordWriter& writer, std::int32_t offset, std::int32_t size)
+{
+    if (offset < 0 || offset > static_cast<std::int32_t>(kEntryHeaderSize) ||
+        writer.room - writer.length <
+            kEntryHeaderSize + static_cast<std::size_t>(size) + kEndSize) {
+        return nullptr;
+    }
+    return writer.out + writer.length + kEntryHeaderSize - static_cast<std::size_t>(offset);
+}
+
+bool CommitEntry(RecordWriter& writer, int slot, int kind, int diskNo, const std::uint8_t* bytes,
+                 std::int32_t size)
+{
+    if (bytes != writer.out + writer.length + kEntryHeaderSize) {
+        return false;
+    }
+    if (writer.at[slot] >= 0) {
+        writer.gaps = true;  // the earlier entry's place is closed up at the end
+    } else {
+        ++writer.count;
+    }
+    writer.at[slot] = static_cast<std::int32_t>(writer.length);
+    writer.length += kEntryHeaderSize + static_cast<std::size_t>(size);
+    NoteEntry(writer, slot, kind, diskNo, size);
+    return true;
 }
 
 void KeepOtherEntries(RecordWriter& writer, const Record& earlier)
@@ -171,13 +204,53 @@ void KeepOtherEntries(RecordWriter& writer, const Record& earlier)
         const Entry& entry = earlier.entries[e];
         const int slot = PlanSlot(entry.name);
         if (slot >= 0 && !HasEntry(writer, slot)) {
-            PutEntry(writer, slot, entry.name, entry.kind, entry.diskNo, entry.bytes, entry.size);
+            PutEntry(writer, slot, entry.kind, entry.diskNo, entry.bytes, entry.size);
         }
     }
 }
 
 std::size_t FinishRecord(RecordWriter& writer)
 {
+    // The entries in the order of their places; where one was taken again, the places
+    // it left are closed up, each entry moved down behind the one before it.
+    int order[kPlanSlots];
+    int live = 0;
+    for (int slot = 0; slot < kPlanSlots; ++slot) {
+        if (writer.at[slot] >= 0) {
+            int k = live++;
+            for (; k > 0 && writer.at[order[k - 1]] > writer.at[slot]; --k) {
+                order[k] = order[k - 1];
+            }
+            order[k] = slot;
+        }
+    }
+    std::size_t to = kHeaderSize;
+    PlanRoom room;
+    const Cut* files = nullptr;
+    int listedKind = 0;
+    for (int k = 0; k < live; ++k) {
+        const int slot = order[k];
+        const std::size_t length = kEntryHeaderSize + static_cast<std::size_t>(writer.size[slot]);
+        if (writer.gaps && static_cast<std::size_t>(writer.at[slot]) != to) {
+            std::memmove(writer.out + to, writer.out + writer.at[slot], length);
+            writer.at[slot] = static_cast<std::int32_t>(to);
+        }
+        std::uint8_t* entry = writer.out + to;
+        std::memset(entry, 0, kEntryHeaderSize);
+        const int kind = kFirstDiskKind + slot / kMaxPlanFiles;
+        if (kind != listedKind) {
+            files = ListPlan(kind, room);
+            listedKind = kind;
+        }
+        const char* name = files[slot % kMaxPlanFiles].name;
+        std::memcpy(entry, name, std::strlen(name));
+        entry[8] = writer.kind[slot];
+        entry[9] = writer.diskNo[slot];
+        PutLe(entry + 12, static_cast<std::uint32_t>(writer.size[slot]), 4);
+        to += length;
+    }
+    writer.length = to;
+    writer.gaps = false;
     std::memcpy(writer.out, kMagic, sizeof kMagic);
     writer.out[8] = kVersion;
     writer.out[9] = static_cast<std::uint8_t>(writer.count);

@@ -80,23 +80,48 @@ int PlanSlot(const char* name, std::int32_t* size = nullptr, int* kind = nullptr
 // file's bytes copied once, straight into their place.
 struct RecordWriter {
     std::uint8_t* out;
+    std::size_t room;
     std::size_t length;
     int count;
-    std::int32_t at[kPlanSlots];  // each slot's entry in `out`, -1 for none yet
+    // Each slot's entry: its place in `out` (-1 for none yet), and what its header
+    // says, written once, by FinishRecord (the name is the slot's, by the plans).
+    std::int32_t at[kPlanSlots];
+    std::uint8_t kind[kPlanSlots];
+    std::uint8_t diskNo[kPlanSlots];
+    std::int32_t size[kPlanSlots];
+    bool gaps;  // an entry was taken again elsewhere: its first place is a gap
 };
+// The room of a writer's buffer for a cut: every planned file of up to 127 disks read in
+// place one after the other (an image of 64 disks of the largest kind, and the image that
+// crosses them), closed up at the end.
+constexpr std::size_t kMaxRecordRunRoom = 127 * kMaxPlanFiles * (16 + kLongestRunBytes) + 8;
 
-void StartRecord(RecordWriter& writer, std::uint8_t* out);
+// `room` bytes at `out`: at least kMaxRecordBytes.
+void StartRecord(RecordWriter& writer, std::uint8_t* out, std::size_t room = kMaxRecordBytes);
 
-// Sets the entry of the planned name at `slot` (a second time, in the place of the
-// first).
-void PutEntry(RecordWriter& writer, int slot, const char* name, int kind, int diskNo,
-              const std::uint8_t* bytes, std::int32_t size);
+// Sets the entry of the planned name at `slot`, its bytes copied (a second time, in the
+// place of the first).
+void PutEntry(RecordWriter& writer, int slot, int kind, int diskNo, const std::uint8_t* bytes,
+              std::int32_t size);
 
 // True when the slot has an entry.
 inline bool HasEntry(const RecordWriter& writer, int slot)
 {
     return writer.at[slot] >= 0;
 }
+
+// Room at the end of the record for the next entry's run, read there in place: where
+// a run of `offset + size` bytes is read so that its file's bytes land where the entry's
+// bytes go (`offset` at most the entry's header, 16 bytes, which the run's first bytes
+// then pass over), or null when it does not fit. CommitEntry then takes the entry; an
+// entry not committed leaves the record as it was.
+std::uint8_t* ReserveRun(RecordWriter& writer, std::int32_t offset, std::int32_t size);
+
+// Takes the bytes that the last ReserveRun's run put in place as the entry of `slot` (a
+// second time, the first entry's place is left for FinishRecord to close up): true
+// when `bytes` are those bytes; false, nothing taken, for any others.
+bool CommitEntry(RecordWriter& writer, int slot, int kind, int diskNo, const std::uint8_t* bytes,
+                 std::int32_t size);
 
 // Adds the entries of `earlier` for the slots that have none yet: what a run did not
 // write stays as the earlier record held it.

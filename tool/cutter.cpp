@@ -79,6 +79,11 @@ void Cutter::DiskTaken(const WalkedDisk& disk)
     account = {DiskOutcome::Cut, static_cast<std::uint8_t>(disk.kind), 0};
 }
 
+std::uint8_t* Cutter::RunBuffer(const WalkedDisk&, const Cut& cut, int, std::uint8_t* buffer)
+{
+    return RunInRecord(cut, buffer);
+}
+
 void Cutter::RunRead(const WalkedDisk& disk, const WalkedRun& run)
 {
     const char* name = run.cut->name;

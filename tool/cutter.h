@@ -32,6 +32,9 @@ public:
 
     void DiskTaken(const WalkedDisk& disk);
     void RunRead(const WalkedDisk& disk, const WalkedRun& run);
+    // Each run is read in place into the record of the cut (tool/folder_record.h).
+    std::uint8_t* RunBuffer(const WalkedDisk& disk, const Cut& cut, int order,
+                            std::uint8_t* buffer);
 
     // For a person at a terminal (into a pipe or a file, nothing): what the tool did not
     // do, disk by disk, with runs of disks skipped alike in one line, each planned file

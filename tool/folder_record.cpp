@@ -18,7 +18,8 @@ using d88record::RecordState;
 Record before;
 d88record::RecordWriter after;
 bool started = false;
-std::uint8_t recordBytes[d88record::kMaxRecordBytes];
+// Room for the record, and for every run read in place into it (see RunInRecord).
+std::uint8_t recordBytes[d88record::kMaxRecordRunRoom];
 
 // Said as the archives' messages are: copied onto the stack where it is said, so that no
 // table of their texts stands in the program's data for every run to relocate.
@@ -56,7 +57,7 @@ void ReadRecord()
     if (before.state == RecordState::Damaged) {
         D88CUT_SAY(kRecordDamagedMessage, d88record::kRecordName);
     }
-    d88record::StartRecord(after, recordBytes);
+    d88record::StartRecord(after, recordBytes, sizeof recordBytes);
 }
 
 }  // namespace
@@ -64,6 +65,15 @@ void ReadRecord()
 void StartFolderRecord()
 {
     started = false;
+}
+
+std::uint8_t* RunInRecord(const Cut& cut, std::uint8_t* buffer)
+{
+    if (!started) {
+        ReadRecord();
+    }
+    std::uint8_t* place = d88record::ReserveRun(after, cut.offset, cut.size);
+    return place != nullptr ? place : buffer;
 }
 
 bool WriteCutFile(const char* name, int slot, const std::uint8_t* bytes, std::int32_t size,
@@ -91,8 +101,10 @@ bool WriteCutFile(const char* name, int slot, const std::uint8_t* bytes, std::in
         }
         ok = result == KeptWrite::Written || result == KeptWrite::Kept;
     }
-    if (ok) {
-        d88record::PutEntry(after, slot, name, kind, diskNo, bytes, size);
+    // The bytes that the run read in place into the record are taken as they lie;
+    // others are copied in.
+    if (ok && !d88record::CommitEntry(after, slot, kind, diskNo, bytes, size)) {
+        d88record::PutEntry(after, slot, kind, diskNo, bytes, size);
     }
     return ok;
 }

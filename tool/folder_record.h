@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "game/plans.h"
+
 // Writes a planned file of disk kind `kind`, cut under `diskNo` (0 for none), at its
 // name. Where the folder has a record, a file that stands there and is neither these
 // bytes nor the record's entry for the name (an edit not yet put; with a damaged record,
@@ -20,6 +22,11 @@ bool WriteCutFile(const char* name, int slot, const std::uint8_t* bytes, std::in
 // Forgets the record of an earlier run in the same process (the fuzzers and the page
 // run the cut more than once): the next write reads the folder's record afresh.
 void StartFolderRecord();
+
+// Where the run of `cut` is best read: in place at the end of the record that the run
+// forms, so that the file's bytes need no copy into it, or `buffer` where they do not
+// fit there. Reads the folder's record at the first run.
+std::uint8_t* RunInRecord(const Cut& cut, std::uint8_t* buffer);
 
 // After the last file: the record of the folder, its entries for the names this run
 // wrote replaced and the others kept, written atomically as `.d88base`; nothing when
