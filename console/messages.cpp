@@ -74,6 +74,19 @@ const char* MessageFormat(const Message& message, TextEncoding encoding, Message
     return encoding == TextEncoding::ShiftJis ? message.shiftJis : message.utf8;
 }
 
+const char* PhraseText(const Phrase& phrase, TextReader reader)
+{
+    if (reader.language == MessageLanguage::English) {
+        return phrase.english;
+    }
+    return reader.encoding == TextEncoding::ShiftJis ? phrase.shiftJis : phrase.utf8;
+}
+
+const char* PhraseText(const Phrase& phrase)
+{
+    return PhraseText(phrase, StandardErrorReader());
+}
+
 std::size_t FormatMessage(char* text, std::size_t room, const Message& message,
                           TextEncoding encoding, MessageLanguage language, const char* first,
                           const char* second, const char* third)

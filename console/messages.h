@@ -21,6 +21,18 @@ struct Message {
     const char* meaning;   // what it means, at length, for the manual and the web page
 };
 
+// A phrase of a program's own that a message takes through %s, in the same forms.
+struct Phrase {
+    const char* shiftJis;
+    const char* utf8;
+    const char* english;
+};
+
+// The phrase as that reader reads it (standard error's when none is given), as
+// WriteMessage picks a message's form.
+const char* PhraseText(const Phrase& phrase, TextReader reader);
+const char* PhraseText(const Phrase& phrase);
+
 // The text of the message that a reader of `encoding` and `language` gets, a format:
 // the English text, the Shift_JIS bytes, or the UTF-8 text for a UTF-8 terminal and
 // (converted to UTF-16 on the way) for a Windows console.
