@@ -4,12 +4,16 @@
 // platform's Shift_JIS decoder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
+#include "console/messages.h"
 #include "console/entry_name.h"
 #include "console/shown_name.h"
 #include "tests/support.h"
@@ -511,4 +515,64 @@ TEST(ShownNames, EntryNamesInEachForm)
     EXPECT_STREQ(text, "OP1.\xE3\x82\xBD\\x1B");
     FormInputName("OP1.bin", 7, TextEncoding::Utf8, text, sizeof text);
     EXPECT_STREQ(text, "OP1.bin");
+}
+
+// The system's reason: English for every reader but a Japanese one of a UTF-8 terminal,
+// who gets the C library's Japanese where the reader's locale is installed, and the
+// English where it is not.
+TEST(Messages, SystemReasonInTheReadersLanguage)
+{
+    const std::string english = std::strerror(ENOENT);
+    const TextReader englishReaders[] = {
+        {TextEncoding::Utf8, MessageLanguage::English},
+        {TextEncoding::ShiftJis, MessageLanguage::English},
+        {TextEncoding::ShiftJis, MessageLanguage::Japanese},  // a pipe, or another encoding
+    };
+    char text[512];
+    for (const TextReader& reader : englishReaders) {
+        FormSystemReason(ENOENT, reader, text, sizeof text);
+        EXPECT_EQ(std::string(text), english);
+    }
+    const TextReader japanese = {TextEncoding::Utf8, MessageLanguage::Japanese};
+    const char* lang = std::getenv("LANG");
+    const std::string oldLang = lang != nullptr ? lang : "";
+    const bool hadLang = lang != nullptr;
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANGUAGE");
+    setenv("LANG", "xx_XX.UTF-8", 1);  // a locale that no system has
+    FormSystemReason(ENOENT, japanese, text, sizeof text);
+    EXPECT_EQ(std::string(text), english);
+    // Cut to the room there is.
+    char small[4];
+    FormSystemReason(ENOENT, japanese, small, sizeof small);
+    EXPECT_EQ(std::string(small), english.substr(0, 3));
+
+    // The reader's locale, made here where the system can make it.
+    testing_support::ScratchDir dir;
+    const std::string made = "localedef -i ja_JP -f UTF-8 " + dir / "ja_JP.UTF-8" + " 2>/dev/null";
+    const bool translated = std::system(made.c_str()) == 0 &&
+                            std::ifstream("/usr/share/locale/ja/LC_MESSAGES/libc.mo").good();
+    if (translated) {
+        setenv("LOCPATH", dir.path().c_str(), 1);
+        setenv("LANG", "ja_JP.UTF-8", 1);
+        FormSystemReason(ENOENT, japanese, text, sizeof text);
+        const std::string reason = text;
+        EXPECT_NE(reason, english);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_TRUE(d88archive::IsUtf8(reinterpret_cast<const std::uint8_t*>(reason.data()),
+                                       static_cast<std::int32_t>(reason.size())));
+        // Never a Japanese reason for a reader of another language or encoding.
+        FormSystemReason(ENOENT, englishReaders[2], text, sizeof text);
+        EXPECT_EQ(std::string(text), english);
+        unsetenv("LOCPATH");
+    }
+    if (hadLang) {
+        setenv("LANG", oldLang.c_str(), 1);
+    } else {
+        unsetenv("LANG");
+    }
+    if (!translated) {
+        GTEST_SKIP() << "no ja_JP locale can be made here, or the C library has no Japanese";
+    }
 }
