@@ -66,7 +66,7 @@ std::vector<Speaker> Speakers()
 
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
-    ASSERT_EQ(std::size(kAllMessages), 29u);
+    ASSERT_EQ(std::size(kAllMessages), 30u);
     ASSERT_EQ(std::size(kAllPutMessages), 30u);
     for (const Speaker& speaker : Speakers()) {
         for (const Message* message : speaker.messages) {
@@ -138,6 +138,25 @@ TEST(Messages, EveryMessageFormedForEveryReader)
         }
     }
     SetProgramName("d88cut");
+}
+
+// A count of one is said as one in English; into pipes the bytes are those that the
+// count gives in the plural's message, as they have always been.
+TEST(Messages, OneEntryIsOne)
+{
+    SetProgramName("d88cut");
+    char one[512];
+    char plural[512];
+    FormatMessage(one, sizeof one, kRecoveredOneEntryMessage, TextEncoding::ShiftJis,
+                  MessageLanguage::Japanese, "a.zip");
+    FormatMessage(plural, sizeof plural, kRecoveredListingMessage, TextEncoding::ShiftJis,
+                  MessageLanguage::Japanese, "a.zip", "1");
+    EXPECT_STREQ(one, plural);
+    FormatMessage(one, sizeof one, kRecoveredOneEntryMessage, TextEncoding::Utf8,
+                  MessageLanguage::English, "a.zip");
+    EXPECT_STREQ(one,
+                 "d88cut: a.zip: the central directory is missing or cut off; 1 entry was read "
+                 "from the local headers\n");
 }
 
 TEST(Messages, NamesAndNumbersForPeople)

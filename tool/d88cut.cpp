@@ -263,7 +263,11 @@ int CutArchive(d88intake::Intake& intake, const char* archive, int forcedKind, i
     if (listing.recovered) {
         char count[16];
         std::snprintf(count, sizeof count, "%d", entries);
-        D88CUT_SAY(kRecoveredListingMessage, archive, count);
+        if (entries == 1) {
+            D88CUT_SAY(kRecoveredOneEntryMessage, archive);
+        } else {
+            D88CUT_SAY(kRecoveredListingMessage, archive, count);
+        }
     }
     if (listing.cutShort || listing.limitReached || listing.gzipDamaged) {
         D88CUT_SAY(kListingCutShortMessage, archive);
