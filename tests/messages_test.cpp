@@ -4,18 +4,22 @@
 // platform's Shift_JIS decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "console/command_line.h"
 #include "console/console.h"
 #include "console/messages.h"
 #include "console/entry_name.h"
 #include "console/shown_name.h"
+#include "info/info_messages.h"
 #include "tests/support.h"
 #include "patch/patch_messages.h"
 #include "put/put_messages.h"
@@ -593,5 +597,126 @@ TEST(Messages, SystemReasonInTheReadersLanguage)
     }
     if (!translated) {
         GTEST_SKIP() << "no ja_JP locale can be made here, or the C library has no Japanese";
+    }
+}
+
+// Every Japanese text of ours: each program's messages, the command line's, d88info's
+// that have a Japanese form (its report's failures are English wherever they go, and
+// name the program in every form), and the phrases that messages take through %s.
+std::vector<std::string> EveryJapaneseText()
+{
+    std::vector<std::string> texts;
+    for (const Speaker& speaker : Speakers()) {
+        for (const Message* message : speaker.messages) {
+            texts.push_back(message->utf8);
+        }
+    }
+    for (const Message* message : kPutArchiveMessages) {
+        texts.push_back(message->utf8);
+    }
+    for (const Message* message : kCommandLineMessages) {
+        texts.push_back(message->utf8);
+    }
+    for (const Message* message : kInfoMessages) {
+        if (std::string(message->utf8).rfind("d88info: ", 0) != 0) {
+            texts.push_back(message->utf8);
+        }
+    }
+    for (const Phrase* phrase : kPatchPhrases) {
+        texts.push_back(phrase->utf8);
+    }
+    const TextReader japanese = {TextEncoding::Utf8, MessageLanguage::Japanese};
+    for (int kind = 0; kind <= static_cast<int>(d88archive::Kind::kRawSectors); ++kind) {
+        texts.push_back(KindPhrase(static_cast<d88archive::Kind>(kind), japanese));
+    }
+    static d88archive::Entry entry;
+    const std::string other = "ディスク";  // a name without ASCII, so that only ours is scanned
+    std::memcpy(entry.sharesWith, other.data(), other.size());
+    entry.sharesWithLength = static_cast<std::int32_t>(other.size());
+    for (int damage = 0; damage <= static_cast<int>(d88archive::Damage::kSharesData); ++damage) {
+        texts.push_back(DamagePhrase(static_cast<d88archive::Damage>(damage), japanese));
+        char formed[256];
+        FormDamage(entry, static_cast<d88archive::Damage>(damage), japanese, formed, sizeof formed);
+        texts.push_back(formed);
+    }
+    return texts;
+}
+
+// No English pasted into Japanese: the ASCII words of a Japanese text are names (the
+// programs, the formats, the game's disks, a key), file names, options, numbers and
+// the placeholders; any other is a phrase left untranslated.
+TEST(Messages, JapaneseTextsHoldNoEnglish)
+{
+    const std::set<std::string> names = {
+        // The programs, the image format and the game's disk numbers.
+        "d88cut", "d88info", "d88put", "d88patch", "D88", "DiskNo",
+        // Formats and checks, as Japanese text names them too.
+        "zip", "LZH", "gzip", "7z", "xz", "bzip2", "tar", "RAR", "IMD", "TD0", "HFE", "SCP", "MFI",
+        "DMK", "FDI", "NFD", "HDM", "BPS", "CRC", "MiB", "GiB",
+        // The game's disks by their own names.
+        "Real", "Fantasy", "Glassland", "Castle", "Moon", "Hill",
+        // The operands of d88info's command line, and a key.
+        "DISK", "TRACK", "Enter"};
+    const auto isWord = [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    };
+    std::size_t scanned = 0;
+    for (const std::string& text : EveryJapaneseText()) {
+        SCOPED_TRACE(text);
+        ++scanned;
+        for (std::size_t at = 0; at < text.size();) {
+            if (!isWord(text[at])) {
+                ++at;
+                continue;
+            }
+            // A word, or a file name: words joined by dots.
+            std::size_t end = at;
+            bool fileName = false;
+            while (end < text.size() &&
+                   (isWord(text[end]) ||
+                    (text[end] == '.' && end + 1 < text.size() && isWord(text[end + 1])))) {
+                fileName = fileName || text[end] == '.';
+                ++end;
+            }
+            const std::string word = text.substr(at, end - at);
+            const char before = at > 0 ? text[at - 1] : ' ';
+            const bool placeholder = before == '%' || before == '$';
+            const bool option = before == '-';
+            const bool number = word.find_first_not_of("0123456789") == std::string::npos;
+            EXPECT_TRUE(placeholder || option || number || fileName || names.count(word) > 0)
+                << "an English word in Japanese: " << word;
+            at = end;
+        }
+    }
+    EXPECT_GT(scanned, 150u);
+}
+
+// The phrases that messages take: the Shift_JIS bytes say what the UTF-8 text says, a
+// Japanese phrase for every value, and the English reader keeps the archive's English.
+TEST(Messages, PhrasesSayTheSameInEachForm)
+{
+    const TextReader utf8 = {TextEncoding::Utf8, MessageLanguage::Japanese};
+    const TextReader english = {TextEncoding::ShiftJis, MessageLanguage::English};
+    for (int value = 1; value <= static_cast<int>(d88archive::Kind::kRawSectors); ++value) {
+        const auto kind = static_cast<d88archive::Kind>(value);
+        SCOPED_TRACE(d88archive::KindName(kind));
+        EXPECT_EQ(testing_support::FromShiftJis(KindPhrase(kind, kPipeReader)),
+                  KindPhrase(kind, utf8));
+        EXPECT_STRNE(KindPhrase(kind, utf8), "");
+        EXPECT_STREQ(KindPhrase(kind, english), d88archive::KindName(kind));
+    }
+    EXPECT_STREQ(KindPhrase(d88archive::Kind::kNone, utf8), "");
+    for (int value = 0; value <= static_cast<int>(d88archive::Damage::kSharesData); ++value) {
+        const auto damage = static_cast<d88archive::Damage>(value);
+        SCOPED_TRACE(d88archive::DamageText(damage));
+        EXPECT_EQ(testing_support::FromShiftJis(DamagePhrase(damage, kPipeReader)),
+                  DamagePhrase(damage, utf8));
+        EXPECT_STRNE(DamagePhrase(damage, utf8), "");
+        EXPECT_STREQ(DamagePhrase(damage, english), d88archive::DamageText(damage));
+    }
+    for (const Phrase* phrase : kPatchPhrases) {
+        EXPECT_EQ(testing_support::FromShiftJis(phrase->shiftJis), phrase->utf8);
+        EXPECT_STREQ(PhraseText(*phrase, english), phrase->english);
+        EXPECT_STREQ(PhraseText(*phrase, kPipeReader), phrase->shiftJis);
     }
 }
