@@ -187,6 +187,10 @@ void FormSystemReason(int error, TextReader reader, char* text, std::size_t room
         }
     }
     freelocale(own);
+#else
+    // No locale's text here: the Windows C runtime's reasons are English only, and the
+    // error number is the runtime's, not one that the system's own messages know.
+    (void)reader;
 #endif
 }
 
