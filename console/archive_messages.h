@@ -14,7 +14,7 @@ constexpr Message kEntryDamagedMessage = {
     "%s: %s: 壊れているため読めません (%s).\n",
     "%s: %s: damaged, not read (%s)\n",
     "an entry of the archive is damaged (its CRC, its size or its compressed data): it was not "
-    "read, the other entries were; the reason is said in English",
+    "read, the other entries were; the reason is said in the message's language",
 };
 
 constexpr Message kEntryEncryptedMessage = {

@@ -255,6 +255,11 @@ MessageLanguage StandardErrorLanguage()
     return Decide(standardError, stderr).language;
 }
 
+TextReader StandardErrorReader()
+{
+    return {StandardErrorEncoding(), StandardErrorLanguage()};
+}
+
 void WriteUtf8(std::FILE* stream, const char* text)
 {
 #if defined(_WIN32)

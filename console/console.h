@@ -49,6 +49,12 @@ MessageLanguage ChooseMessageLanguage(const char* lcAll, const char* lcMessages,
 // GetUserDefaultUILanguage gives it): Japanese when its primary language is Japanese.
 MessageLanguage ChooseWindowsMessageLanguage(unsigned int uiLanguage);
 
+// Who reads a stream of text for people: the encoding and the language it wants.
+struct TextReader {
+    TextEncoding encoding;
+    MessageLanguage language;
+};
+
 // The encoding that standard error (or standard output) wants, decided at the first
 // call for each and kept for the process: one terminal check, no more.
 TextEncoding StandardErrorEncoding();
@@ -62,6 +68,9 @@ bool StandardErrorIsTerminal();
 // terminal the one that ChooseMessageLanguage (on Windows ChooseWindowsMessageLanguage)
 // picks; decided with its encoding.
 MessageLanguage StandardErrorLanguage();
+
+// Standard error's reader: its encoding and its language.
+TextReader StandardErrorReader();
 
 // Writes UTF-8 text to standard output or standard error: on a Windows console as
 // UTF-16 through WriteConsoleW, everywhere else as the bytes they are.

@@ -37,9 +37,21 @@ void FormEntryText(const d88archive::Entry& entry, char* text, std::size_t room)
 void FormInputName(const char* name, std::size_t length, TextEncoding stream, char* text,
                    std::size_t room);
 
-// The damage of an entry as a phrase for a stream of that encoding, with what only the
-// entry knows: "it shares its data with NAME" for a kSharesData, the other entry's name
-// formed as FormInputName forms a name; DamageText(damage) otherwise.
+// The archive's words for people as that reader reads them: the English of
+// d88archive::KindName and DamageText for an English reader, a Japanese phrase of the
+// same sense for a Japanese one (Shift_JIS bytes, or UTF-8 for a UTF-8 terminal and a
+// Windows console). "" for Kind::kNone and for values of neither enumeration.
+const char* KindPhrase(d88archive::Kind kind, TextReader reader);
+const char* DamagePhrase(d88archive::Damage damage, TextReader reader);
+
+// The damage of an entry as a phrase for that reader, with what only the entry knows:
+// "it shares its data with NAME" for a kSharesData, the other entry's name formed as
+// FormInputName forms a name for the reader's encoding; DamagePhrase otherwise.
+void FormDamage(const d88archive::Entry& entry, d88archive::Damage damage, TextReader reader,
+                char* text, std::size_t room);
+
+// The same in English, for a report that is English wherever it goes, the name formed
+// for a stream of that encoding.
 void FormDamage(const d88archive::Entry& entry, d88archive::Damage damage, TextEncoding stream,
                 char* text, std::size_t room);
 

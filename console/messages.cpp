@@ -5,11 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive/archive.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 // The system's FormatMessage is a macro of windows.h: the name here is this layer's,
 // as every program that includes messages.h without windows.h calls it.
 #undef FormatMessage
+#elif !defined(__EMSCRIPTEN__)
+#include <langinfo.h>
+#include <locale.h>
+#define D88CUT_LOCALE_REASONS 1
 #endif
 
 namespace {
@@ -74,6 +80,19 @@ const char* MessageFormat(const Message& message, TextEncoding encoding, Message
     return encoding == TextEncoding::ShiftJis ? message.shiftJis : message.utf8;
 }
 
+const char* PhraseText(const Phrase& phrase, TextReader reader)
+{
+    if (reader.language == MessageLanguage::English) {
+        return phrase.english;
+    }
+    return reader.encoding == TextEncoding::ShiftJis ? phrase.shiftJis : phrase.utf8;
+}
+
+const char* PhraseText(const Phrase& phrase)
+{
+    return PhraseText(phrase, StandardErrorReader());
+}
+
 std::size_t FormatMessage(char* text, std::size_t room, const Message& message,
                           TextEncoding encoding, MessageLanguage language, const char* first,
                           const char* second, const char* third)
@@ -136,23 +155,63 @@ void WriteDiskMessage(const Message& message, int index)
     WriteMessage(message, digits);
 }
 
+void FormSystemReason(int error, TextReader reader, char* text, std::size_t room)
+{
+    if (room == 0) {
+        return;
+    }
+    // The program never sets a locale: strerror is the C library's English text.
+    std::snprintf(text, room, "%s", std::strerror(error));
+#if defined(D88CUT_LOCALE_REASONS)
+    if (reader.language != MessageLanguage::Japanese || reader.encoding != TextEncoding::Utf8) {
+        return;
+    }
+    // The reader's locale as the environment names it, for this text alone; where it
+    // is not installed, or its text would not be UTF-8, the English text stands.
+    const locale_t own = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+    if (own == static_cast<locale_t>(0)) {
+        return;
+    }
+    if (std::strcmp(nl_langinfo_l(CODESET, own), "UTF-8") == 0) {
+        const char* reason = strerror_l(error, own);
+        const std::size_t length = reason != nullptr ? std::strlen(reason) : 0;
+        bool plain = length > 0 && length < room &&
+                     d88archive::IsUtf8(reinterpret_cast<const std::uint8_t*>(reason),
+                                        static_cast<std::int32_t>(length));
+        for (std::size_t i = 0; plain && i < length; ++i) {
+            const unsigned char byte = static_cast<unsigned char>(reason[i]);
+            plain = byte >= 0x20 && byte != 0x7F;
+        }
+        if (plain) {
+            std::memcpy(text, reason, length + 1);
+        }
+    }
+    freelocale(own);
+#else
+    // No locale's text here: the Windows C runtime's reasons are English only, and the
+    // error number is the runtime's, not one that the system's own messages know.
+    (void)reader;
+#endif
+}
+
 void WriteOpenFailure(const char* name, int error)
 {
     if (!StandardErrorIsTerminal()) {
         WriteMessage(kOpenFailedMessage);
         return;
     }
-    // The program never sets a locale: the reason is the C library's English text.
-    const char* reason = error != 0 ? std::strerror(error) : nullptr;
+    char reason[512] = "";
+    if (error != 0) {
+        FormSystemReason(error, StandardErrorReader(), reason, sizeof reason);
+    }
+    const char* separator = reason[0] != '\0' ? ": " : "";
     if (StandardErrorLanguage() == MessageLanguage::English) {
         const char* programName = ProgramName();
         PrintUtf8(stderr, "%s%scannot open %s%s%s\n", programName,
-                  programName[0] != '\0' ? ": " : "", name, reason != nullptr ? ": " : "",
-                  reason != nullptr ? reason : "");
+                  programName[0] != '\0' ? ": " : "", name, separator, reason);
     } else {
         WriteMessage(kOpenFailedMessage);
-        PrintUtf8(stderr, "%s%s%s\n", name, reason != nullptr ? ": " : "",
-                  reason != nullptr ? reason : "");
+        PrintUtf8(stderr, "%s%s%s\n", name, separator, reason);
     }
     std::fflush(stderr);
 }

@@ -21,6 +21,18 @@ struct Message {
     const char* meaning;   // what it means, at length, for the manual and the web page
 };
 
+// A phrase of a program's own that a message takes through %s, in the same forms.
+struct Phrase {
+    const char* shiftJis;
+    const char* utf8;
+    const char* english;
+};
+
+// The phrase as that reader reads it (standard error's when none is given), as
+// WriteMessage picks a message's form.
+const char* PhraseText(const Phrase& phrase, TextReader reader);
+const char* PhraseText(const Phrase& phrase);
+
 // The text of the message that a reader of `encoding` and `language` gets, a format:
 // the English text, the Shift_JIS bytes, or the UTF-8 text for a UTF-8 terminal and
 // (converted to UTF-16 on the way) for a Windows console.
@@ -45,8 +57,16 @@ void WriteMessage(const Message& message, const char* first = nullptr, const cha
 // Writes a message about disk `index` of the image, with the index in place of its %s.
 void WriteDiskMessage(const Message& message, int index);
 
+// The system's reason for the error number `error` as that reader reads it, into
+// `text` of `room` bytes: for a Japanese reader of a UTF-8 terminal the C library's
+// text under the reader's own locale (Japanese where the system has its translation),
+// when that locale is installed and its text is UTF-8; the C library's English text
+// for every other reader and wherever the locale fails. Never empty for a known error.
+void FormSystemReason(int error, TextReader reader, char* text, std::size_t room);
+
 // Writes that the image `name` cannot be opened; on a terminal with the system's
 // reason for the error number `error` (none when it is 0).
+// The reason is FormSystemReason's for standard error's reader.
 void WriteOpenFailure(const char* name, int error);
 
 // Writes the program's usage text, a format with the program in each %s: into a pipe

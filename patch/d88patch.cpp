@@ -193,11 +193,22 @@ bool TakePart(const char* patchPath, const char* shown, const char* name, int ki
 d88archive::Archive patchArchive;
 d88archive::Entry patchEntry;
 
+// Says that the patch's entry could not be taken out, and why.
+void SayDamagedPatch(const char* shown, const d88archive::Entry& entry,
+                     const d88archive::Extraction& extraction)
+{
+    WriteMessage(kDamagedPatchMessage, shown,
+                 DamagePhrase(entry.state == d88archive::EntryState::kReadable
+                                  ? extraction.damage
+                                  : d88archive::Damage::kNotReadable,
+                              StandardErrorReader()));
+}
+
 // The zip's parts, each entry judged by its name, then extracted and judged by its bytes.
 bool ReadPatchZip(const char* path)
 {
     if (!patchArchive.OpenPath(path)) {
-        WriteMessage(kDamagedPatchMessage, path, "a zip that does not open");
+        WriteMessage(kDamagedPatchMessage, path, PhraseText(kZipNotOpenedPhrase));
         return false;
     }
     char shown[4 * d88archive::kMaxNameBytes + 1];
@@ -218,10 +229,7 @@ bool ReadPatchZip(const char* path)
                                   ? patchArchive.Extract(patchEntry, extraction)
                                   : nullptr;
             if (file == nullptr) {
-                WriteMessage(kDamagedPatchMessage, both, d88archive::DamageText(
-                                                             patchEntry.state == d88archive::EntryState::kReadable
-                                                                 ? extraction.damage
-                                                                 : d88archive::Damage::kNotReadable));
+                SayDamagedPatch(both, patchEntry, extraction);
                 sound = false;
             } else {
                 std::fclose(file);
@@ -242,10 +250,7 @@ bool ReadPatchZip(const char* path)
                               ? patchArchive.Extract(patchEntry, extraction)
                               : nullptr;
         if (file == nullptr) {
-            WriteMessage(kDamagedPatchMessage, both,
-                         d88archive::DamageText(patchEntry.state == d88archive::EntryState::kReadable
-                                                    ? extraction.damage
-                                                    : d88archive::Damage::kNotReadable));
+            SayDamagedPatch(both, patchEntry, extraction);
             sound = false;
             continue;
         }
@@ -265,7 +270,7 @@ bool ReadPatchZip(const char* path)
     const d88archive::Listing& listing = patchArchive.GetListing();
     patchArchive.Close();
     if (listing.recovered || listing.cutShort) {
-        WriteMessage(kDamagedPatchMessage, path, "its zip directory is damaged or cut off");
+        WriteMessage(kDamagedPatchMessage, path, PhraseText(kZipDirectoryDamagedPhrase));
         return false;
     }
     if (sound && partCount == 0) {
@@ -684,7 +689,7 @@ int CutPutResult()
 {
     std::FILE* scratch = d88::OpenScratchFile();
     if (scratch == nullptr) {
-        WriteMessage(kOutputWriteFailedMessage, "a scratch file");
+        WriteMessage(kOutputWriteFailedMessage, PhraseText(kScratchFilePhrase));
         return 1;
     }
     PatchedImage patched = {image.GetImageSize(), 0, false};
@@ -702,7 +707,7 @@ int CutPutResult()
         if (std::fwrite(bytes, 1, static_cast<std::size_t>(got), scratch) !=
             static_cast<std::size_t>(got)) {
             std::fclose(scratch);
-            WriteMessage(kOutputWriteFailedMessage, "a scratch file");
+            WriteMessage(kOutputWriteFailedMessage, PhraseText(kScratchFilePhrase));
             return 1;
         }
     }

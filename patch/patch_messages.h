@@ -285,4 +285,33 @@ constexpr const Message* kAllPatchMessages[] = {
     &kNoPatchImageMessage,
 };
 
+// The phrases that d88patch's messages take: why the patch's zip is damaged, and what
+// could not be written.
+constexpr Phrase kZipNotOpenedPhrase = {
+    "zip \x82\xC6\x82\xB5\x82\xC4\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1",
+    "zip として開けません",
+    "a zip that does not open",
+};
+
+constexpr Phrase kZipDirectoryDamagedPhrase = {
+    "zip \x82\xCC\x83"
+    "f\x83"
+    "B\x83\x8C\x83N\x83g\x83\x8A\x82\xAA\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xA9\x93r\x92\x86\x82\xC5\x90\xD8\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7",
+    "zip のディレクトリが壊れているか途中で切れています",
+    "its zip directory is damaged or cut off",
+};
+
+constexpr Phrase kScratchFilePhrase = {
+    "\x88\xEA\x8E\x9E\x83t\x83@\x83"
+    "C\x83\x8B",
+    "一時ファイル",
+    "a scratch file",
+};
+
+inline constexpr const Phrase* kPatchPhrases[] = {
+    &kZipNotOpenedPhrase,
+    &kZipDirectoryDamagedPhrase,
+    &kScratchFilePhrase,
+};
+
 #endif

@@ -740,7 +740,7 @@ constexpr std::size_t kEntryNameRoom = 4 * d88archive::kMaxNameBytes + 1;
 int TellOtherKind(const char* name, d88archive::Kind kind)
 {
     WriteMessage(d88archive::IsArchive(kind) ? kOtherArchiveMessage : kOtherDiskImageMessage, name,
-                 d88archive::KindName(kind));
+                 KindPhrase(kind, StandardErrorReader()));
     return 1;
 }
 
@@ -793,7 +793,7 @@ void SurveyArchive(d88intake::Intake& intake, const char* archive, bool tellKind
             case Verdict::kDamaged:
                 if (!tellKinds) {
                     char why[512];
-                    FormDamage(entryReport.entry, entryReport.damage, StandardErrorEncoding(), why,
+                    FormDamage(entryReport.entry, entryReport.damage, StandardErrorReader(), why,
                                sizeof why);
                     WriteMessage(kEntryDamagedMessage, archive, entryName, why);
                 }

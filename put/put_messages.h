@@ -178,11 +178,11 @@ constexpr Message kStaleMessage = {
 // (30 31); -f OP2".
 constexpr Message kOverKeptMessage = {
     "%s: \x83"
-    "C\x83\x81\x81["
-    "\x83W\x82\xE6\x82\xE8\x90V\x82\xB5\x82\xAD\x82\xC8\x82\xA2\x8E\x9F\x82\xCC\x83t\x83@\x83"
+    "C\x83\x81\x81[\x83W\x82\xE6\x82\xE8\x90V\x82\xB5\x82\xAD\x82\xC8\x82\xA2"
+    "2\x82\xC2\x96\xDA\x82\xCC\x83t\x83@\x83"
     "C\x83\x8B\x82\xAA\x8E\x9D\x82\xC2\x83o\x83"
     "C\x83g\x82\xF0\x95\xCF\x8DX\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7.\n",
-    "%s: イメージより新しくない次のファイルが持つバイトを変更しています.\n",
+    "%s: イメージより新しくない2つ目のファイルが持つバイトを変更しています.\n",
     "%s: changes bytes that the second file, not newer than the image, keeps\n",
     "NAME, OTHER: RUNS: NAME changes bytes that OTHER, not newer than the image, keeps: nothing "
     "is written",
@@ -337,11 +337,12 @@ constexpr Message kForcedOverMessage = {
 
 // The file given with -f, then the files whose bytes in the image it replaces: "OP2: OP1".
 constexpr Message kForcedUndoesMessage = {
-    "%s: -f \x82\xC9\x82\xE6\x82\xE8\x8E\x9F\x82\xCC\x83t\x83@\x83"
+    "%s: -f \x82\xC9\x82\xE6\x82\xE8"
+    "2\x82\xC2\x96\xDA\x82\xCC\x83t\x83@\x83"
     "C\x83\x8B\x82\xAA\x83"
     "C\x83\x81\x81[\x83W\x82\xC9\x8E\x9D\x82\xC2\x83o\x83"
     "C\x83g\x82\xF0\x8F\x91\x82\xAB\x8A\xB7\x82\xA6\x82\xDC\x82\xB7.\n",
-    "%s: -f により次のファイルがイメージに持つバイトを書き換えます.\n",
+    "%s: -f により2つ目のファイルがイメージに持つバイトを書き換えます.\n",
     "%s: -f puts bytes over bytes that the second file holds in the image\n",
     "NAME: OTHER: with -f and no record of the folder, NAME's bytes go in where OTHER holds the "
     "image's bytes (which may be a later edit)",

@@ -873,6 +873,9 @@ TEST(HostileArchives, EntriesSharingTheirDataAreRefusedByName)
                   "disk");
         FormDamage(entry, result.damage, TextEncoding::ShiftJis, text, sizeof text);
         EXPECT_STREQ(text, "it shares its data with disk");
+        FormDamage(entry, result.damage, {TextEncoding::Utf8, MessageLanguage::Japanese}, text,
+                   sizeof text);
+        EXPECT_STREQ(text, "データを disk と共有しています");
         ++refused;
     }
     EXPECT_EQ(read, 1);

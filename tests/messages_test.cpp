@@ -4,14 +4,22 @@
 // platform's Shift_JIS decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "console/command_line.h"
 #include "console/console.h"
+#include "console/messages.h"
 #include "console/entry_name.h"
 #include "console/shown_name.h"
+#include "info/info_messages.h"
 #include "tests/support.h"
 #include "patch/patch_messages.h"
 #include "put/put_messages.h"
@@ -62,7 +70,7 @@ std::vector<Speaker> Speakers()
 
 TEST(Messages, ShiftJisAndUtf8FormsSayTheSame)
 {
-    ASSERT_EQ(std::size(kAllMessages), 29u);
+    ASSERT_EQ(std::size(kAllMessages), 30u);
     ASSERT_EQ(std::size(kAllPutMessages), 30u);
     for (const Speaker& speaker : Speakers()) {
         for (const Message* message : speaker.messages) {
@@ -134,6 +142,25 @@ TEST(Messages, EveryMessageFormedForEveryReader)
         }
     }
     SetProgramName("d88cut");
+}
+
+// A count of one is said as one in English; into pipes the bytes are those that the
+// count gives in the plural's message, as they have always been.
+TEST(Messages, OneEntryIsOne)
+{
+    SetProgramName("d88cut");
+    char one[512];
+    char plural[512];
+    FormatMessage(one, sizeof one, kRecoveredOneEntryMessage, TextEncoding::ShiftJis,
+                  MessageLanguage::Japanese, "a.zip");
+    FormatMessage(plural, sizeof plural, kRecoveredListingMessage, TextEncoding::ShiftJis,
+                  MessageLanguage::Japanese, "a.zip", "1");
+    EXPECT_STREQ(one, plural);
+    FormatMessage(one, sizeof one, kRecoveredOneEntryMessage, TextEncoding::Utf8,
+                  MessageLanguage::English, "a.zip");
+    EXPECT_STREQ(one,
+                 "d88cut: a.zip: the central directory is missing or cut off; 1 entry was read "
+                 "from the local headers\n");
 }
 
 TEST(Messages, NamesAndNumbersForPeople)
@@ -511,4 +538,185 @@ TEST(ShownNames, EntryNamesInEachForm)
     EXPECT_STREQ(text, "OP1.\xE3\x82\xBD\\x1B");
     FormInputName("OP1.bin", 7, TextEncoding::Utf8, text, sizeof text);
     EXPECT_STREQ(text, "OP1.bin");
+}
+
+// The system's reason: English for every reader but a Japanese one of a UTF-8 terminal,
+// who gets the C library's Japanese where the reader's locale is installed, and the
+// English where it is not.
+TEST(Messages, SystemReasonInTheReadersLanguage)
+{
+    const std::string english = std::strerror(ENOENT);
+    const TextReader englishReaders[] = {
+        {TextEncoding::Utf8, MessageLanguage::English},
+        {TextEncoding::ShiftJis, MessageLanguage::English},
+        {TextEncoding::ShiftJis, MessageLanguage::Japanese},  // a pipe, or another encoding
+    };
+    char text[512];
+    for (const TextReader& reader : englishReaders) {
+        FormSystemReason(ENOENT, reader, text, sizeof text);
+        EXPECT_EQ(std::string(text), english);
+    }
+    const TextReader japanese = {TextEncoding::Utf8, MessageLanguage::Japanese};
+    const char* lang = std::getenv("LANG");
+    const std::string oldLang = lang != nullptr ? lang : "";
+    const bool hadLang = lang != nullptr;
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANGUAGE");
+    setenv("LANG", "xx_XX.UTF-8", 1);  // a locale that no system has
+    FormSystemReason(ENOENT, japanese, text, sizeof text);
+    EXPECT_EQ(std::string(text), english);
+    // Cut to the room there is.
+    char small[4];
+    FormSystemReason(ENOENT, japanese, small, sizeof small);
+    EXPECT_EQ(std::string(small), english.substr(0, 3));
+
+    // The reader's locale, made here where the system can make it.
+    testing_support::ScratchDir dir;
+    const std::string made = "localedef -i ja_JP -f UTF-8 " + dir / "ja_JP.UTF-8" + " 2>/dev/null";
+    const bool translated = std::system(made.c_str()) == 0 &&
+                            std::ifstream("/usr/share/locale/ja/LC_MESSAGES/libc.mo").good();
+    if (translated) {
+        setenv("LOCPATH", dir.path().c_str(), 1);
+        setenv("LANG", "ja_JP.UTF-8", 1);
+        FormSystemReason(ENOENT, japanese, text, sizeof text);
+        const std::string reason = text;
+        EXPECT_NE(reason, english);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_TRUE(d88archive::IsUtf8(reinterpret_cast<const std::uint8_t*>(reason.data()),
+                                       static_cast<std::int32_t>(reason.size())));
+        // Never a Japanese reason for a reader of another language or encoding.
+        FormSystemReason(ENOENT, englishReaders[2], text, sizeof text);
+        EXPECT_EQ(std::string(text), english);
+        unsetenv("LOCPATH");
+    }
+    if (hadLang) {
+        setenv("LANG", oldLang.c_str(), 1);
+    } else {
+        unsetenv("LANG");
+    }
+    if (!translated) {
+        GTEST_SKIP() << "no ja_JP locale can be made here, or the C library has no Japanese";
+    }
+}
+
+// Every Japanese text of ours: each program's messages, the command line's, d88info's
+// that have a Japanese form (its report's failures are English wherever they go, and
+// name the program in every form), and the phrases that messages take through %s.
+std::vector<std::string> EveryJapaneseText()
+{
+    std::vector<std::string> texts;
+    for (const Speaker& speaker : Speakers()) {
+        for (const Message* message : speaker.messages) {
+            texts.push_back(message->utf8);
+        }
+    }
+    for (const Message* message : kPutArchiveMessages) {
+        texts.push_back(message->utf8);
+    }
+    for (const Message* message : kCommandLineMessages) {
+        texts.push_back(message->utf8);
+    }
+    for (const Message* message : kInfoMessages) {
+        if (std::string(message->utf8).rfind("d88info: ", 0) != 0) {
+            texts.push_back(message->utf8);
+        }
+    }
+    for (const Phrase* phrase : kPatchPhrases) {
+        texts.push_back(phrase->utf8);
+    }
+    const TextReader japanese = {TextEncoding::Utf8, MessageLanguage::Japanese};
+    for (int kind = 0; kind <= static_cast<int>(d88archive::Kind::kRawSectors); ++kind) {
+        texts.push_back(KindPhrase(static_cast<d88archive::Kind>(kind), japanese));
+    }
+    static d88archive::Entry entry;
+    const std::string other = "ディスク";  // a name without ASCII, so that only ours is scanned
+    std::memcpy(entry.sharesWith, other.data(), other.size());
+    entry.sharesWithLength = static_cast<std::int32_t>(other.size());
+    for (int damage = 0; damage <= static_cast<int>(d88archive::Damage::kSharesData); ++damage) {
+        texts.push_back(DamagePhrase(static_cast<d88archive::Damage>(damage), japanese));
+        char formed[256];
+        FormDamage(entry, static_cast<d88archive::Damage>(damage), japanese, formed, sizeof formed);
+        texts.push_back(formed);
+    }
+    return texts;
+}
+
+// No English pasted into Japanese: the ASCII words of a Japanese text are names (the
+// programs, the formats, the game's disks, a key), file names, options, numbers and
+// the placeholders; any other is a phrase left untranslated.
+TEST(Messages, JapaneseTextsHoldNoEnglish)
+{
+    const std::set<std::string> names = {
+        // The programs, the image format and the game's disk numbers.
+        "d88cut", "d88info", "d88put", "d88patch", "D88", "DiskNo",
+        // Formats and checks, as Japanese text names them too.
+        "zip", "LZH", "gzip", "7z", "xz", "bzip2", "tar", "RAR", "IMD", "TD0", "HFE", "SCP", "MFI",
+        "DMK", "FDI", "NFD", "HDM", "BPS", "CRC", "MiB", "GiB",
+        // The game's disks by their own names.
+        "Real", "Fantasy", "Glassland", "Castle", "Moon", "Hill",
+        // The operands of d88info's command line, and a key.
+        "DISK", "TRACK", "Enter"};
+    const auto isWord = [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    };
+    std::size_t scanned = 0;
+    for (const std::string& text : EveryJapaneseText()) {
+        SCOPED_TRACE(text);
+        ++scanned;
+        for (std::size_t at = 0; at < text.size();) {
+            if (!isWord(text[at])) {
+                ++at;
+                continue;
+            }
+            // A word, or a file name: words joined by dots.
+            std::size_t end = at;
+            bool fileName = false;
+            while (end < text.size() &&
+                   (isWord(text[end]) ||
+                    (text[end] == '.' && end + 1 < text.size() && isWord(text[end + 1])))) {
+                fileName = fileName || text[end] == '.';
+                ++end;
+            }
+            const std::string word = text.substr(at, end - at);
+            const char before = at > 0 ? text[at - 1] : ' ';
+            const bool placeholder = before == '%' || before == '$';
+            const bool option = before == '-';
+            const bool number = word.find_first_not_of("0123456789") == std::string::npos;
+            EXPECT_TRUE(placeholder || option || number || fileName || names.count(word) > 0)
+                << "an English word in Japanese: " << word;
+            at = end;
+        }
+    }
+    EXPECT_GT(scanned, 150u);
+}
+
+// The phrases that messages take: the Shift_JIS bytes say what the UTF-8 text says, a
+// Japanese phrase for every value, and the English reader keeps the archive's English.
+TEST(Messages, PhrasesSayTheSameInEachForm)
+{
+    const TextReader utf8 = {TextEncoding::Utf8, MessageLanguage::Japanese};
+    const TextReader english = {TextEncoding::ShiftJis, MessageLanguage::English};
+    for (int value = 1; value <= static_cast<int>(d88archive::Kind::kRawSectors); ++value) {
+        const auto kind = static_cast<d88archive::Kind>(value);
+        SCOPED_TRACE(d88archive::KindName(kind));
+        EXPECT_EQ(testing_support::FromShiftJis(KindPhrase(kind, kPipeReader)),
+                  KindPhrase(kind, utf8));
+        EXPECT_STRNE(KindPhrase(kind, utf8), "");
+        EXPECT_STREQ(KindPhrase(kind, english), d88archive::KindName(kind));
+    }
+    EXPECT_STREQ(KindPhrase(d88archive::Kind::kNone, utf8), "");
+    for (int value = 0; value <= static_cast<int>(d88archive::Damage::kSharesData); ++value) {
+        const auto damage = static_cast<d88archive::Damage>(value);
+        SCOPED_TRACE(d88archive::DamageText(damage));
+        EXPECT_EQ(testing_support::FromShiftJis(DamagePhrase(damage, kPipeReader)),
+                  DamagePhrase(damage, utf8));
+        EXPECT_STRNE(DamagePhrase(damage, utf8), "");
+        EXPECT_STREQ(DamagePhrase(damage, english), d88archive::DamageText(damage));
+    }
+    for (const Phrase* phrase : kPatchPhrases) {
+        EXPECT_EQ(testing_support::FromShiftJis(phrase->shiftJis), phrase->utf8);
+        EXPECT_STREQ(PhraseText(*phrase, english), phrase->english);
+        EXPECT_STREQ(PhraseText(*phrase, kPipeReader), phrase->shiftJis);
+    }
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console/entry_name.h"
 #include "d88/d88image.h"
 #include "imagegen/game_disks.h"
 #include "imagegen/game_files.h"
@@ -436,7 +437,8 @@ TEST(Patch, RefusalsSayWhatIsWrongAndWriteNothing)
         {"a patch made over its original", {"--make", "game.d88", "game.d88", "edited.d88"},
          Said(kOutputIsInputMessage, "game.d88")},
         {"a damaged patch", {"damaged.zip", "game.d88", "new.d88"},
-         Said(kDamagedPatchMessage, "damaged.zip: CHR1A.bps", "its CRC does not match its data")},
+         Said(kDamagedPatchMessage, "damaged.zip: CHR1A.bps",
+              DamagePhrase(d88archive::Damage::kCrc, kPipeReader))},
         {"a cut-off patch", {"cutoff.zip", "game.d88", "new.d88"}, ""},
         {"a cut-off part", {"OP1.bps", "game.d88", "new.d88"},
          Said(kDamagedPatchMessage, "OP1.bps", "its own CRC-32 does not match its bytes")},

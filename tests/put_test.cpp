@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <set>
 
+#include "console/entry_name.h"
 #include "d88/d88image.h"
 #include "imagegen/catalogue.h"
 #include "imagegen/game_disks.h"
@@ -1346,14 +1347,18 @@ TEST(Archives, RefusalsWriteNothing)
         {"two.zip", nullptr, Said(kSeveralImagesMessage, "two.zip", disk1 + ", " + soft)},
         {"none.zip", "new.d88", Said(kNoImageToPutIntoMessage, "none.zip")},
         {"corrupt.zip", "new.d88",
-         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88", "its CRC does not match its data") +
+         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88",
+              DamagePhrase(d88archive::Damage::kCrc, kPipeReader)) +
              notWritten},
         {"corrupt.zip", nullptr,
-         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88", "its CRC does not match its data")},
+         Said(kEntryDamagedMessage, "corrupt.zip", "image.d88",
+              DamagePhrase(d88archive::Damage::kCrc, kPipeReader))},
         {"cut.zip", "new.d88",
-         Said(kEntryDamagedMessage, "cut.zip", "image.d88", "the archive ends inside it") +
+         Said(kEntryDamagedMessage, "cut.zip", "image.d88",
+              DamagePhrase(d88archive::Damage::kCutOff, kPipeReader)) +
              Said(kArchiveNotReadWholeMessage, "cut.zip") + notWritten},
-        {"image.d88.xz", "new.d88", Said(kOtherArchiveMessage, "image.d88.xz", "xz file")},
+        {"image.d88.xz", "new.d88",
+         Said(kOtherArchiveMessage, "image.d88.xz", KindPhrase(d88archive::Kind::kXz, kPipeReader))},
     };
     const std::map<std::string, Bytes> before = ListFiles(cut.dir.path());
     for (const auto& c : cases) {

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "imagegen/d88writer.h"
+
+// The reader of a pipe or a file: Shift_JIS bytes of the Japanese forms.
+inline constexpr TextReader kPipeReader = {TextEncoding::ShiftJis, MessageLanguage::Japanese};
 
 namespace testing_support {
 

@@ -20,6 +20,7 @@
 
 #include "imagegen/game_disks.h"
 #include "imagegen/game_files.h"
+#include "console/entry_name.h"
 #include "game/disk_walk.h"
 #include "archive/archive.h"
 #include "tool/d88cut.h"
@@ -1822,7 +1823,7 @@ TEST(Archives, DamagedArchivesCutTheirGoodEntries)
         ASSERT_TRUE(d88gen::WriteBytes(dir / "game.zip", corrupt));
         Expected expected;
         expected.err = Said(kEntryDamagedMessage, "game.zip", "a.d88",
-                            d88archive::DamageText(d88archive::Damage::kCrc));
+                            DamagePhrase(d88archive::Damage::kCrc, kPipeReader));
         AddDisk(expected, GameDisk(Map2), Map2);
         expected.files["game.zip"] = corrupt;
         ExpectRun(RunCut({"game.zip"}, dir.path()), 1, expected, dir.path());
@@ -1851,13 +1852,14 @@ TEST(Archives, OtherKindsAndArchivesWithoutImagesAreToldByName)
         std::string err;
     } cases[] = {
         {"game.7z", 1,
-         Said(kOtherArchiveMessage, "game.7z", d88archive::KindName(d88archive::Kind::kSevenZip))},
+         Said(kOtherArchiveMessage, "game.7z",
+              KindPhrase(d88archive::Kind::kSevenZip, kPipeReader))},
         {"disk.hdm", 1,
-         Said(kOtherDiskImageMessage, "disk.hdm", d88archive::KindName(d88archive::Kind::kHdm))},
+         Said(kOtherDiskImageMessage, "disk.hdm", KindPhrase(d88archive::Kind::kHdm, kPipeReader))},
         {"text.zip", 1, Said(kNoImageInArchiveMessage, "text.zip")},
         {"hdm.zip", 1,
          Said(kOtherDiskImageMessage, "hdm.zip: disk.hdm",
-              d88archive::KindName(d88archive::Kind::kHdm)) +
+              KindPhrase(d88archive::Kind::kHdm, kPipeReader)) +
              Said(kNoImageInArchiveMessage, "hdm.zip")},
         {"fake.zip", 0, ""},
     };

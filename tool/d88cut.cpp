@@ -174,9 +174,9 @@ int CutImage(const char* name, int forcedKind, int& written)
 int TellOtherKind(const char* name, d88archive::Kind kind)
 {
     if (d88archive::IsArchive(kind)) {
-        D88CUT_SAY(kOtherArchiveMessage, name, d88archive::KindName(kind));
+        D88CUT_SAY(kOtherArchiveMessage, name, KindPhrase(kind, StandardErrorReader()));
     } else {
-        D88CUT_SAY(kOtherDiskImageMessage, name, d88archive::KindName(kind));
+        D88CUT_SAY(kOtherDiskImageMessage, name, KindPhrase(kind, StandardErrorReader()));
     }
     return 1;
 }
@@ -195,19 +195,20 @@ bool TellEntry(const char* archive, const d88intake::EntryReport& entry, const c
             return true;
         case Verdict::kDamaged: {
             char why[512];
-            FormDamage(entry.entry, entry.damage, StandardErrorEncoding(), why, sizeof why);
+            FormDamage(entry.entry, entry.damage, StandardErrorReader(), why, sizeof why);
             D88CUT_SAY(kEntryDamagedMessage, archive, name, why);
             return true;
         }
         case Verdict::kArchiveInArchive:
-            D88CUT_SAY(kArchiveInArchiveMessage, archive, name, d88archive::KindName(entry.kind));
+            D88CUT_SAY(kArchiveInArchiveMessage, archive, name,
+                       KindPhrase(entry.kind, StandardErrorReader()));
             return false;
         case Verdict::kOtherKind: {
             // A disk image of another format beside the images: told by name, as the
             // same file outside the archive would be, "game.zip: disk.imd".
             char both[4 * d88archive::kMaxNameBytes + 4096 + 8];
             std::snprintf(both, sizeof both, "%s: %s", archive, name);
-            D88CUT_SAY(kOtherDiskImageMessage, both, d88archive::KindName(entry.kind));
+            D88CUT_SAY(kOtherDiskImageMessage, both, KindPhrase(entry.kind, StandardErrorReader()));
             return false;
         }
         default:
@@ -262,7 +263,11 @@ int CutArchive(d88intake::Intake& intake, const char* archive, int forcedKind, i
     if (listing.recovered) {
         char count[16];
         std::snprintf(count, sizeof count, "%d", entries);
-        D88CUT_SAY(kRecoveredListingMessage, archive, count);
+        if (entries == 1) {
+            D88CUT_SAY(kRecoveredOneEntryMessage, archive);
+        } else {
+            D88CUT_SAY(kRecoveredListingMessage, archive, count);
+        }
     }
     if (listing.cutShort || listing.limitReached || listing.gzipDamaged) {
         D88CUT_SAY(kListingCutShortMessage, archive);

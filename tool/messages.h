@@ -189,6 +189,22 @@ constexpr Message kRecoveredListingMessage = {
     "found from their local headers, as far as they go",
 };
 
+// The same for one entry: in Japanese the same bytes as the count 1 gives above.
+constexpr Message kRecoveredOneEntryMessage = {
+    "%s: \x92\x86\x89\x9B\x83"
+    "f\x83"
+    "B\x83\x8C\x83N\x83g\x83\x8A\x82\xAA\x82\xC8\x82\xA2\x82\xBD\x82\xDF, "
+    "\x83\x8D\x81[\x83J\x83\x8B\x83w\x83"
+    "b\x83_\x82\xA9\x82\xE7"
+    "1\x8C\xC2\x82\xCC\x83G\x83\x93\x83g\x83\x8A\x82\xF0\x93\xC7\x82\xDD\x82\xDC\x82\xB5\x82\xBD."
+    "\n",
+    "%s: 中央ディレクトリがないため, ローカルヘッダから1個のエントリを読みました.\n",
+    "%s: the central directory is missing or cut off; 1 entry was read from the local "
+    "headers\n",
+    "the zip's central directory is missing or cut off (a download cut short): the one entry was "
+    "found from its local header",
+};
+
 constexpr Message kListingCutShortMessage = {
     "%s: \x83"
     "A\x81[\x83J\x83"
@@ -314,6 +330,7 @@ constexpr const Message* kAllMessages[] = {
     &kEntryMethodMessage,
     &kArchiveInArchiveMessage,
     &kRecoveredListingMessage,
+    &kRecoveredOneEntryMessage,
     &kListingCutShortMessage,
     &kNoImageInArchiveMessage,
     &kNoImageReadMessage,
