@@ -471,37 +471,6 @@ std::int64_t NextOfBlock(void* context, const std::uint8_t*& piece)
     return static_cast<std::int64_t>(block.size);
 }
 
-// The image as the reader reads it, patched, in pieces.
-constexpr std::size_t kPieceSize = 128 * 1024;
-std::uint8_t piece[kPieceSize];
-
-struct PatchedImage {
-    std::uint64_t size;
-    std::uint64_t done;
-    bool failed;
-};
-
-std::int64_t NextPiece(void* context, const std::uint8_t*& bytes)
-{
-    PatchedImage& patched = *static_cast<PatchedImage*>(context);
-    bytes = piece;
-    const std::uint64_t left = patched.size - patched.done;
-    const std::size_t wanted = left < kPieceSize ? static_cast<std::size_t>(left) : kPieceSize;
-    if (wanted == 0) {
-        image.Close();
-        patched.failed = !AllPatched(putSet);
-        return patched.failed ? -1 : 0;
-    }
-    const std::uint64_t got = image.ReadImageBytes(patched.done, piece, wanted);
-    if (got != wanted || image.ReadFailed()) {
-        patched.failed = true;
-        return -1;
-    }
-    PatchPiece(putSet, patched.done, piece, wanted);
-    patched.done += wanted;
-    return static_cast<std::int64_t>(wanted);
-}
-
 // True when the path to write is one of the inputs, said.
 bool IsAnInput(const char* output, const char* a, const char* b)
 {
@@ -607,8 +576,9 @@ int Apply(const char* patchPath, const char* imagePath, const char* newPath, int
         image.Close();
         return 0;
     }
-    PatchedImage patched = {image.GetImageSize(), 0, false};
-    const PathWrite result = ReplaceFileAtPath(newPath, kPatchProgramName, {NextPiece, &patched}, true);
+    PatchedImage patched = {&image, &putSet, image.GetImageSize(), 0, false};
+    const PathWrite result =
+        ReplaceFileAtPath(newPath, kPatchProgramName, {NextPatchedPiece, &patched}, true);
     image.Close();
     if (result != PathWrite::Written) {
         if (patched.failed) {
@@ -692,10 +662,10 @@ int CutPutResult()
         WriteMessage(kOutputWriteFailedMessage, PhraseText(kScratchFilePhrase));
         return 1;
     }
-    PatchedImage patched = {image.GetImageSize(), 0, false};
+    PatchedImage patched = {&image, &putSet, image.GetImageSize(), 0, false};
     const std::uint8_t* bytes = nullptr;
     for (;;) {
-        const std::int64_t got = NextPiece(&patched, bytes);
+        const std::int64_t got = NextPatchedPiece(&patched, bytes);
         if (got <= 0) {
             if (got < 0) {
                 std::fclose(scratch);

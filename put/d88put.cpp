@@ -529,40 +529,6 @@ void SayThrough(const PutSet& set)
     }
 }
 
-// The image as the reader reads it, patched, handed to the output file piece by piece
-// (the size of the pieces that cat moves). The image is closed once it is read to its
-// end, before the new one is renamed into place, which Windows needs where the new
-// image replaces it.
-constexpr std::size_t kPieceSize = 128 * 1024;
-std::uint8_t piece[kPieceSize];
-
-struct PatchedImage {
-    std::uint64_t size;
-    std::uint64_t done;
-    bool failed;
-};
-
-std::int64_t NextPiece(void* context, const std::uint8_t*& bytes)
-{
-    PatchedImage& image = *static_cast<PatchedImage*>(context);
-    bytes = piece;
-    const std::uint64_t left = image.size - image.done;
-    const std::size_t wanted = left < kPieceSize ? static_cast<std::size_t>(left) : kPieceSize;
-    if (wanted == 0) {
-        putImage.Close();
-        image.failed = !AllPatched(putSet);
-        return image.failed ? -1 : 0;
-    }
-    const std::uint64_t got = putImage.ReadImageBytes(image.done, piece, wanted);
-    if (got != wanted || putImage.ReadFailed()) {
-        image.failed = true;
-        return -1;
-    }
-    PatchPiece(putSet, image.done, piece, wanted);
-    image.done += wanted;
-    return static_cast<std::int64_t>(wanted);
-}
-
 // The record after a put in place: each file whose own bytes went in is recorded as it
 // stands now; the others keep their entries. Written after the image, so that the record
 // is never ahead of it. False, said, when it cannot be written.
@@ -695,8 +661,9 @@ int WriteNewImage(const char* path, const char* imagePath, bool inPlace)
         SaySummary(putSet, path, kSummaryLeft);
         return recorded ? 0 : 1;
     }
-    PatchedImage image = {putImage.GetImageSize(), 0, false};
-    const PathWrite result = ReplaceFileAtPath(path, kPutProgramName, {NextPiece, &image}, true);
+    PatchedImage image = {&putImage, &putSet, putImage.GetImageSize(), 0, false};
+    const PathWrite result =
+        ReplaceFileAtPath(path, kPutProgramName, {NextPatchedPiece, &image}, true);
     if (result != PathWrite::Written) {
         putImage.Close();
         if (result == PathWrite::NotAFile) {

@@ -366,6 +366,34 @@ void PatchPiece(PutSet& set, std::uint64_t start, std::uint8_t* piece, std::size
     }
 }
 
+namespace {
+
+constexpr std::size_t kPieceSize = 128 * 1024;
+std::uint8_t piece[kPieceSize];
+
+}  // namespace
+
+std::int64_t NextPatchedPiece(void* context, const std::uint8_t*& bytes)
+{
+    PatchedImage& patched = *static_cast<PatchedImage*>(context);
+    bytes = piece;
+    const std::uint64_t left = patched.size - patched.done;
+    const std::size_t wanted = left < kPieceSize ? static_cast<std::size_t>(left) : kPieceSize;
+    if (wanted == 0) {
+        patched.image->Close();
+        patched.failed = !AllPatched(*patched.set);
+        return patched.failed ? -1 : 0;
+    }
+    const std::uint64_t got = patched.image->ReadImageBytes(patched.done, piece, wanted);
+    if (got != wanted || patched.image->ReadFailed()) {
+        patched.failed = true;
+        return -1;
+    }
+    PatchPiece(*patched.set, patched.done, piece, wanted);
+    patched.done += wanted;
+    return static_cast<std::int64_t>(wanted);
+}
+
 bool AllPatched(const PutSet& set)
 {
     return set.nextEdit == set.editCount;

@@ -3,8 +3,10 @@
 // whether edited files can go back there. The disks are taken as d88cut takes them
 // (the same recognition, the same forced kind, the same order, the same plans), and
 // each file's slice is mapped, byte by byte, onto the data of the records that its run
-// reads, as the reader's walk reports them. Nothing here touches the file system; the
-// command (d88put.cpp) reads the files, writes the image and says what it did.
+// reads, as the reader's walk reports them. Nothing here opens or writes a file: it
+// reads the image through the reader and hands out the patched image's pieces; the
+// commands (d88put.cpp, d88patch.cpp) read the files, write the image and say what
+// they did.
 #ifndef D88PUT_PUT_CORE_H
 #define D88PUT_PUT_CORE_H
 
@@ -193,6 +195,20 @@ bool NoneRefused(const PutSet& set);
 // reads them, the changed bytes of the files that land there. Only sound when no file
 // is refused; the pieces must come in order, from the first, after FindConflicts.
 void PatchPiece(PutSet& set, std::uint64_t start, std::uint8_t* piece, std::size_t length);
+
+// The image as the reader reads it, patched with the set's changed bytes, handed out
+// piece by piece (of the size of the pieces that cat moves) as a ByteSource's `next`
+// hands them out: `context` is a PatchedImage. The image is closed once it is read to
+// its end, before the new one is renamed into place, which Windows needs where the new
+// image replaces it; `failed` says that a read failed or a change found no place.
+struct PatchedImage {
+    d88::Image* image;
+    PutSet* set;
+    std::uint64_t size;
+    std::uint64_t done;
+    bool failed;
+};
+std::int64_t NextPatchedPiece(void* context, const std::uint8_t*& bytes);
 
 // True once the pieces have taken every changed byte: false when the image ended before
 // a place that its records were read from (it has shrunk since).
