@@ -189,6 +189,10 @@ template <typename State, typename Compress>
 void Feed(State* state, std::uint64_t& length, std::uint8_t* block, const void* data,
           std::size_t size, Compress compress)
 {
+    // Nothing to feed: an empty file's bytes may be no pointer at all.
+    if (size == 0) {
+        return;
+    }
     const std::uint8_t* p = static_cast<const std::uint8_t*>(data);
     std::size_t held = static_cast<std::size_t>(length % 64);
     length += size;

@@ -146,7 +146,7 @@ TEST(Hash, AgreesWithTheSystemsTools)
         const std::string path = dir / ("f" + std::to_string(size));
         FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, size, file), size);
+        ASSERT_EQ(size == 0 ? 0 : std::fwrite(bytes.data(), 1, size, file), size);
         ASSERT_EQ(std::fclose(file), 0);
         const struct {
             const char* tool;

@@ -543,8 +543,25 @@ TEST(ShownNames, EntryNamesInEachForm)
 // The system's reason: English for every reader but a Japanese one of a UTF-8 terminal,
 // who gets the C library's Japanese where the reader's locale is installed, and the
 // English where it is not.
+// The leak checker's switch, where the tests are built with it: the C library's loading
+// of a locale by name keeps a few bytes of its search for the rest of the process,
+// which is no leak of ours.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 TEST(Messages, SystemReasonInTheReadersLanguage)
 {
+    if (__lsan_disable != nullptr) {
+        __lsan_disable();
+    }
+    struct Enable {
+        ~Enable()
+        {
+            if (__lsan_enable != nullptr) {
+                __lsan_enable();
+            }
+        }
+    } enable;
     const std::string english = std::strerror(ENOENT);
     const TextReader englishReaders[] = {
         {TextEncoding::Utf8, MessageLanguage::English},
