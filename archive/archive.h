@@ -90,6 +90,11 @@ enum class NameSource : std::uint8_t {
 };
 
 bool IsUtf8(const std::uint8_t* bytes, std::int32_t length);
+
+// The length of the valid UTF-8 sequence at `bytes`, of which `left` bytes are there
+// (no overlong form, no surrogate, nothing past U+10FFFF), and its code point in
+// `value`; 0 when there is none. An ASCII byte is a sequence of one.
+std::size_t Utf8Sequence(const std::uint8_t* bytes, std::size_t left, std::uint32_t& value);
 // Valid code page 932: ASCII, half-width katakana 0xA1-0xDF, and pairs of a lead byte
 // (0x81-0x9F, 0xE0-0xFC) and a trail byte (0x40-0x7E, 0x80-0xFC).
 bool IsShiftJis(const std::uint8_t* bytes, std::int32_t length);
@@ -174,7 +179,6 @@ struct Entry {
     char sharesWith[256];
     std::int32_t sharesWithLength;
 };
-
 
 // What Archive::Extract did.
 struct Extraction {

@@ -34,47 +34,60 @@ bool IsSeparator(std::uint8_t byte)
 
 }  // namespace
 
+std::size_t Utf8Sequence(const std::uint8_t* bytes, std::size_t left, std::uint32_t& value)
+{
+    if (left == 0) {
+        return 0;
+    }
+    const std::uint8_t lead = bytes[0];
+    if (lead < 0x80) {
+        value = lead;
+        return 1;
+    }
+    std::size_t more = 0;
+    std::uint32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+        value = lead & 0x1Fu;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        value = lead & 0x0Fu;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        value = lead & 0x07u;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left <= more) {
+        return 0;
+    }
+    for (std::size_t k = 1; k <= more; ++k) {
+        if ((bytes[k] & 0xC0) != 0x80) {
+            return 0;
+        }
+        value = value << 6 | (bytes[k] & 0x3Fu);
+    }
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+        return 0;
+    }
+    return more + 1;
+}
+
 bool IsUtf8(const std::uint8_t* bytes, std::int32_t length)
 {
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::uint8_t lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::int32_t more = 0;
+    std::size_t i = 0;
+    const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
+    while (i < size) {
         std::uint32_t value = 0;
-        std::uint32_t least = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1;
-            value = lead & 0x1Fu;
-            least = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2;
-            value = lead & 0x0Fu;
-            least = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3;
-            value = lead & 0x07u;
-            least = 0x10000;
-        } else {
+        const std::size_t step = Utf8Sequence(bytes + i, size - i, value);
+        if (step == 0) {
             return false;
         }
-        if (length - i - 1 < more) {
-            return false;
-        }
-        for (std::int32_t k = 1; k <= more; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) {
-                return false;
-            }
-            value = value << 6 | (bytes[i + k] & 0x3Fu);
-        }
-        // No overlong forms, no surrogates, nothing past U+10FFFF.
-        if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-            return false;
-        }
-        i += more + 1;
+        i += step;
     }
     return true;
 }

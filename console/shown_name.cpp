@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "archive/archive.h"
+
 namespace {
 
 // One character of a name, as the rule takes it.
@@ -23,43 +25,6 @@ bool IsControlCodePoint(std::uint32_t value)
 {
     return (value >= 0x80 && value <= 0x9F) || (value >= 0x202A && value <= 0x202E) ||
            (value >= 0x2066 && value <= 0x2069);
-}
-
-// The length of the valid UTF-8 sequence at `bytes` (no overlong form, no surrogate,
-// nothing past U+10FFFF) and its code point; 0 when there is none.
-std::size_t Utf8Sequence(const unsigned char* bytes, std::size_t left, std::uint32_t& value)
-{
-    const unsigned char lead = bytes[0];
-    std::size_t more = 0;
-    std::uint32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        more = 1;
-        value = lead & 0x1Fu;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        more = 2;
-        value = lead & 0x0Fu;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        more = 3;
-        value = lead & 0x07u;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (left <= more) {
-        return 0;
-    }
-    for (std::size_t k = 1; k <= more; ++k) {
-        if ((bytes[k] & 0xC0) != 0x80) {
-            return 0;
-        }
-        value = value << 6 | (bytes[k] & 0x3Fu);
-    }
-    if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-        return 0;
-    }
-    return more + 1;
 }
 
 bool IsShiftJisLead(unsigned char byte)
@@ -95,7 +60,7 @@ Unit NextUnit(const unsigned char* bytes, std::size_t left, NameText how)
         return {Piece::kByte, 1, 0};
     }
     std::uint32_t value = 0;
-    const std::size_t length = Utf8Sequence(bytes, left, value);
+    const std::size_t length = d88archive::Utf8Sequence(bytes, left, value);
     if (length == 0) {
         return {Piece::kByte, 1, 0};
     }
