@@ -22,6 +22,7 @@
 #include "patch/patch_box.h"
 #include "patch/patch_messages.h"
 #include "put/directory_file.h"
+#include "put/folder_files.h"
 #include "put/put_core.h"
 #include "record/record.h"
 #include "tool/output_file.h"
@@ -599,46 +600,11 @@ std::uint8_t recordBytes[d88record::kMaxRecordBytes];
 
 void ReadFolderFiles(const char* originalPath)
 {
-    folderRecord.count = 0;
-    folderRecord.state = d88record::RecordState::Absent;
-    std::int64_t size = 0;
-    if (ReadEntry(d88record::kRecordName, recordBytes, sizeof recordBytes, size) == Existing::Read &&
-        !SameFiles(d88record::kRecordName, originalPath) &&
-        size <= static_cast<std::int64_t>(sizeof recordBytes)) {
-        d88record::ParseRecord(recordBytes, static_cast<std::size_t>(size), folderRecord);
-    }
+    ReadFolderRecord(originalPath, folderRecord, recordBytes, sizeof recordBytes);
     const d88::Image::FileFacts& facts = image.GetFileFacts();
     putSet.timed = facts.timed;
     for (int f = 0; f < putSet.count; ++f) {
-        PutFile& file = putSet.files[f];
-        std::int64_t got = 0;
-        FileTime time = {};
-        switch (ReadRegularFile(file.name, file.fileBytes, file.cut.size, size, got, time)) {
-            case DirectoryFileOutcome::Absent:
-                continue;
-            case DirectoryFileOutcome::NotRegular:
-                file.problems |= kNotRegular;
-                file.state = PutState::Refused;
-                continue;
-            case DirectoryFileOutcome::Failed:
-                file.problems |= kUnreadable;
-                file.state = PutState::Refused;
-                continue;
-            case DirectoryFileOutcome::Read:
-                break;
-        }
-        file.newer = facts.timed && ComparesNewer(time.seconds, time.nanoseconds,
-                                                  time.wholeSeconds, facts.seconds,
-                                                  facts.nanoseconds, facts.wholeSeconds);
-        const d88record::Entry* entry = folderRecord.state == d88record::RecordState::Valid
-                                            ? d88record::FindEntry(folderRecord, file.name)
-                                            : nullptr;
-        if (entry != nullptr && entry->size == file.cut.size && entry->kind == file.kind &&
-            entry->diskNo == putSet.forcedKind) {
-            file.based = true;
-            std::memcpy(file.baseBytes, entry->bytes, static_cast<std::size_t>(entry->size));
-        }
-        JudgeFile(file, size != file.cut.size ? size : got);
+        ReadFolderFile(putSet.files[f], facts, folderRecord, putSet.forcedKind, false);
     }
     ApplyTimes(putSet);
     // A stale file is not put, as d88put puts none: said, and left out of the patch.

@@ -12,6 +12,7 @@
 #include "console/entry_name.h"
 #include "intake/intake.h"
 #include "put/directory_file.h"
+#include "put/folder_files.h"
 #include "put/near_names.h"
 #include "put/planned_names.h"
 #include "put/put_core.h"
@@ -116,47 +117,6 @@ int forcedCount = 0;
 d88record::Record putRecord;
 std::uint8_t recordBytes[d88record::kMaxRecordBytes];
 
-// Reads the folder's record: absent (or the image itself), valid, or damaged. A record
-// that is no regular file, or cannot be read, is damaged: nothing of it is trusted.
-void ReadFolderRecord(const char* imagePath)
-{
-    putRecord.count = 0;
-    std::int64_t size = 0;
-    switch (ReadEntry(d88record::kRecordName, recordBytes, sizeof recordBytes, size)) {
-        case Existing::Absent:
-            putRecord.state = d88record::RecordState::Absent;
-            return;
-        case Existing::Read:
-            if (SameFiles(d88record::kRecordName, imagePath)) {
-                putRecord.state = d88record::RecordState::Absent;
-                return;
-            }
-            if (size <= static_cast<std::int64_t>(sizeof recordBytes)) {
-                d88record::ParseRecord(recordBytes, static_cast<std::size_t>(size), putRecord);
-                return;
-            }
-            break;
-        default:
-            break;
-    }
-    putRecord.state = d88record::RecordState::Damaged;
-}
-
-// The record's entry for the file, when it counts: the same name from a disk of the
-// same kind under the same DiskNo.
-const d88record::Entry* EntryFor(const PutFile& file)
-{
-    if (putRecord.state != d88record::RecordState::Valid) {
-        return nullptr;
-    }
-    const d88record::Entry* entry = d88record::FindEntry(putRecord, file.name);
-    if (entry == nullptr || entry->size != file.cut.size || entry->kind != file.kind ||
-        entry->diskNo != putSet.forcedKind) {
-        return nullptr;
-    }
-    return entry;
-}
-
 bool IsForced(const char* name)
 {
     for (int i = 0; i < forcedCount; ++i) {
@@ -165,40 +125,6 @@ bool IsForced(const char* name)
         }
     }
     return false;
-}
-
-// Reads the regular file at the cut's name in the current directory: its size and time
-// from the open file, then, when the size is the plan's, its bytes into the file.
-void ReadDirectoryFile(PutFile& file)
-{
-    std::int64_t size = 0;
-    std::int64_t got = 0;
-    FileTime time = {};
-    switch (ReadRegularFile(file.name, file.fileBytes, file.cut.size, size, got, time)) {
-        case DirectoryFileOutcome::Absent:
-            return;
-        case DirectoryFileOutcome::NotRegular:
-            file.problems |= kNotRegular;
-            file.state = PutState::Refused;
-            return;
-        case DirectoryFileOutcome::Failed:
-            file.problems |= kUnreadable;
-            file.state = PutState::Refused;
-            return;
-        case DirectoryFileOutcome::Read:
-            break;
-    }
-    file.forced = IsForced(file.name);
-    file.newer = imageFacts.timed &&
-                 ComparesNewer(time.seconds, time.nanoseconds, time.wholeSeconds,
-                               imageFacts.seconds, imageFacts.nanoseconds, imageFacts.wholeSeconds);
-    if (const d88record::Entry* entry = EntryFor(file)) {
-        file.based = true;
-        std::memcpy(file.baseBytes, entry->bytes, static_cast<std::size_t>(entry->size));
-    }
-    // A wrong size is refused at once, whatever the file's length; one that changed
-    // while it was read, by what was read.
-    JudgeFile(file, size != file.cut.size ? size : got);
 }
 
 // The files that `file` conflicts with, by name, for -n's listing.
@@ -962,7 +888,7 @@ int Run(int argc, char** argv)
     }
     // The folder's record, read once. Without a DiskNo., the one that every entry was
     // cut under is taken.
-    ReadFolderRecord(imagePath);
+    ReadFolderRecord(imagePath, putRecord, recordBytes, sizeof recordBytes);
     const bool terminal = !dryRun && StandardErrorIsTerminal();
     if (putRecord.state == d88record::RecordState::Damaged) {
         WriteMessage(kRecordDamagedPutMessage, d88record::kRecordName);
@@ -995,7 +921,8 @@ int Run(int argc, char** argv)
     }
     bool present = false;
     for (int f = 0; f < putSet.count; ++f) {
-        ReadDirectoryFile(putSet.files[f]);
+        ReadFolderFile(putSet.files[f], imageFacts, putRecord, putSet.forcedKind,
+                       IsForced(putSet.files[f].name));
         present = present || putSet.files[f].state != PutState::Absent;
     }
     ApplyTimes(putSet);

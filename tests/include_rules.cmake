@@ -26,7 +26,7 @@ set(allowed_info info/ hash/ game/ d88/ console/ intake/ archive/ d88cut_version
 set(allowed_put put/ game/ d88/ console/ tool/output_file.h intake/ archive/ record/ d88cut_version.h)
 # d88patch puts its parts back through d88put's core (put_core.h) and reads the folder's
 # files as d88put does (directory_file.h); its BPS and patch.txt take hash/'s checksums.
-set(allowed_patch patch/ hash/ game/ d88/ console/ put/put_core.h put/directory_file.h tool/output_file.h intake/ archive/ record/ d88cut_version.h)
+set(allowed_patch patch/ hash/ game/ d88/ console/ put/put_core.h put/directory_file.h put/folder_files.h tool/output_file.h intake/ archive/ record/ d88cut_version.h)
 set(allowed_web web/ tool/ info/ put/ game/ archive/ console/ record/)
 # The image writer is independent of the reader that the tests check against it.
 set(allowed_imagegen imagegen/)
